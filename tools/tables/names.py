@@ -82,7 +82,7 @@ COMMON_PROP_NAMES = [
     (9, "皮甲", "pijia"),
     (10, "铜镜", "tongjing"),
     (11, "玉簪", "yuzan"),
-    (12, "缓行符", "huanxingfu"),
+    (12, "惑心符", "huoxinfu"),
     (13, "护身符", "hushenfu"),
     (14, "铜铃", "tongling"),
     (15, "青锋剑", "qingfeng"),
