@@ -1,0 +1,145 @@
+#include "engine/SdlBackend.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Renderer.h"
+
+namespace engine {
+
+namespace {
+float PadAxis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+    float v = SDL_GameControllerGetAxis(pad, axis) / 32767.0f;
+    return std::fabs(v) < 0.2f ? 0.0f : std::clamp(v, -1.0f, 1.0f);  // a small dead zone for worn sticks
+}
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const std::string& title, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlBackend> b(new SdlBackend());
+    // A window that fits the usual desktop: the canvas at 5/8 scale.
+    b->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 450, 800,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!b->window_) {
+        if (error) *error = std::string("cannot open the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    b->sdl_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
+                                                     SDL_RENDERER_PRESENTVSYNC);
+    if (!b->sdl_) b->sdl_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!b->sdl_) {
+        if (error) *error = std::string("cannot make a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    b->canvas_ = SDL_CreateTexture(b->sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kCanvasWidth,
+                                   kCanvasHeight);
+    if (!b->canvas_) {
+        if (error) *error = std::string("cannot make the canvas: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(b->canvas_, SDL_ScaleModeLinear);
+    b->renderer_ = std::make_unique<Renderer>(b->sdl_);
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    renderer_.reset();
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (canvas_) SDL_DestroyTexture(canvas_);
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+Letterbox SdlBackend::WindowLetterbox() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return Letterbox::Fit(w, h);
+}
+
+bool SdlBackend::PumpEvents(Input& input) {
+    const Letterbox box = WindowLetterbox();
+    auto toCanvas = [&](int wx, int wy, float* cx, float* cy) {
+        box.WindowToCanvas(static_cast<float>(wx), static_cast<float>(wy), cx, cy);
+    };
+    SDL_Event e;
+    float cx, cy;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                input.RequestQuit();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    toCanvas(e.button.x, e.button.y, &cx, &cy);
+                    input.PointerDown(cx, cy);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    toCanvas(e.button.x, e.button.y, &cx, &cy);
+                    input.PointerUp(cx, cy);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                toCanvas(e.motion.x, e.motion.y, &cx, &cy);
+                input.PointerMove(cx, cy);
+                break;
+            case SDL_KEYDOWN:
+                input.KeyDown(SDL_GetKeyName(e.key.keysym.sym));
+                break;
+            case SDL_KEYUP:
+                input.KeyUp(SDL_GetKeyName(e.key.keysym.sym));
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                    SDL_GameControllerClose(pad_);
+                    pad_ = nullptr;
+                    input.SetPadAxes(0, 0);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (pad_) {
+        float x = PadAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX), y = -PadAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY);
+        if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) x = -1;
+        if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) x = 1;
+        if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_UP)) y = 1;
+        if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = -1;
+        input.SetPadAxes(x, y);
+    }
+    return !input.QuitRequested();
+}
+
+void SdlBackend::Present(const DrawList& list) {
+    SDL_SetRenderTarget(sdl_, canvas_);
+    renderer_->Draw(list);
+    SDL_SetRenderTarget(sdl_, nullptr);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);  // drawable pixels, larger than points on high-DPI screens
+    const Letterbox box = Letterbox::Fit(ow, oh);
+    SDL_Rect dst{box.x, box.y, box.width, box.height};
+    SDL_RenderCopy(sdl_, canvas_, nullptr, &dst);
+    SDL_RenderPresent(sdl_);
+}
+
+std::vector<std::uint8_t> SdlBackend::ReadCanvas() {
+    SDL_SetRenderTarget(sdl_, canvas_);
+    std::vector<std::uint8_t> pixels = renderer_->ReadPixels(kCanvasWidth, kCanvasHeight);
+    SDL_SetRenderTarget(sdl_, nullptr);
+    return pixels;
+}
+
+}  // namespace engine
