@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/Handle.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class FieldVisitor;
+class TriggerArea;
+class World;
+
+// Which clock a timer counts: game time stops while the time scale is 0, real time does not.
+enum class Clock { Game, Real };
+
+// A behaviour attached to a GameObject. Override the hooks you need.
+//
+// Hook order for a new object: Awake (created; on the first activation for an
+// object that starts inactive), then OnEnable (shown, each activation), then
+// Start just before its first FixedUpdate or Update. Showing an inactive
+// object again calls OnEnable again, never Awake or Start. OnDisable runs when
+// the component or its object is hidden or removed, OnDestroy when it is removed.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+
+    // The component's own switch. A component runs its hooks only when it is
+    // enabled and its object is active in the hierarchy.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool ActiveAndEnabled() const;
+
+    // The type name it is registered under ("" when not registered).
+    const std::string& TypeName() const;
+
+    // --- hooks ---
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    // A trigger area of this object and another one began, go on, or ended
+    // touching (each physics step). `other` is the other object's area.
+    virtual void OnTriggerEnter(TriggerArea& other) { (void)other; }
+    virtual void OnTriggerStay(TriggerArea& other) { (void)other; }
+    virtual void OnTriggerExit(TriggerArea& other) { (void)other; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Declares the fields that scene and template files set and that
+    // Instantiate copies. Call the base class's Fields first.
+    virtual void Fields(FieldVisitor& v) { (void)v; }
+
+    // --- named timers (game time unless told otherwise) ---
+    // Runs `fn` once after `delay` seconds.
+    void Invoke(std::string_view name, float delay, std::function<void()> fn, Clock clock = Clock::Game);
+    // Runs `fn` after `delay` seconds and then every `rate` seconds.
+    void InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn,
+                         Clock clock = Clock::Game);
+    // Removes every pending and repeating call of this component with the name.
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();  // all of this component's calls
+    bool IsInvoking(std::string_view name) const;
+
+    // --- routines ---
+    // Runs `step` now and then once per frame (in the routines phase) until it
+    // returns true or this component is removed.
+    void StartRoutine(std::function<bool()> step);
+
+    // Internal state, used by the world.
+    struct State {
+        bool awoken = false;
+        bool started = false;
+        bool enabledCalled = false;  // OnEnable ran and OnDisable has not yet
+        bool destroyed = false;      // OnDestroy ran
+    };
+    State& LifeState() { return state_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    State state_;
+};
+
+}  // namespace engine

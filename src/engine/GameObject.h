@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Transform.h"
+
+namespace engine {
+
+class World;
+
+// A thing in the world: a name, a tag, an active flag, a transform and
+// components. Objects are created and removed through the world
+// (CreateObject, Instantiate, Destroy in engine/World.h), never with new/delete.
+class GameObject : public Object {
+public:
+    ~GameObject() override;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag);
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+    // Its own flag, and whether it and every parent are active.
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    // Components, in the order they were added.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* p = c.get();
+        Attach(std::move(c));
+        return p;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        return out;
+    }
+    // On this object or a descendant (depth first), active or not.
+    template <class T>
+    T* GetComponentInChildren() const {
+        if (T* p = GetComponent<T>()) return p;
+        for (GameObject* child : transform_.Children())
+            if (T* p = child->GetComponentInChildren<T>()) return p;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // Adds a component made elsewhere (the registry's factories); returns it.
+    Component* Attach(std::unique_ptr<Component> c);
+
+    // A descendant by path ("NotGet/Get"); "" or "." is this object.
+    GameObject* Find(std::string_view path) const;
+    // Path from the root, "Canvas/FightView/SelectView".
+    std::string Path() const;
+
+    // Removal was asked for (it happens at the end of the frame).
+    bool RemovalPending() const { return removalPending_; }
+    // Kept when scenes change (see DontDestroyOnLoad).
+    bool Persistent() const;
+    // Whether it lives in a world (template prototypes do not).
+    World* GetWorld() const { return world_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    GameObject();
+    void UpdateActiveInHierarchy(bool parentActive);
+
+    std::string name_;
+    std::string tag_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool removalPending_ = false;
+    bool persistent_ = false;
+    World* world_ = nullptr;
+    std::uint64_t serial_ = 0;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

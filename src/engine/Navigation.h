@@ -1,0 +1,115 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Signal.h"
+
+namespace engine {
+
+class FieldVisitor;
+
+// A square grid of walkable nodes around a centre. Scan marks the nodes under
+// NavObstacle areas as blocked. Set the centre, then scan again, to move it.
+struct GridGraph {
+    Vec3 center;
+    int width = 120;        // nodes along x
+    int depth = 120;        // nodes along y
+    float nodeSize = 1.0f;  // world units per node
+
+    void Fields(FieldVisitor& v);
+    void SetCenter(Vec3 c) { center = c; }
+
+    // Filled by a scan.
+    std::vector<std::uint8_t> walkable;  // width * depth, row by row from the lower left
+    int blockedCount = 0;
+    std::uint32_t version = 0;           // grows with every scan
+
+    bool Scanned() const { return !walkable.empty(); }
+    // The node under a world point, or -1 outside the grid.
+    int NodeAt(Vec2 p) const;
+    Vec2 NodeCenter(int node) const;
+    bool Walkable(int node) const { return node >= 0 && walkable[node] != 0; }
+};
+
+// The path-finding system of a scene: its graphs. It scans when it is first
+// shown; Scan() scans every graph again.
+class Pathfinder : public Component {
+public:
+    std::vector<GridGraph> graphs{GridGraph{}};
+
+    void Fields(FieldVisitor& v) override;
+    void Scan();
+    GridGraph* FirstGraph() { return graphs.empty() ? nullptr : &graphs.front(); }
+    // The first active path-finding system of the current world.
+    static Pathfinder* Active();
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+// A box of blocked ground for the grid graphs (taken into account at a scan).
+class NavObstacle : public Component {
+public:
+    Vec2 size{1, 1};
+    Vec2 offset;
+    void Fields(FieldVisitor& v) override;
+};
+
+// Follows a path to its destination at up to maxSpeed world units per game
+// second. Every repathRate seconds it starts a path search: onSearchPath is
+// raised first (listeners may set a new destination), then the way is taken
+// from the flow field that every agent with the same destination shares (or a
+// straight line when nothing blocks it). It does not move while canMove is false.
+class NavAgent : public Component {
+public:
+    float maxSpeed = 1;
+    bool canMove = true;
+    Vec3 destination;
+    float repathRate = 0.5f;
+    float stopDistance = 0;  // stops this close to the destination
+
+    Signal<> onSearchPath;
+
+    void Fields(FieldVisitor& v) override;
+    void Update() override;
+    // Starts a path search now.
+    void SearchPath();
+    bool HasDestination() const { return hasDestination_; }
+    void SetDestination(Vec3 d) { destination = d; hasDestination_ = true; }
+
+private:
+    double nextSearch_ = -1;
+    bool hasDestination_ = false;
+    bool straight_ = true;  // the last search found a clear straight line
+    Vec3 searchedFor_;
+};
+
+// The shared flow fields of a world: one per (graph scan, destination node),
+// built on demand and kept for a few destinations.
+class Navigation {
+public:
+    Navigation();
+    ~Navigation();
+    // The direction an agent at `from` takes toward `to`. `straight` tells
+    // whether the way is a clear straight line.
+    Vec2 Direction(Vec2 from, Vec2 to, bool straight) const;
+    // Whether a straight line from `from` to `to` crosses no blocked node.
+    bool ClearLine(Vec2 from, Vec2 to) const;
+    // Flow fields built so far (for tests and benchmarks).
+    std::uint64_t FieldsBuilt() const;
+
+    void Register(Pathfinder* p);
+    void Unregister(Pathfinder* p);
+    Pathfinder* Active() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
