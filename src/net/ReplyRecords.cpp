@@ -1,0 +1,119 @@
+// JSON reading and writing of the server's reply records.
+#include <charconv>
+
+#include "data/TableJson.h"
+#include "net/LianTiC2S.h"
+#include "net/LianTiS2C.h"
+#include "net/PassLvRet.h"
+#include "net/SkillFragmentS2C.h"
+#include "net/UpSkillFragmentS2C.h"
+#include "net/UpWeaponReply.h"
+#include "net/WeaponInfoDataS2C.h"
+
+using nlohmann::json;
+
+void from_json(const json& j, LianTiC2S& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "data", r.data);
+}
+void to_json(json& j, const LianTiC2S& r) { j = json{{"success", r.success}, {"data", r.data}}; }
+
+void from_json(const json& j, LianTiS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "Gold", r.Gold);
+    ReadKey(j, "level", r.level);
+}
+void to_json(json& j, const LianTiS2C& r) { j = json{{"success", r.success}, {"Gold", r.Gold}, {"level", r.level}}; }
+
+void from_json(const json& j, WeaponInfoDataS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "data", r.data);
+}
+void to_json(json& j, const WeaponInfoDataS2C& r) { j = json{{"success", r.success}, {"data", r.data}}; }
+
+void from_json(const json& j, SkillFragmentS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "skill", r.skill);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "fragments", r.fragments);
+}
+void to_json(json& j, const SkillFragmentS2C& r) {
+    j = json{{"skill", r.skill}, {"success", r.success}, {"fragments", r.fragments}};
+}
+
+void from_json(const json& j, UpSkillFragmentS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "fragments", r.fragments);
+    ReadKey(j, "skill", r.skill);
+}
+void to_json(json& j, const UpSkillFragmentS2C& r) {
+    j = json{{"success", r.success}, {"fragments", r.fragments}, {"skill", r.skill}};
+}
+
+void from_json(const json& j, PassLvRet& r) {
+    RequireObject(j);
+    ReadKey(j, "lingshi", r.lingshi);
+    ReadKey(j, "success", r.success);
+}
+void to_json(json& j, const PassLvRet& r) { j = json{{"lingshi", r.lingshi}, {"success", r.success}}; }
+
+namespace {
+// A value's text form: a string as it stands, anything else as JSON writes it.
+std::string TextOf(const json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+// A decimal 32-bit integer with an optional sign, blanks around it allowed.
+bool ParseInt32(std::string_view text, int32_t& out) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return false;
+    }
+    if (text.empty()) return false;
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    out = value;
+    return true;
+}
+}  // namespace
+
+bool UpWeaponReply::Read(std::string_view text, UpWeaponReply& out, std::string& error) {
+    json tree;
+    try {
+        if (!ParseJsonText(text, tree, error)) return false;
+    } catch (const std::exception& e) {  // a number beyond every range ("1e400")
+        error = std::string("not valid JSON: ") + e.what();
+        return false;
+    }
+    if (!tree.is_object()) {
+        error = "expected an object, found " + DescribeJson(tree);
+        return false;
+    }
+    auto success = tree.find("success");
+    if (success == tree.end()) {
+        error = "success: missing";
+        return false;
+    }
+    UpWeaponReply reply;
+    reply.success = TextOf(*success);
+    if (reply.success == "success") {
+        for (auto [key, field] : {std::pair{"exp", &reply.exp}, {"level", &reply.level}, {"LingHun", &reply.LingHun}}) {
+            auto it = tree.find(key);
+            if (it == tree.end()) {
+                error = std::string(key) + ": missing";
+                return false;
+            }
+            if (!ParseInt32(TextOf(*it), *field)) {
+                error = std::string(key) + ": expected a 32-bit integer, found " + DescribeJson(*it);
+                return false;
+            }
+        }
+    }
+    out = std::move(reply);
+    return true;
+}
