@@ -1,0 +1,68 @@
+#include "server/AccountDatabase.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "server/MemoryStore.h"
+#include "server/Migrations.h"
+#include "server/PostgresConnection.h"
+#include "server/SqlStore.h"
+#include "server/SqliteConnection.h"
+
+namespace server {
+
+namespace {
+
+class SqliteDatabase : public AccountDatabase {
+public:
+    SqliteDatabase(std::string path, StorageOptions options) : path_(std::move(path)), options_(std::move(options)) {
+        std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+        std::error_code ec;
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        auto conn = Open();
+        Migrations::Apply(*conn);
+    }
+    std::unique_ptr<AccountStore> Connect() override { return std::make_unique<SqlStore>(Open()); }
+    std::string Kind() const override { return "sqlite"; }
+
+private:
+    std::unique_ptr<SqliteConnection> Open() {
+        return std::make_unique<SqliteConnection>(path_, options_.sqlite_synchronous, options_.busy_timeout_ms,
+                                                  write_lock_);
+    }
+    std::string path_;
+    StorageOptions options_;
+    std::mutex write_lock_;
+};
+
+class PostgresDatabase : public AccountDatabase {
+public:
+    explicit PostgresDatabase(std::string url) : url_(std::move(url)) {
+        PostgresConnection conn(url_);
+        Migrations::Apply(conn);
+    }
+    std::unique_ptr<AccountStore> Connect() override {
+        return std::make_unique<SqlStore>(std::make_unique<PostgresConnection>(url_));
+    }
+    std::string Kind() const override { return "postgresql"; }
+
+private:
+    std::string url_;
+};
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::unique_ptr<AccountDatabase> AccountDatabase::Open(const std::string& url, const StorageOptions& options) {
+    if (StartsWith(url, "sqlite:")) {
+        std::string path = url.substr(7);
+        if (path.empty()) throw StorageError("sqlite: no file named in the database URL", false);
+        return std::make_unique<SqliteDatabase>(path, options);
+    }
+    if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) return std::make_unique<PostgresDatabase>(url);
+    if (url == "memory:") return std::make_unique<MemoryStore>();
+    throw StorageError("unknown database URL; use sqlite:PATH or postgresql://…", false);
+}
+
+}  // namespace server

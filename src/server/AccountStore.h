@@ -1,0 +1,27 @@
+#pragma once
+#include <functional>
+
+#include "server/AccountTx.h"
+#include "server/StorageError.h"
+
+namespace server {
+
+// One connection to the account database, used by one thread at a time.
+class AccountStore {
+public:
+    enum class Mode { Read, Write };
+
+    virtual ~AccountStore() = default;
+
+    // Runs `body` as one transaction: it commits when `body` returns true and
+    // rolls back when it returns false or throws. A transaction that lost a
+    // race with another is run again from the start, so `body` must only
+    // work through the AccountTx. Throws StorageError when the database fails.
+    // The change is durable once Run returns.
+    virtual void Run(Mode mode, const std::function<bool(AccountTx&)>& body) = 0;
+
+    // A cheap round trip to the database.
+    virtual bool Healthy() = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/FragmentsItem.h"
+#include "data/RoleBaseData.h"
+#include "data/SkillItem.h"
+#include "data/WeaponInfo.h"
+
+namespace server {
+
+// The live session of an account: the hash of its token, the login time that
+// the client echoes, and when it ends (seconds since the epoch).
+struct SessionRecord {
+    std::string token_hash;
+    int64_t time = 0;
+    int64_t expires_at = 0;
+};
+
+// The account data as one transaction sees it. Lists come sorted by id.
+class AccountTx {
+public:
+    virtual ~AccountTx() = default;
+
+    // The uid of a device's account, or nothing when the device is new.
+    virtual std::optional<int32_t> FindAccount(const std::string& device) = 0;
+    // Creates the account of a new device; returns its uid, or nothing when
+    // another request created it first (then FindAccount finds it).
+    virtual std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
+                                                 const RoleBaseData& role, int64_t now) = 0;
+    // Holds the account's row for the rest of the transaction, so that two
+    // requests for one account take turns. False when there is no such account.
+    virtual bool LockAccount(int32_t uid) = 0;
+
+    virtual std::optional<RoleBaseData> GetRole(int32_t uid) = 0;
+    virtual void PutRole(int32_t uid, const RoleBaseData& role) = 0;
+
+    virtual std::optional<SessionRecord> GetSession(int32_t uid) = 0;
+    virtual void PutSession(int32_t uid, const SessionRecord& session) = 0;
+
+    // (attribute id, level) pairs.
+    virtual std::vector<std::pair<int32_t, int32_t>> GetAttributes(int32_t uid) = 0;
+    virtual void PutAttribute(int32_t uid, int32_t id, int32_t level) = 0;
+
+    virtual std::vector<WeaponInfo> GetWeapons(int32_t uid) = 0;
+    virtual void PutWeapon(int32_t uid, const WeaponInfo& weapon) = 0;
+
+    virtual std::vector<SkillItem> GetSkills(int32_t uid) = 0;
+    virtual void PutSkill(int32_t uid, const SkillItem& skill) = 0;
+
+    virtual std::vector<FragmentsItem> GetFragments(int32_t uid) = 0;
+    virtual void PutFragment(int32_t uid, const FragmentsItem& fragment) = 0;
+};
+
+}  // namespace server

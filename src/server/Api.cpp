@@ -1,0 +1,281 @@
+#include "server/Api.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+
+#include "data/TableJson.h"
+#include "engine/Log.h"
+#include "server/RoleFields.h"
+#include "server/SessionToken.h"
+
+namespace server {
+
+namespace {
+
+enum Endpoint {
+    kLogin,
+    kCurLianTi,
+    kLianTi,
+    kCurWeapon,
+    kWeapon,
+    kChangeWeapon,
+    kCurSkill,
+    kUpdateSkill,
+    kLevelPassed,
+    kHealthz,
+    kMetrics,
+    kOther
+};
+
+// The endpoint a raw path names; the game's endpoints live under /vekt/.
+int EndpointOf(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == "/healthz") return kHealthz;
+    if (path == "/metrics") return kMetrics;
+    constexpr std::string_view kPrefix = "/vekt/";
+    if (path.substr(0, kPrefix.size()) != kPrefix) return kOther;
+    std::string_view name = path.substr(kPrefix.size());
+    int e = Metrics::EndpointIndex(name);
+    return e <= kLevelPassed ? e : kOther;
+}
+
+constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
+constexpr size_t kMaxDeviceBytes = 128;
+
+// The role record with each float written in its shortest form (1.2, not
+// the 1.2000000476837158 of its double), which reads back as the same float.
+nlohmann::json RoleJson(const RoleBaseData& role) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& f : RoleFields()) {
+        std::string name(f.name);
+        if (f.integer) {
+            out[name] = role.*(f.integer);
+        } else {
+            char buf[32];
+            auto end = std::to_chars(buf, buf + sizeof buf, role.*(f.real)).ptr;
+            out[name] = std::strtod(std::string(buf, end).c_str(), nullptr);
+        }
+    }
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& s) {
+    for (const auto& x : list)
+        if (x == s) return true;
+    return false;
+}
+
+}  // namespace
+
+int64_t Api::SystemClock() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
+         int shard, Clock clock)
+    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)) {}
+
+HttpReply Api::Refuse(int status, std::string_view code) {
+    nlohmann::json body = {{"success", "fail"}, {"code", code}};
+    metrics_.Record(shard_, kOther, true, 0.0);
+    return HttpReply{status, body.dump()};
+}
+
+HttpReply Api::Handle(std::string_view target) {
+    auto start = std::chrono::steady_clock::now();
+    int endpoint = EndpointOf(target);
+    HttpReply reply;
+    bool failed = false;
+    if (endpoint == kMetrics) {
+        reply = HttpReply{200, metrics_.Render(), "text/plain; version=0.0.4"};
+    } else if (endpoint == kHealthz) {
+        bool ok = store_->Healthy();
+        reply = HttpReply{ok ? 200 : 503, ok ? R"({"status":"ok"})" : R"({"status":"unavailable"})"};
+        failed = !ok;
+    } else {
+        Answer answer;
+        std::string error;
+        auto query = Query::Parse(target, error);
+        if (!query) {
+            answer.status = 400;
+            answer.code = error;
+        } else if (endpoint == kOther) {
+            answer.status = 404;
+            answer.code = "unknown_endpoint";
+        } else {
+            try {
+                answer = Dispatch(endpoint, *query);
+            } catch (const StorageError& e) {
+                engine::Log(std::string("storage: ") + e.what());
+                answer = Answer{503, "storage_unavailable"};
+            } catch (const std::exception& e) {
+                engine::Log(std::string("request failed: ") + e.what());
+                answer = Answer{500, "internal_error"};
+            }
+        }
+        failed = !answer.code.empty();
+        nlohmann::json& body = answer.fields;
+        // The login reply's success is a boolean; every other reply's is text.
+        if (endpoint == kLogin) body["success"] = !failed;
+        else body["success"] = failed ? "fail" : "success";
+        if (failed) body["code"] = answer.code;
+        reply = HttpReply{answer.status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    metrics_.Record(shard_, endpoint, failed, seconds);
+    return reply;
+}
+
+Api::Answer Api::Dispatch(int endpoint, const Query& q) {
+    if (endpoint == kLogin) return Login(q);
+    Credentials c;
+    int32_t value = 0;
+    using Mode = AccountStore::Mode;
+    switch (endpoint) {
+    case kCurLianTi:
+    case kCurWeapon:
+    case kCurSkill: {
+        Answer bad = ParseCredentials(q, "", c, nullptr, 0, 0);
+        if (!bad.code.empty()) return bad;
+        return WithSession(Mode::Read, c, [&](AccountTx& tx) {
+            GameRules::Result r;
+            if (endpoint == kCurLianTi) {
+                r.reply["data"] = rules_.AttributeLevels(tx, c.uid);
+            } else if (endpoint == kCurWeapon) {
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& w : rules_.Weapons(tx, c.uid)) list.push_back(w);
+                r.reply["data"] = std::move(list);
+            } else {
+                nlohmann::json skills = nlohmann::json::array(), fragments = nlohmann::json::array();
+                for (const auto& s : rules_.Skills(tx, c.uid)) skills.push_back(s);
+                for (const auto& f : rules_.Fragments(tx, c.uid)) fragments.push_back(f);
+                r.reply["skill"] = std::move(skills);
+                r.reply["fragments"] = std::move(fragments);
+            }
+            return r;
+        });
+    }
+    case kLianTi:
+    case kWeapon:
+    case kChangeWeapon:
+    case kUpdateSkill: {
+        Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
+        if (!bad.code.empty()) return bad;
+        if (endpoint == kLianTi && !rules_.KnownAttribute(value)) return Answer{400, "unknown_attribute"};
+        if ((endpoint == kWeapon || endpoint == kChangeWeapon) && !rules_.KnownWeapon(value))
+            return Answer{400, "unknown_weapon"};
+        if (endpoint == kUpdateSkill && !rules_.KnownFragment(value)) return Answer{400, "unknown_fragment"};
+        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
+            switch (endpoint) {
+            case kLianTi: return rules_.UpgradeAttribute(tx, c.uid, value);
+            case kWeapon: return rules_.UpgradeWeapon(tx, c.uid, value);
+            case kChangeWeapon: return rules_.ChangeWeapon(tx, c.uid, value);
+            default: return rules_.UpgradeSkill(tx, c.uid, value);
+            }
+        });
+    }
+    case kLevelPassed: {
+        Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
+        if (!bad.code.empty()) return bad;
+        if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
+        return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.PassLevel(tx, c.uid, value); });
+    }
+    default: return Answer{404, "unknown_endpoint"};
+    }
+}
+
+Api::Answer Api::ParseCredentials(const Query& q, std::string_view extra, Credentials& c, int32_t* extra_value,
+                                  int64_t lo, int64_t hi) {
+    bool shape = extra.empty() ? q.HasExactly({"uid", "session", "time"}) : q.HasExactly({"uid", "session", "time", extra});
+    if (!shape) return Answer{400, "bad_parameters"};
+    auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
+    if (!uid) return Answer{400, "bad_uid"};
+    const std::string& session = *q.Find("session");
+    if (!SessionToken::IsWellFormed(session)) return Answer{401, "bad_session"};
+    auto time = Query::ParseInteger(*q.Find("time"), 0, std::numeric_limits<int64_t>::max());
+    if (!time) return Answer{400, "bad_time"};
+    if (!extra.empty()) {
+        auto v = Query::ParseInteger(*q.Find(extra), lo, hi);
+        if (!v) return Answer{400, "bad_" + std::string(extra)};
+        *extra_value = static_cast<int32_t>(*v);
+    }
+    c.uid = static_cast<int32_t>(*uid);
+    c.session = session;
+    c.time = *time;
+    return Answer{};
+}
+
+std::string Api::CheckSession(AccountTx& tx, const Credentials& c) {
+    auto s = tx.GetSession(c.uid);
+    // One code for every mismatch, so that a guess learns nothing about which part was wrong.
+    if (!s) return "bad_session";
+    bool same = SessionToken::SameHash(s->token_hash, SessionToken::Hash(c.session));
+    if (!same || s->time != c.time) return "bad_session";
+    if (clock_() / 1000 >= s->expires_at) return "session_expired";
+    return "";
+}
+
+Api::Answer Api::WithSession(AccountStore::Mode mode, const Credentials& c,
+                             const std::function<GameRules::Result(AccountTx&)>& body) {
+    Answer a;
+    store_->Run(mode, [&](AccountTx& tx) {
+        a = Answer{};
+        // Requests of one account take turns from here to the commit.
+        if (mode == AccountStore::Mode::Write && !tx.LockAccount(c.uid)) {
+            a = Answer{401, "bad_session"};
+            return false;
+        }
+        std::string bad = CheckSession(tx, c);
+        if (!bad.empty()) {
+            a = Answer{401, bad};
+            return false;
+        }
+        GameRules::Result r = body(tx);
+        if (!r.refusal.empty()) {
+            a.code = r.refusal;
+            return false;
+        }
+        if (!r.reply.is_null()) a.fields = std::move(r.reply);
+        return true;
+    });
+    return a;
+}
+
+Api::Answer Api::Login(const Query& q) {
+    if (!q.Find("platform") || !q.Find("account")) return Answer{400, "missing_account"};
+    if (!q.HasExactly({"channel", "version", "platform", "account", "device"})) return Answer{400, "bad_parameters"};
+    auto channel = Query::ParseInteger(*q.Find("channel"), kI32Min, kI32Max);
+    if (!channel || *channel != 0) return Answer{400, "bad_channel"};
+    if (!Contains(config_.accepted_versions, *q.Find("version"))) return Answer{400, "bad_version"};
+    const std::string& platform = *q.Find("platform");
+    if (!Contains(config_.accepted_platforms, platform)) return Answer{400, "bad_platform"};
+    const std::string& account = *q.Find("account");
+    if (account.empty() || account.size() > static_cast<size_t>(config_.max_account_bytes))
+        return Answer{400, "bad_account"};
+    if (q.Find("device")->size() > kMaxDeviceBytes) return Answer{400, "bad_device"};
+
+    Answer a;
+    store_->Run(AccountStore::Mode::Write, [&](AccountTx& tx) {
+        a = Answer{};
+        int64_t now_ms = clock_();
+        auto uid = tx.FindAccount(account);
+        if (!uid) uid = rules_.CreateAccount(tx, account, platform, now_ms / 1000);
+        if (!uid) uid = tx.FindAccount(account);  // created by a login that committed first
+        if (!uid || !tx.LockAccount(*uid)) throw StorageError("login: the account vanished", true);
+        // A new login replaces the account's earlier session.
+        std::string token = SessionToken::New();
+        tx.PutSession(*uid, SessionRecord{SessionToken::Hash(token), now_ms,
+                                          now_ms / 1000 + config_.session_lifetime_seconds});
+        auto role = tx.GetRole(*uid);
+        if (!role) throw StorageError("login: the account has no role", false);
+        a.fields = {{"uid", *uid}, {"time", now_ms}, {"session", token}, {"code", "ok"}, {"role_data", RoleJson(*role)}};
+        return true;
+    });
+    return a;
+}
+
+}  // namespace server

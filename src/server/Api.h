@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "server/AccountStore.h"
+#include "server/Config.h"
+#include "server/GameRules.h"
+#include "server/Metrics.h"
+#include "server/Query.h"
+#include "server/RequestHandler.h"
+
+namespace server {
+
+// The game's endpoints over one event loop's database connection: checks
+// every parameter, the session, runs the request as one transaction and
+// writes the JSON reply. Every refusal is a reply whose "success" is not
+// "success" (for the login: false) with a short "code".
+class Api : public RequestHandler {
+public:
+    // Milliseconds since the epoch; tests move it to age sessions.
+    using Clock = std::function<int64_t()>;
+    static int64_t SystemClock();
+
+    Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
+        int shard, Clock clock = SystemClock);
+
+    HttpReply Handle(std::string_view target) override;
+    HttpReply Refuse(int status, std::string_view code) override;
+
+private:
+    struct Credentials {
+        int32_t uid = 0;
+        std::string session;
+        int64_t time = 0;
+    };
+    // The reply of one endpoint, before it is written.
+    struct Answer {
+        int status = 200;
+        std::string code;  // empty: success
+        nlohmann::json fields = nlohmann::json::object();
+    };
+
+    Answer Dispatch(int endpoint, const Query& query);
+    Answer Login(const Query& query);
+    // Reads uid, session and time, plus `extra` when it is not empty.
+    Answer ParseCredentials(const Query& query, std::string_view extra, Credentials& out, int32_t* extra_value,
+                            int64_t extra_lo, int64_t extra_hi);
+    // The session check inside a transaction; empty on success.
+    std::string CheckSession(AccountTx& tx, const Credentials& c);
+    // Runs a read or an account write with the session checked first.
+    Answer WithSession(AccountStore::Mode mode, const Credentials& c,
+                       const std::function<GameRules::Result(AccountTx&)>& body);
+
+    std::unique_ptr<AccountStore> store_;
+    const GameRules& rules_;
+    const Config& config_;
+    Metrics& metrics_;
+    int shard_;
+    Clock clock_;
+};
+
+}  // namespace server

@@ -1,0 +1,270 @@
+#include "server/GameRules.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "data/TableJson.h"
+
+namespace server {
+
+namespace {
+
+// Currencies never pass the range of their 32-bit fields.
+int32_t AddClamped(int32_t a, int32_t b) {
+    int64_t sum = int64_t{a} + int64_t{b};
+    return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
+template <class T>
+nlohmann::json List(const std::vector<T>& items) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& item : items) out.push_back(item);
+    return out;
+}
+
+}  // namespace
+
+GameRules::GameRules(const ConfigTables& tables, const Config& config) : config_(config) {
+    for (const auto& r : tables.CharUpgradeJson.data) {
+        auto it = std::find_if(attributes_.begin(), attributes_.end(), [&](const Attribute& a) { return a.id == r->id; });
+        if (it == attributes_.end()) {
+            attributes_.push_back({r->id, {}, r->level});
+            it = attributes_.end() - 1;
+        }
+        it->cost_by_level.emplace(r->level, r->cost);
+        it->first_level = std::min(it->first_level, r->level);
+    }
+    for (const auto& r : tables.WeaponJson.data) {
+        auto it = std::find_if(weapons_.begin(), weapons_.end(), [&](const WeaponLine& w) { return w.id == r->id; });
+        if (it == weapons_.end()) {
+            weapons_.push_back({r->id, {}});
+            it = weapons_.end() - 1;
+        }
+        it->linghun.push_back(r->linghun);
+    }
+    for (const auto& r : tables.SkillRankJson.data) rank_cost_.emplace(r->level, r->cost);
+    // Fragments by skill, in id order: the n-th fragment of a skill pays for its n-th attribute.
+    std::map<int32_t, std::vector<int32_t>> by_skill;
+    std::vector<int32_t> skill_order;
+    for (const auto& r : tables.ItemJson.data) {
+        if (!by_skill.count(r->skill)) skill_order.push_back(r->skill);
+        by_skill[r->skill].push_back(r->ID);
+    }
+    for (int32_t skill : skill_order) {
+        auto& ids = by_skill[skill];
+        std::sort(ids.begin(), ids.end());
+        for (size_t i = 0; i < ids.size(); ++i) fragments_[ids[i]] = FragmentKind{skill, i};
+        skills_.push_back({skill, ids.size()});
+    }
+    std::sort(skills_.begin(), skills_.end(), [](const SkillLine& a, const SkillLine& b) { return a.id < b.id; });
+
+    if (attributes_.empty()) throw std::runtime_error("tables: CharUpgradeJson has no attribute");
+    if (weapons_.empty()) throw std::runtime_error("tables: WeaponJson has no weapon");
+    if (rank_cost_.empty()) throw std::runtime_error("tables: SkillRankJson has no rank");
+    if (tables.ChapterJson.data.empty()) throw std::runtime_error("tables: ChapterJson has no chapter");
+    first_rank_ = config_.new_account_skill_rank >= 0 ? config_.new_account_skill_rank : rank_cost_.begin()->first;
+    max_chapter_ = std::min<int32_t>(static_cast<int32_t>(tables.ChapterJson.data.size()), config_.max_chapter);
+}
+
+bool GameRules::KnownAttribute(int32_t id) const {
+    return std::any_of(attributes_.begin(), attributes_.end(), [&](const Attribute& a) { return a.id == id; });
+}
+
+bool GameRules::KnownWeapon(int32_t id) const {
+    return std::any_of(weapons_.begin(), weapons_.end(), [&](const WeaponLine& w) { return w.id == id; });
+}
+
+bool GameRules::KnownFragment(int32_t item_id) const { return fragments_.count(item_id) != 0; }
+
+std::optional<int32_t> GameRules::CreateAccount(AccountTx& tx, const std::string& device,
+                                                const std::string& platform, int64_t now) const {
+    RoleBaseData role = config_.new_account_role;
+    role.CurChapterLv = std::clamp(role.CurChapterLv, 1, max_chapter_);
+    auto uid = tx.CreateAccount(device, platform, role, now);
+    if (!uid) return std::nullopt;
+    for (const auto& a : attributes_) tx.PutAttribute(*uid, a.id, a.first_level);
+    // The first weapon of the table is the hero's own, unlocked and in use.
+    for (size_t i = 0; i < weapons_.size(); ++i) {
+        WeaponInfo w;
+        w.id = weapons_[i].id;
+        w.lvl = 1;
+        w.unlock = i == 0;
+        w.used = i == 0;
+        tx.PutWeapon(*uid, w);
+    }
+    for (const auto& s : skills_) tx.PutSkill(*uid, SkillItem{s.id, std::vector<int32_t>(s.slots, first_rank_)});
+    if (config_.new_account_fragments > 0)
+        for (const auto& [item, kind] : fragments_) tx.PutFragment(*uid, FragmentsItem{item, config_.new_account_fragments});
+    return uid;
+}
+
+std::vector<int32_t> GameRules::AttributeLevels(AccountTx& tx, int32_t uid) const {
+    auto stored = tx.GetAttributes(uid);
+    std::vector<int32_t> out;
+    for (const auto& a : attributes_) {
+        int32_t level = a.first_level;
+        for (const auto& [id, lv] : stored)
+            if (id == a.id) level = lv;
+        out.push_back(level);
+    }
+    return out;
+}
+
+std::vector<WeaponInfo> GameRules::Weapons(AccountTx& tx, int32_t uid) const {
+    auto stored = tx.GetWeapons(uid);
+    std::vector<WeaponInfo> out;
+    for (const auto& line : weapons_) {
+        WeaponInfo w;
+        w.id = line.id;
+        w.lvl = 1;
+        for (const auto& s : stored)
+            if (s.id == line.id) w = s;
+        out.push_back(w);
+    }
+    std::sort(out.begin(), out.end(), [](const WeaponInfo& a, const WeaponInfo& b) { return a.id < b.id; });
+    return out;
+}
+
+std::vector<SkillItem> GameRules::Skills(AccountTx& tx, int32_t uid) const {
+    auto stored = tx.GetSkills(uid);
+    std::vector<SkillItem> out;
+    for (const auto& line : skills_) {
+        SkillItem item{line.id, std::vector<int32_t>(line.slots, first_rank_)};
+        for (const auto& s : stored)
+            if (s.id == line.id)
+                for (size_t i = 0; i < std::min(s.prop.size(), line.slots); ++i) item.prop[i] = s.prop[i];
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::vector<FragmentsItem> GameRules::Fragments(AccountTx& tx, int32_t uid) const {
+    std::vector<FragmentsItem> out;
+    for (const auto& f : tx.GetFragments(uid))
+        if (fragments_.count(f.id)) out.push_back(f);
+    return out;
+}
+
+GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_t id) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    size_t index = 0;
+    while (attributes_[index].id != id) ++index;
+    const Attribute& attr = attributes_[index];
+    int32_t level = AttributeLevels(tx, uid)[index];
+    auto next = attr.cost_by_level.find(level + 1);
+    if (next == attr.cost_by_level.end()) return Result::Refuse("max_level");
+    if (role->Gold < next->second) return Result::Refuse("not_enough_gold");
+    role->Gold -= next->second;
+    tx.PutRole(uid, *role);
+    tx.PutAttribute(uid, id, level + 1);
+    return {"", {{"Gold", role->Gold}, {"level", level + 1}}};
+}
+
+GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t id) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    size_t line = 0;
+    while (weapons_[line].id != id) ++line;
+    const auto& levels = weapons_[line].linghun;
+    auto weapons = Weapons(tx, uid);
+    auto w = std::find_if(weapons.begin(), weapons.end(), [&](const WeaponInfo& x) { return x.id == id; });
+    if (!w->unlock) return Result::Refuse("weapon_locked");
+    if (w->lvl >= static_cast<int32_t>(levels.size())) return Result::Refuse("max_level");
+    // Souls go toward the next level's need, at most one infusion's worth at a time.
+    int32_t need = std::max(0, levels[static_cast<size_t>(w->lvl)] - w->exp);
+    int32_t spend = std::min(need, config_.weapon_infusion_souls);
+    if (role->LingHun < spend) return Result::Refuse("not_enough_souls");
+    role->LingHun -= spend;
+    w->exp += spend;
+    if (w->exp >= levels[static_cast<size_t>(w->lvl)]) {
+        w->lvl += 1;
+        w->exp = 0;
+    }
+    tx.PutWeapon(uid, *w);
+    // The last level of a weapon unlocks the next weapon of the table.
+    if (w->lvl >= static_cast<int32_t>(levels.size()) && line + 1 < weapons_.size()) {
+        auto next = std::find_if(weapons.begin(), weapons.end(),
+                                 [&](const WeaponInfo& x) { return x.id == weapons_[line + 1].id; });
+        if (!next->unlock) {
+            next->unlock = true;
+            tx.PutWeapon(uid, *next);
+        }
+    }
+    tx.PutRole(uid, *role);
+    return {"", {{"exp", w->exp}, {"level", w->lvl}, {"LingHun", role->LingHun}}};
+}
+
+GameRules::Result GameRules::ChangeWeapon(AccountTx& tx, int32_t uid, int32_t id) const {
+    auto weapons = Weapons(tx, uid);
+    auto chosen = std::find_if(weapons.begin(), weapons.end(), [&](const WeaponInfo& x) { return x.id == id; });
+    if (!chosen->unlock) return Result::Refuse("weapon_locked");
+    for (auto& w : weapons) {
+        bool used = w.id == id;
+        if (w.used != used) {
+            w.used = used;
+            tx.PutWeapon(uid, w);
+        }
+    }
+    return {"", {{"id", id}, {"data", List(weapons)}}};
+}
+
+GameRules::Result GameRules::UpgradeSkill(AccountTx& tx, int32_t uid, int32_t item_id) const {
+    const FragmentKind& kind = fragments_.at(item_id);
+    auto skills = Skills(tx, uid);
+    auto skill = std::find_if(skills.begin(), skills.end(), [&](const SkillItem& s) { return s.id == kind.skill; });
+    int32_t rank = skill->prop[kind.slot];
+    if (rank >= config_.skill_max_rank) return Result::Refuse("max_rank");
+    auto next = rank_cost_.find(rank + 1);
+    if (next == rank_cost_.end()) return Result::Refuse("max_rank");
+    auto fragments = Fragments(tx, uid);
+    auto stack = std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == item_id; });
+    int32_t owned = stack == fragments.end() ? 0 : stack->num;
+    if (owned < next->second) return Result::Refuse("not_enough_fragments");
+    if (stack == fragments.end()) {
+        fragments.push_back(FragmentsItem{item_id, 0});
+        std::sort(fragments.begin(), fragments.end(), [](const FragmentsItem& a, const FragmentsItem& b) { return a.id < b.id; });
+        stack = std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == item_id; });
+    }
+    stack->num = owned - next->second;
+    tx.PutFragment(uid, *stack);
+    skill->prop[kind.slot] = rank + 1;
+    tx.PutSkill(uid, *skill);
+    return {"", {{"fragments", List(fragments)}, {"skill", *skill}}};
+}
+
+void GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward) const {
+    role.LingShi = AddClamped(role.LingShi, reward.LingShi);
+    role.Gold = AddClamped(role.Gold, reward.Gold);
+    role.LingHun = AddClamped(role.LingHun, reward.LingHun);
+    if (reward.fragments > 0) {
+        auto stored = Fragments(tx, uid);
+        for (const auto& [item, kind] : fragments_) {
+            int32_t num = 0;
+            for (const auto& f : stored)
+                if (f.id == item) num = f.num;
+            tx.PutFragment(uid, FragmentsItem{item, AddClamped(num, reward.fragments)});
+        }
+    }
+}
+
+GameRules::Result GameRules::PassLevel(AccountTx& tx, int32_t uid, int32_t level) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    int32_t current = role->CurChapterLv;
+    if (level == current + 1 && current < max_chapter_) {
+        // The highest chapter won: the next one opens.
+        role->CurChapterLv = level;
+        Grant(tx, uid, *role, config_.first_clear);
+    } else if (level == current || (level == current + 1 && current >= max_chapter_)) {
+        // An earlier chapter won again, or the last chapter, which opens nothing more.
+        Grant(tx, uid, *role, config_.replay);
+    } else {
+        return Result::Refuse("bad_level");
+    }
+    tx.PutRole(uid, *role);
+    return {"", {{"lingshi", role->LingShi}}};
+}
+
+}  // namespace server

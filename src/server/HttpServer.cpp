@@ -1,0 +1,182 @@
+#include "server/HttpServer.h"
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <utility>  // before Asio, whose coroutine header needs std::exchange
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct HttpServer::Loop {
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+    std::unique_ptr<RequestHandler> handler;
+};
+
+struct HttpServer::Acceptor {
+    explicit Acceptor(asio::io_context& ioc) : acceptor(ioc) {}
+    tcp::acceptor acceptor;
+};
+
+namespace {
+
+// One client connection: read a request, answer it, and again while the
+// client keeps the connection alive.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, HttpServer::Loop& loop, const HttpOptions& options, std::atomic<int>& count)
+        : stream_(std::move(socket)),
+          buffer_(static_cast<size_t>(options.max_request_bytes) * 2),
+          loop_(loop),
+          options_(options),
+          count_(count) {}
+    ~Connection() { count_.fetch_sub(1, std::memory_order_relaxed); }
+
+    void Start() { Read(); }
+
+private:
+    void Read() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(options_.max_request_bytes));
+        parser_->body_limit(0);
+        stream_.expires_after(std::chrono::seconds(options_.read_timeout_seconds));
+        http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Connection::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, size_t) {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted || ec == asio::error::eof) {
+            return Close();
+        }
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            return Reply(loop_.handler->Refuse(431, "request_too_large"), false);
+        }
+        if (ec == http::error::body_limit || ec == http::error::unexpected_body) {
+            return Reply(loop_.handler->Refuse(413, "body_not_allowed"), false);
+        }
+        if (ec) return Reply(loop_.handler->Refuse(400, "bad_request"), false);
+
+        const auto& req = parser_->get();
+        bool keep = req.keep_alive();
+        if (req.method() != http::verb::get) return Reply(loop_.handler->Refuse(405, "method_not_allowed"), false);
+        if (req.target().size() > static_cast<size_t>(options_.max_target_bytes))
+            return Reply(loop_.handler->Refuse(414, "target_too_long"), keep);
+        std::string_view target(req.target().data(), req.target().size());
+        Reply(loop_.handler->Handle(target), keep);
+    }
+
+    void Reply(HttpReply reply, bool keep_alive) {
+        res_ = {};
+        res_.version(11);
+        res_.result(static_cast<http::status>(reply.status));
+        res_.set(http::field::server, "bladewave");
+        res_.set(http::field::content_type, reply.content_type);
+        res_.set(http::field::cache_control, "no-store");
+        res_.keep_alive(keep_alive);
+        res_.body() = std::move(reply.body);
+        res_.prepare_payload();
+        stream_.expires_after(std::chrono::seconds(options_.write_timeout_seconds));
+        http::async_write(stream_, res_, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
+    }
+
+    void OnWrite(beast::error_code ec, size_t) {
+        if (ec) return Close();
+        if (!res_.keep_alive()) return Close();
+        Read();
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    http::response<http::string_body> res_;
+    HttpServer::Loop& loop_;
+    const HttpOptions& options_;
+    std::atomic<int>& count_;
+};
+
+}  // namespace
+
+HttpServer::HttpServer(const HttpOptions& options, const HandlerFactory& make_handler) : options_(options) {
+    if (options_.threads < 1) options_.threads = 1;
+    for (int i = 0; i < options_.threads; ++i) {
+        auto loop = std::make_unique<Loop>();
+        loop->handler = make_handler(i);
+        loops_.push_back(std::move(loop));
+    }
+    acceptor_ = std::make_unique<Acceptor>(loops_[0]->ioc);
+    beast::error_code ec;
+    auto address = asio::ip::make_address(options_.host, ec);
+    if (ec) throw std::runtime_error("listen: not an IP address: " + options_.host);
+    tcp::endpoint endpoint(address, options_.port);
+    auto& a = acceptor_->acceptor;
+    a.open(endpoint.protocol(), ec);
+    if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(endpoint, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error("listen: cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+                                     ": " + ec.message());
+    port_ = a.local_endpoint().port();
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::Accept() {
+    Loop& target = *loops_[next_loop_];
+    next_loop_ = (next_loop_ + 1) % loops_.size();
+    acceptor_->acceptor.async_accept(target.ioc, [this, &target](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_->acceptor.is_open()) return;
+        if (!ec) {
+            if (connections_.fetch_add(1, std::memory_order_relaxed) >= options_.max_connections) {
+                connections_.fetch_sub(1, std::memory_order_relaxed);
+                beast::error_code ignored;
+                socket.close(ignored);
+            } else {
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                asio::post(target.ioc, [this, &target, s = std::move(socket)]() mutable {
+                    std::make_shared<Connection>(std::move(s), target, options_, connections_)->Start();
+                });
+            }
+        }
+        Accept();
+    });
+}
+
+void HttpServer::Start() {
+    if (started_) return;
+    started_ = true;
+    asio::post(loops_[0]->ioc, [this] { Accept(); });
+    for (auto& loop : loops_) threads_.emplace_back([l = loop.get()] { l->ioc.run(); });
+}
+
+void HttpServer::Stop() {
+    for (auto& loop : loops_) {
+        loop->work.reset();
+        loop->ioc.stop();
+    }
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+    // No loop runs now, so the acceptor can be closed from here.
+    if (acceptor_) {
+        beast::error_code ignored;
+        acceptor_->acceptor.close(ignored);
+    }
+}
+
+}  // namespace server

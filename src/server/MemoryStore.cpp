@@ -1,0 +1,108 @@
+#include "server/MemoryStore.h"
+
+namespace server {
+
+namespace {
+
+// The account data of one in-memory transaction: a private copy of the state.
+class MemoryTx : public AccountTx {
+public:
+    explicit MemoryTx(MemoryStore::State& s) : s_(s) {}
+
+    std::optional<int32_t> FindAccount(const std::string& device) override {
+        auto it = s_.devices.find(device);
+        if (it == s_.devices.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
+                                         const RoleBaseData& role, int64_t now) override {
+        if (s_.devices.count(device)) return std::nullopt;
+        int32_t uid = s_.next_uid++;
+        MemoryStore::Account a;
+        a.device = device;
+        a.platform = platform;
+        a.created_at = now;
+        a.role = role;
+        s_.accounts.emplace(uid, std::move(a));
+        s_.devices.emplace(device, uid);
+        return uid;
+    }
+    bool LockAccount(int32_t uid) override { return s_.accounts.count(uid) != 0; }
+    std::optional<RoleBaseData> GetRole(int32_t uid) override {
+        auto* a = Find(uid);
+        if (!a) return std::nullopt;
+        return a->role;
+    }
+    void PutRole(int32_t uid, const RoleBaseData& role) override {
+        if (auto* a = Find(uid)) a->role = role;
+    }
+    std::optional<SessionRecord> GetSession(int32_t uid) override {
+        auto* a = Find(uid);
+        if (!a) return std::nullopt;
+        return a->session;
+    }
+    void PutSession(int32_t uid, const SessionRecord& session) override {
+        if (auto* a = Find(uid)) a->session = session;
+    }
+    std::vector<std::pair<int32_t, int32_t>> GetAttributes(int32_t uid) override {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        if (auto* a = Find(uid))
+            for (auto& [id, lv] : a->attributes) out.emplace_back(id, lv);
+        return out;
+    }
+    void PutAttribute(int32_t uid, int32_t id, int32_t level) override {
+        if (auto* a = Find(uid)) a->attributes[id] = level;
+    }
+    std::vector<WeaponInfo> GetWeapons(int32_t uid) override { return Values(uid, &MemoryStore::Account::weapons); }
+    void PutWeapon(int32_t uid, const WeaponInfo& w) override {
+        if (auto* a = Find(uid)) a->weapons[w.id] = w;
+    }
+    std::vector<SkillItem> GetSkills(int32_t uid) override { return Values(uid, &MemoryStore::Account::skills); }
+    void PutSkill(int32_t uid, const SkillItem& s) override {
+        if (auto* a = Find(uid)) a->skills[s.id] = s;
+    }
+    std::vector<FragmentsItem> GetFragments(int32_t uid) override {
+        return Values(uid, &MemoryStore::Account::fragments);
+    }
+    void PutFragment(int32_t uid, const FragmentsItem& f) override {
+        if (auto* a = Find(uid)) a->fragments[f.id] = f;
+    }
+
+private:
+    MemoryStore::Account* Find(int32_t uid) {
+        auto it = s_.accounts.find(uid);
+        return it == s_.accounts.end() ? nullptr : &it->second;
+    }
+    template <class T>
+    std::vector<T> Values(int32_t uid, std::map<int32_t, T> MemoryStore::Account::*member) {
+        std::vector<T> out;
+        if (auto* a = Find(uid))
+            for (auto& [id, v] : a->*member) out.push_back(v);
+        return out;
+    }
+
+    MemoryStore::State& s_;
+};
+
+}  // namespace
+
+// One connection: every transaction works on a copy and replaces the state
+// when it commits, so a failed or refused transaction leaves no trace.
+class MemoryConnection : public AccountStore {
+public:
+    explicit MemoryConnection(MemoryStore& db) : db_(db) {}
+    void Run(Mode, const std::function<bool(AccountTx&)>& body) override {
+        std::lock_guard<std::mutex> lock(db_.mutex_);
+        MemoryStore::State copy = db_.state_;
+        MemoryTx tx(copy);
+        if (body(tx)) db_.state_ = std::move(copy);
+    }
+    bool Healthy() override { return true; }
+
+private:
+    MemoryStore& db_;
+};
+
+std::unique_ptr<AccountStore> MemoryStore::Connect() { return std::make_unique<MemoryConnection>(*this); }
+
+}  // namespace server

@@ -1,0 +1,82 @@
+#include "server/Metrics.h"
+
+#include <cstdio>
+
+namespace server {
+
+Metrics::Metrics(int shards) {
+    for (int i = 0; i < shards; ++i) shards_.push_back(std::make_unique<Shard>());
+}
+
+int Metrics::EndpointIndex(std::string_view name) {
+    for (size_t i = 0; i < kEndpoints.size(); ++i)
+        if (kEndpoints[i] == name) return static_cast<int>(i);
+    return static_cast<int>(kEndpoints.size() - 1);
+}
+
+void Metrics::Record(int shard, int endpoint, bool failed, double seconds) {
+    Shard& s = *shards_[static_cast<size_t>(shard) % shards_.size()];
+    size_t e = static_cast<size_t>(endpoint);
+    s.requests[e].fetch_add(1, std::memory_order_relaxed);
+    if (failed) s.failures[e].fetch_add(1, std::memory_order_relaxed);
+    size_t b = 0;
+    while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
+    s.buckets[e][b].fetch_add(1, std::memory_order_relaxed);
+    s.micros[e].fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+}
+
+std::string Metrics::Render() const {
+    auto sum = [&](auto member, size_t e) {
+        uint64_t total = 0;
+        for (const auto& s : shards_) total += ((*s).*member)[e].load(std::memory_order_relaxed);
+        return total;
+    };
+    std::string out;
+    char line[256];
+    out += "# HELP bladewave_requests_total Requests answered, by endpoint.\n";
+    out += "# TYPE bladewave_requests_total counter\n";
+    for (size_t e = 0; e < kEndpoints.size(); ++e) {
+        std::snprintf(line, sizeof line, "bladewave_requests_total{endpoint=\"%.*s\"} %llu\n",
+                      static_cast<int>(kEndpoints[e].size()), kEndpoints[e].data(),
+                      static_cast<unsigned long long>(sum(&Shard::requests, e)));
+        out += line;
+    }
+    out += "# HELP bladewave_failures_total Requests answered with a refusal or an error, by endpoint.\n";
+    out += "# TYPE bladewave_failures_total counter\n";
+    for (size_t e = 0; e < kEndpoints.size(); ++e) {
+        std::snprintf(line, sizeof line, "bladewave_failures_total{endpoint=\"%.*s\"} %llu\n",
+                      static_cast<int>(kEndpoints[e].size()), kEndpoints[e].data(),
+                      static_cast<unsigned long long>(sum(&Shard::failures, e)));
+        out += line;
+    }
+    out += "# HELP bladewave_request_duration_seconds Time from a whole request to its reply, by endpoint.\n";
+    out += "# TYPE bladewave_request_duration_seconds histogram\n";
+    for (size_t e = 0; e < kEndpoints.size(); ++e) {
+        const int n = static_cast<int>(kEndpoints[e].size());
+        const char* name = kEndpoints[e].data();
+        uint64_t cumulative = 0;
+        for (size_t b = 0; b <= kBuckets.size(); ++b) {
+            for (const auto& s : shards_) cumulative += s->buckets[e][b].load(std::memory_order_relaxed);
+            if (b < kBuckets.size())
+                std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"%g\"} %llu\n",
+                              n, name, kBuckets[b], static_cast<unsigned long long>(cumulative));
+            else
+                std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"+Inf\"} %llu\n",
+                              n, name, static_cast<unsigned long long>(cumulative));
+            out += line;
+        }
+        std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_sum{endpoint=\"%.*s\"} %.6f\n", n, name,
+                      static_cast<double>(sum(&Shard::micros, e)) / 1e6);
+        out += line;
+        std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_count{endpoint=\"%.*s\"} %llu\n", n, name,
+                      static_cast<unsigned long long>(cumulative));
+        out += line;
+    }
+    out += "# HELP bladewave_open_connections Client connections open now.\n";
+    out += "# TYPE bladewave_open_connections gauge\n";
+    std::snprintf(line, sizeof line, "bladewave_open_connections %lld\n", static_cast<long long>(OpenConnections()));
+    out += line;
+    return out;
+}
+
+}  // namespace server

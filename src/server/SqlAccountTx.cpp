@@ -1,0 +1,192 @@
+#include "server/SqlAccountTx.h"
+
+#include "server/RoleFields.h"
+
+namespace server {
+
+namespace {
+
+std::string RoleColumnList() {
+    std::string s;
+    for (const auto& f : RoleFields()) {
+        if (!s.empty()) s += ", ";
+        s += "\"" + std::string(f.name) + "\"";
+    }
+    return s;
+}
+
+// Statements that name every role column, built once from the field list.
+struct RoleStatements {
+    std::string create_text, get_text, put_text;
+    SqlStatement create, get, put;
+
+    RoleStatements() {
+        std::string cols = RoleColumnList();
+        std::string values = "$1, $2, $3";
+        std::string sets;
+        for (size_t n = 4; n < 4 + RoleFields().size(); ++n) values += ", $" + std::to_string(n);
+        int k = 1;
+        for (const auto& f : RoleFields()) {
+            if (!sets.empty()) sets += ", ";
+            sets += "\"" + std::string(f.name) + "\" = $" + std::to_string(++k);
+        }
+        create_text = "INSERT INTO accounts (device, platform, created_at, " + cols + ") VALUES (" + values +
+                      ") ON CONFLICT (device) DO NOTHING RETURNING uid";
+        get_text = "SELECT " + cols + " FROM accounts WHERE uid = $1";
+        put_text = "UPDATE accounts SET " + sets + " WHERE uid = $1";
+        create = {create_text.c_str()};
+        get = {get_text.c_str()};
+        put = {put_text.c_str()};
+    }
+};
+
+const RoleStatements& Role() {
+    static const RoleStatements statements;
+    return statements;
+}
+
+void AddRoleParams(std::vector<SqlParam>& params, const RoleBaseData& role) {
+    for (const auto& f : RoleFields()) {
+        if (f.integer) params.emplace_back(int64_t{role.*(f.integer)});
+        else params.emplace_back(double{role.*(f.real)});
+    }
+}
+
+const SqlStatement kFind{"SELECT uid FROM accounts WHERE device = $1"};
+const SqlStatement kLock{"SELECT uid FROM accounts WHERE uid = $1", "SELECT uid FROM accounts WHERE uid = $1 FOR UPDATE"};
+const SqlStatement kGetSession{"SELECT token_hash, login_time, expires_at FROM sessions WHERE uid = $1"};
+const SqlStatement kPutSession{
+    "INSERT INTO sessions (uid, token_hash, login_time, expires_at) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (uid) DO UPDATE SET token_hash = excluded.token_hash, login_time = excluded.login_time,"
+    " expires_at = excluded.expires_at"};
+const SqlStatement kGetAttributes{"SELECT attr_id, level FROM attributes WHERE uid = $1 ORDER BY attr_id"};
+const SqlStatement kPutAttribute{
+    "INSERT INTO attributes (uid, attr_id, level) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, attr_id) DO UPDATE SET level = excluded.level"};
+const SqlStatement kGetWeapons{
+    "SELECT weapon_id, lvl, exp, unlocked, used FROM weapons WHERE uid = $1 ORDER BY weapon_id"};
+const SqlStatement kPutWeapon{
+    "INSERT INTO weapons (uid, weapon_id, lvl, exp, unlocked, used) VALUES ($1, $2, $3, $4, $5, $6)"
+    " ON CONFLICT (uid, weapon_id) DO UPDATE SET lvl = excluded.lvl, exp = excluded.exp,"
+    " unlocked = excluded.unlocked, used = excluded.used"};
+const SqlStatement kGetSkills{"SELECT skill_id, slot, level FROM skill_ranks WHERE uid = $1 ORDER BY skill_id, slot"};
+const SqlStatement kPutSkill{
+    "INSERT INTO skill_ranks (uid, skill_id, slot, level) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (uid, skill_id, slot) DO UPDATE SET level = excluded.level"};
+const SqlStatement kGetFragments{"SELECT item_id, num FROM fragments WHERE uid = $1 ORDER BY item_id"};
+const SqlStatement kPutFragment{
+    "INSERT INTO fragments (uid, item_id, num) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, item_id) DO UPDATE SET num = excluded.num"};
+
+int32_t I32(const SqlRows& rows, size_t r, int c) { return static_cast<int32_t>(rows.Int(r, c)); }
+
+}  // namespace
+
+std::optional<int32_t> SqlAccountTx::FindAccount(const std::string& device) {
+    SqlRows rows = db_.Query(kFind, {std::string_view(device)});
+    if (rows.Count() == 0) return std::nullopt;
+    return I32(rows, 0, 0);
+}
+
+std::optional<int32_t> SqlAccountTx::CreateAccount(const std::string& device, const std::string& platform,
+                                                   const RoleBaseData& role, int64_t now) {
+    std::vector<SqlParam> params{std::string_view(device), std::string_view(platform), now};
+    AddRoleParams(params, role);
+    SqlRows rows = db_.Query(Role().create, params);
+    if (rows.Count() == 0) return std::nullopt;
+    return I32(rows, 0, 0);
+}
+
+bool SqlAccountTx::LockAccount(int32_t uid) { return db_.Query(kLock, {int64_t{uid}}).Count() == 1; }
+
+std::optional<RoleBaseData> SqlAccountTx::GetRole(int32_t uid) {
+    SqlRows rows = db_.Query(Role().get, {int64_t{uid}});
+    if (rows.Count() == 0) return std::nullopt;
+    RoleBaseData role;
+    int c = 0;
+    for (const auto& f : RoleFields()) {
+        if (f.integer) role.*(f.integer) = I32(rows, 0, c);
+        else role.*(f.real) = static_cast<float>(rows.Real(0, c));
+        ++c;
+    }
+    return role;
+}
+
+void SqlAccountTx::PutRole(int32_t uid, const RoleBaseData& role) {
+    std::vector<SqlParam> params{int64_t{uid}};
+    AddRoleParams(params, role);
+    db_.Query(Role().put, params);
+}
+
+std::optional<SessionRecord> SqlAccountTx::GetSession(int32_t uid) {
+    SqlRows rows = db_.Query(kGetSession, {int64_t{uid}});
+    if (rows.Count() == 0) return std::nullopt;
+    return SessionRecord{rows.Text(0, 0), rows.Int(0, 1), rows.Int(0, 2)};
+}
+
+void SqlAccountTx::PutSession(int32_t uid, const SessionRecord& s) {
+    db_.Query(kPutSession, {int64_t{uid}, std::string_view(s.token_hash), s.time, s.expires_at});
+}
+
+std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAttributes(int32_t uid) {
+    SqlRows rows = db_.Query(kGetAttributes, {int64_t{uid}});
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (size_t r = 0; r < rows.Count(); ++r) out.emplace_back(I32(rows, r, 0), I32(rows, r, 1));
+    return out;
+}
+
+void SqlAccountTx::PutAttribute(int32_t uid, int32_t id, int32_t level) {
+    db_.Query(kPutAttribute, {int64_t{uid}, int64_t{id}, int64_t{level}});
+}
+
+std::vector<WeaponInfo> SqlAccountTx::GetWeapons(int32_t uid) {
+    SqlRows rows = db_.Query(kGetWeapons, {int64_t{uid}});
+    std::vector<WeaponInfo> out;
+    for (size_t r = 0; r < rows.Count(); ++r) {
+        WeaponInfo w;
+        w.id = I32(rows, r, 0);
+        w.lvl = I32(rows, r, 1);
+        w.exp = I32(rows, r, 2);
+        w.unlock = rows.Int(r, 3) != 0;
+        w.used = rows.Int(r, 4) != 0;
+        out.push_back(w);
+    }
+    return out;
+}
+
+void SqlAccountTx::PutWeapon(int32_t uid, const WeaponInfo& w) {
+    db_.Query(kPutWeapon, {int64_t{uid}, int64_t{w.id}, int64_t{w.lvl}, int64_t{w.exp}, int64_t{w.unlock ? 1 : 0},
+                           int64_t{w.used ? 1 : 0}});
+}
+
+std::vector<SkillItem> SqlAccountTx::GetSkills(int32_t uid) {
+    SqlRows rows = db_.Query(kGetSkills, {int64_t{uid}});
+    std::vector<SkillItem> out;
+    for (size_t r = 0; r < rows.Count(); ++r) {
+        int32_t id = I32(rows, r, 0);
+        size_t slot = static_cast<size_t>(rows.Int(r, 1));
+        if (out.empty() || out.back().id != id) out.push_back(SkillItem{id, {}});
+        auto& prop = out.back().prop;
+        if (prop.size() <= slot) prop.resize(slot + 1, 0);
+        prop[slot] = I32(rows, r, 2);
+    }
+    return out;
+}
+
+void SqlAccountTx::PutSkill(int32_t uid, const SkillItem& skill) {
+    for (size_t slot = 0; slot < skill.prop.size(); ++slot)
+        db_.Query(kPutSkill, {int64_t{uid}, int64_t{skill.id}, static_cast<int64_t>(slot), int64_t{skill.prop[slot]}});
+}
+
+std::vector<FragmentsItem> SqlAccountTx::GetFragments(int32_t uid) {
+    SqlRows rows = db_.Query(kGetFragments, {int64_t{uid}});
+    std::vector<FragmentsItem> out;
+    for (size_t r = 0; r < rows.Count(); ++r) out.push_back(FragmentsItem{I32(rows, r, 0), I32(rows, r, 1)});
+    return out;
+}
+
+void SqlAccountTx::PutFragment(int32_t uid, const FragmentsItem& f) {
+    db_.Query(kPutFragment, {int64_t{uid}, int64_t{f.id}, int64_t{f.num}});
+}
+
+}  // namespace server

@@ -1,0 +1,33 @@
+#pragma once
+#include "server/AccountTx.h"
+#include "server/SqlConnection.h"
+
+namespace server {
+
+// The account data over an SQL connection whose transaction is open.
+class SqlAccountTx : public AccountTx {
+public:
+    explicit SqlAccountTx(SqlConnection& db) : db_(db) {}
+
+    std::optional<int32_t> FindAccount(const std::string& device) override;
+    std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
+                                         const RoleBaseData& role, int64_t now) override;
+    bool LockAccount(int32_t uid) override;
+    std::optional<RoleBaseData> GetRole(int32_t uid) override;
+    void PutRole(int32_t uid, const RoleBaseData& role) override;
+    std::optional<SessionRecord> GetSession(int32_t uid) override;
+    void PutSession(int32_t uid, const SessionRecord& session) override;
+    std::vector<std::pair<int32_t, int32_t>> GetAttributes(int32_t uid) override;
+    void PutAttribute(int32_t uid, int32_t id, int32_t level) override;
+    std::vector<WeaponInfo> GetWeapons(int32_t uid) override;
+    void PutWeapon(int32_t uid, const WeaponInfo& weapon) override;
+    std::vector<SkillItem> GetSkills(int32_t uid) override;
+    void PutSkill(int32_t uid, const SkillItem& skill) override;
+    std::vector<FragmentsItem> GetFragments(int32_t uid) override;
+    void PutFragment(int32_t uid, const FragmentsItem& fragment) override;
+
+private:
+    SqlConnection& db_;
+};
+
+}  // namespace server

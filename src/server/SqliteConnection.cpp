@@ -1,0 +1,126 @@
+#include "server/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+namespace server {
+
+SqliteConnection::SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms,
+                                   std::mutex& write_lock)
+    : write_lock_(write_lock), held_(write_lock, std::defer_lock) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StorageError("sqlite: cannot open " + path + ": " + msg, false);
+    }
+    sqlite3_busy_timeout(db_, busy_timeout_ms);
+    sqlite3_extended_result_codes(db_, 1);
+    Script("PRAGMA journal_mode=WAL");
+    Script("PRAGMA synchronous=" + synchronous);
+    Script("PRAGMA foreign_keys=ON");
+}
+
+SqliteConnection::~SqliteConnection() {
+    for (auto& [key, stmt] : prepared_) sqlite3_finalize(stmt);
+    if (db_) sqlite3_close(db_);
+}
+
+void SqliteConnection::Fail(const std::string& what, int rc) {
+    int primary = rc & 0xff;
+    bool retry = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    throw StorageError("sqlite: " + what + ": " + sqlite3_errmsg(db_), retry);
+}
+
+void SqliteConnection::Script(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : "";
+        sqlite3_free(err);
+        int primary = rc & 0xff;
+        throw StorageError("sqlite: " + msg, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+    }
+}
+
+void SqliteConnection::Begin(AccountStore::Mode mode) {
+    if (mode == AccountStore::Mode::Write) {
+        held_.lock();
+        try {
+            Script("BEGIN IMMEDIATE");
+        } catch (...) {
+            held_.unlock();
+            throw;
+        }
+    } else {
+        Script("BEGIN");
+    }
+}
+
+void SqliteConnection::Commit() {
+    try {
+        Script("COMMIT");
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    if (held_.owns_lock()) held_.unlock();
+}
+
+void SqliteConnection::Rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (held_.owns_lock()) held_.unlock();
+}
+
+sqlite3_stmt* SqliteConnection::Prepare(const SqlStatement& statement) {
+    auto it = prepared_.find(&statement);
+    if (it != prepared_.end()) return it->second;
+    // $N placeholders become ?N, SQLite's numbered form.
+    std::string sql = statement.text;
+    for (char& c : sql)
+        if (c == '$') c = '?';
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) Fail("prepare", rc);
+    prepared_.emplace(&statement, stmt);
+    return stmt;
+}
+
+SqlRows SqliteConnection::Query(const SqlStatement& statement, const SqlParam* params, size_t count) {
+    sqlite3_stmt* stmt = Prepare(statement);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int index = 1;
+    for (size_t k = 0; k < count; ++k) {
+        const SqlParam& p = params[k];
+        int rc;
+        if (auto* i = std::get_if<int64_t>(&p)) rc = sqlite3_bind_int64(stmt, index, *i);
+        else if (auto* d = std::get_if<double>(&p)) rc = sqlite3_bind_double(stmt, index, *d);
+        else {
+            auto s = std::get<std::string_view>(p);
+            rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) Fail("bind", rc);
+        ++index;
+    }
+    int columns = sqlite3_column_count(stmt);
+    SqlRows rows(columns);
+    while (true) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            Fail("step", rc);
+        }
+        for (int c = 0; c < columns; ++c) {
+            const unsigned char* text = sqlite3_column_text(stmt, c);
+            int n = sqlite3_column_bytes(stmt, c);
+            rows.Add(text ? std::string(reinterpret_cast<const char*>(text), n) : std::string());
+        }
+    }
+    sqlite3_reset(stmt);
+    return rows;
+}
+
+}  // namespace server

@@ -1,0 +1,42 @@
+#pragma once
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "server/SqlConnection.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace server {
+
+// A connection to an SQLite file in WAL mode. Readers never wait; writers of
+// one process take turns on `write_lock` before the file's own lock, so that
+// they queue instead of polling a busy database.
+class SqliteConnection : public SqlConnection {
+public:
+    SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms,
+                     std::mutex& write_lock);
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    Dialect Kind() const override { return Dialect::Sqlite; }
+    void Begin(AccountStore::Mode mode) override;
+    void Commit() override;
+    void Rollback() override;
+    using SqlConnection::Query;
+    SqlRows Query(const SqlStatement& statement, const SqlParam* params, size_t count) override;
+    void Script(const std::string& sql) override;
+
+private:
+    [[noreturn]] void Fail(const std::string& what, int rc);
+    sqlite3_stmt* Prepare(const SqlStatement& statement);
+
+    sqlite3* db_ = nullptr;
+    std::mutex& write_lock_;
+    std::unique_lock<std::mutex> held_;
+    std::unordered_map<const SqlStatement*, sqlite3_stmt*> prepared_;
+};
+
+}  // namespace server

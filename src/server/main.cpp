@@ -1,0 +1,141 @@
+// bladewave-server: the game's account server.
+//   --listen HOST:PORT   address to serve (default from the config, 127.0.0.1:8640)
+//   --db URL             sqlite:PATH or postgresql://… (default sqlite:var/accounts.db)
+//   --tables DIR         the sixteen tables (default assets/tables)
+//   --config FILE        settings (default config/server.json)
+//   --threads N          event loops (default one per core)
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include "data/ConfigTables.h"
+#include "engine/Log.h"
+#include "engine/ResourceStore.h"
+#include "server/AccountDatabase.h"
+#include "server/Api.h"
+#include "server/Config.h"
+#include "server/GameRules.h"
+#include "server/HttpServer.h"
+#include "server/Metrics.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: bladewave-server [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...] [--tables DIR]\n"
+    "                        [--config FILE] [--threads N]\n";
+
+// A path given relative to the working folder, else the same path in the source tree.
+std::string Locate(const std::string& relative, const std::string& built_in) {
+    if (std::filesystem::exists(relative)) return relative;
+    return built_in;
+}
+
+bool SplitHostPort(const std::string& s, std::string& host, uint16_t& port) {
+    size_t colon = s.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = s.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    std::string p = s.substr(colon + 1);
+    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+    long v = std::strtol(p.c_str(), nullptr, 10);
+    if (v > 65535) return false;
+    port = static_cast<uint16_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string listen, db, tables_dir, config_path, threads_text;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::cerr << a << " needs a value\n" << kUsage;
+                std::exit(2);
+            }
+            out = argv[++i];
+        };
+        if (a == "--listen") value(listen);
+        else if (a == "--db") value(db);
+        else if (a == "--tables") value(tables_dir);
+        else if (a == "--config") value(config_path);
+        else if (a == "--threads") value(threads_text);
+        else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            std::cerr << "unknown option " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+
+    try {
+        if (config_path.empty()) config_path = Locate("config/server.json", BW_SOURCE_ROOT "/config/server.json");
+        server::Config config = std::filesystem::exists(config_path) ? server::LoadConfig(config_path) : server::Config{};
+        if (!listen.empty()) config.listen = listen;
+        if (!db.empty()) config.db = db;
+        if (!threads_text.empty()) {
+            config.threads = std::atoi(threads_text.c_str());
+            if (config.threads < 1 || config.threads > 1024) throw std::runtime_error("--threads must be 1 to 1024");
+        }
+        if (tables_dir.empty()) tables_dir = Locate("assets/tables", BW_SOURCE_ROOT "/assets/tables");
+
+        server::HttpOptions http;
+        if (!SplitHostPort(config.listen, http.host, http.port))
+            throw std::runtime_error("--listen wants HOST:PORT, got " + config.listen);
+        http.threads = config.threads > 0 ? config.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        http.max_connections = config.max_connections;
+        http.max_request_bytes = config.max_request_bytes;
+        http.max_target_bytes = config.max_target_bytes;
+        http.read_timeout_seconds = config.read_timeout_seconds;
+        http.write_timeout_seconds = config.write_timeout_seconds;
+
+        engine::FileResourceStore store(tables_dir);
+        ConfigTables tables;
+        std::vector<std::string> errors;
+        if (!ConfigTables::Read(store, "", tables, errors)) {
+            for (const auto& e : errors) engine::Log("tables: " + e);
+            throw std::runtime_error("the tables in " + tables_dir + " cannot be read");
+        }
+        server::GameRules rules(tables, config);
+
+        server::StorageOptions storage{config.sqlite_synchronous, config.busy_timeout_ms};
+        auto database = server::AccountDatabase::Open(config.db, storage);
+        server::Metrics metrics(http.threads);
+
+        // The loops inherit a blocked SIGINT and SIGTERM; the main thread waits for them.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+        server::HttpServer httpd(http, [&](int loop) {
+            return std::make_unique<server::Api>(database->Connect(), rules, config, metrics, loop);
+        });
+        httpd.Start();
+        // The database URL may hold a password: only its kind is shown.
+        engine::Log("bladewave-server: " + std::to_string(http.threads) + " loops, " + database->Kind() +
+                    " storage, tables from " + tables_dir);
+        std::printf("listening on %s:%u\n", http.host.c_str(), static_cast<unsigned>(httpd.Port()));
+        std::fflush(stdout);
+
+        int sig = 0;
+        sigwait(&signals, &sig);
+        engine::Log("bladewave-server: stopping");
+        httpd.Stop();
+    } catch (const std::exception& e) {
+        engine::Log(std::string("bladewave-server: ") + e.what());
+        return 1;
+    }
+    return 0;
+}
