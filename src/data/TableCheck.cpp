@@ -162,8 +162,8 @@ private:
                 s.lv + static_cast<int64_t>(count) >= full
                     ? "from level " + std::to_string(s.lv) + ", " + std::to_string(taken) +
                           (taken == 1 ? " step takes" : " steps take") + " it to level " + std::to_string(full)
-                    : "its " + std::to_string(count) + " steps run out at level " +
-                          std::to_string(s.lv + static_cast<int64_t>(count));
+                    : (count == 1 ? std::string("its only step runs out") : "its " + std::to_string(count) + " steps run out") +
+                          " at level " + std::to_string(s.lv + static_cast<int64_t>(count));
             if (!propOf.count(id))
                 Problem(At("SkillJson", index, "ID") + ": skill " + std::to_string(id) + " can empty its upgrade queue (" +
                         how + "), so a boss drops its super prop, but " + File("PropJson") +
@@ -315,8 +315,8 @@ private:
             if (fresh) {
                 if (!first && w.id <= lastNew)
                     Problem(At("WeaponJson", i, "id") + ": weapons come in ascending id order, as the account lists them; " +
-                            std::to_string(w.id) + " follows " + std::to_string(lastNew));
-                lastNew = w.id;
+                            std::to_string(w.id) + " comes after " + std::to_string(lastNew));
+                lastNew = std::max(lastNew, w.id);
                 first = false;
             }
             const int32_t expected = ++it->second;
