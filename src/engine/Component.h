@@ -81,6 +81,7 @@ public:
         bool started = false;
         bool enabledCalled = false;  // OnEnable ran and OnDisable has not yet
         bool destroyed = false;      // OnDestroy ran
+        bool removing = false;       // being removed now
     };
     State& LifeState() { return state_; }
 

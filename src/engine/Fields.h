@@ -64,7 +64,9 @@ public:
 class FieldReader {
 public:
     virtual ~FieldReader() = default;
-    [[noreturn]] virtual void Fail(const std::string& message) = 0;
+    // Throws a LoadError naming where the reader is.
+    [[noreturn]] void Fail(const std::string& message) { throw LoadError(Where() + ": " + message); }
+    virtual std::string Where() const = 0;
     // Resolves an object path once the whole scene or template is built.
     // `set` gets the object (nullptr for an empty path) and returns false when
     // the object does not fit (a component reference to an object without it).

@@ -92,6 +92,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool removalPending_ = false;
+    bool removing_ = false;  // in the removal batch now
     bool persistent_ = false;
     World* world_ = nullptr;
     std::uint64_t serial_ = 0;

@@ -92,6 +92,7 @@ struct Matrix2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Matrix2D Trs(Vec2 t, float degrees, Vec2 s) {
+        if (degrees == 0.0f) return {s.x, 0, 0, s.y, t.x, t.y};
         float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }

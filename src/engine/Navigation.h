@@ -10,6 +10,7 @@
 namespace engine {
 
 class FieldVisitor;
+class NavObstacle;
 
 // A square grid of walkable nodes around a centre. Scan marks the nodes under
 // NavObstacle areas as blocked. Set the centre, then scan again, to move it.
@@ -21,6 +22,8 @@ struct GridGraph {
 
     void Fields(FieldVisitor& v);
     void SetCenter(Vec3 c) { center = c; }
+    // Marks the nodes under the given obstacles as blocked.
+    void Scan(const std::vector<NavObstacle*>& obstacles);
 
     // Filled by a scan.
     std::vector<std::uint8_t> walkable;  // width * depth, row by row from the lower left
@@ -58,6 +61,10 @@ public:
     Vec2 size{1, 1};
     Vec2 offset;
     void Fields(FieldVisitor& v) override;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Follows a path to its destination at up to maxSpeed world units per game
@@ -69,7 +76,8 @@ class NavAgent : public Component {
 public:
     float maxSpeed = 1;
     bool canMove = true;
-    Vec3 destination;
+    // Where it goes; none (not a number) until set.
+    Vec3 destination{kNoDestination, kNoDestination, kNoDestination};
     float repathRate = 0.5f;
     float stopDistance = 0;  // stops this close to the destination
 
@@ -79,14 +87,12 @@ public:
     void Update() override;
     // Starts a path search now.
     void SearchPath();
-    bool HasDestination() const { return hasDestination_; }
-    void SetDestination(Vec3 d) { destination = d; hasDestination_ = true; }
+    bool HasDestination() const { return destination.x == destination.x; }
+    static constexpr float kNoDestination = __builtin_nanf("");
 
 private:
     double nextSearch_ = -1;
-    bool hasDestination_ = false;
     bool straight_ = true;  // the last search found a clear straight line
-    Vec3 searchedFor_;
 };
 
 // The shared flow fields of a world: one per (graph scan, destination node),
@@ -106,6 +112,9 @@ public:
     void Register(Pathfinder* p);
     void Unregister(Pathfinder* p);
     Pathfinder* Active() const;
+    void Register(NavObstacle* o);
+    void Unregister(NavObstacle* o);
+    const std::vector<NavObstacle*>& Obstacles() const;
 
 private:
     struct Impl;

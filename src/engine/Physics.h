@@ -28,8 +28,10 @@ public:
     // The areas it touches now (as of the last physics step).
     std::vector<TriggerArea*> Touching() const;
 
-    // Internal: the area's slot in the physics system.
+    // Internal: the area's slot in the physics system, and its place in the
+    // contact order (given when it is first enabled).
     std::int32_t slot = -1;
+    std::uint32_t serial = 0;
 
 protected:
     void OnEnable() override;

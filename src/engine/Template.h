@@ -7,13 +7,18 @@
 
 namespace engine {
 
+class ResourceStore;
+
 // An object tree read from assets/Prefabs/NAME.json (the same object format
 // as a scene's objects). It holds a prototype outside any world; Instantiate
 // copies the prototype, with every component's field values.
 class Template {
 public:
     // Throws LoadError naming `name`, the object path, the component and the field.
-    static std::unique_ptr<Template> Parse(std::string_view jsonText, std::string name);
+    // Resources named inside (sprites, nested templates) come from `store`
+    // (default engine::Resources()).
+    static std::unique_ptr<Template> Parse(std::string_view jsonText, std::string name,
+                                           ResourceStore* store = nullptr);
     ~Template();
 
     const std::string& Name() const { return name_; }

@@ -95,6 +95,11 @@ public:
     void OnParentChanged(GameObject* obj, GameObject* oldParent);
 
 private:
+    void Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* parent);
+    void ProcessRemovals();
+    void RunPhase(Phase phase);
+    void RunComponents(void (Component::*hook)());
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Clocks clock_;

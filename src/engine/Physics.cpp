@@ -1,0 +1,396 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Fields.h"
+#include "engine/GameObject.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+namespace engine {
+
+BW_COMPONENT_AS(CircleTrigger, "CircleTrigger");
+BW_COMPONENT_AS(BoxTrigger, "BoxTrigger");
+
+void TriggerArea::Fields(FieldVisitor& v) { v("offset", offset); }
+void CircleTrigger::Fields(FieldVisitor& v) {
+    TriggerArea::Fields(v);
+    v("radius", radius);
+}
+void BoxTrigger::Fields(FieldVisitor& v) {
+    TriggerArea::Fields(v);
+    v("size", size);
+}
+
+void TriggerArea::OnEnable() {
+    if (World* w = gameObject().GetWorld()) w->physics().Register(this);
+}
+void TriggerArea::OnDisable() {
+    if (World* w = gameObject().GetWorld()) w->physics().Unregister(this);
+}
+std::vector<TriggerArea*> TriggerArea::Touching() const {
+    World* w = gameObject().GetWorld();
+    return w ? w->physics().TouchingOf(this) : std::vector<TriggerArea*>{};
+}
+
+namespace {
+
+struct Slot {
+    TriggerArea* area = nullptr;
+    GameObject* obj = nullptr;
+    std::uint32_t serial = 0;
+    std::uint32_t gen = 0;
+    bool live = false;   // registered (enabled, object active)
+    bool valid = false;  // has a pose from an earlier step
+    bool moved = false;
+    ShapeKind kind = ShapeKind::Circle;
+    // World shape: centre, x axis (boxes), radius or half extents.
+    float cx = 0, cy = 0, ux = 1, uy = 0, e0 = 0, e1 = 0;
+    float minx = 0, miny = 0, maxx = 0, maxy = 0;
+};
+
+struct Contact {
+    std::uint64_t key;  // lower serial << 32 | higher serial
+    std::int32_t a, b;  // slots, a has the lower serial
+    std::uint32_t genA, genB;
+    bool delivered;     // enter was called
+};
+
+struct CellEntry {
+    std::int32_t slot;
+    std::int32_t ix, iy;
+};
+
+inline std::uint32_t CellHash(std::int32_t ix, std::int32_t iy) {
+    return (static_cast<std::uint32_t>(ix) * 73856093u) ^ (static_cast<std::uint32_t>(iy) * 19349663u);
+}
+
+bool Overlap(const Slot& p, const Slot& q) {
+    if (p.maxx <= q.minx || q.maxx <= p.minx || p.maxy <= q.miny || q.maxy <= p.miny) return false;
+    if (p.kind == ShapeKind::Circle && q.kind == ShapeKind::Circle) {
+        float dx = p.cx - q.cx, dy = p.cy - q.cy, r = p.e0 + q.e0;
+        return dx * dx + dy * dy < r * r;
+    }
+    if (p.kind == ShapeKind::Box && q.kind == ShapeKind::Circle) return Overlap(q, p);
+    if (p.kind == ShapeKind::Circle) {  // circle p, box q
+        float dx = p.cx - q.cx, dy = p.cy - q.cy;
+        float lx = dx * q.ux + dy * q.uy, ly = -dx * q.uy + dy * q.ux;
+        float qx = std::clamp(lx, -q.e0, q.e0), qy = std::clamp(ly, -q.e1, q.e1);
+        float ex = lx - qx, ey = ly - qy;
+        return ex * ex + ey * ey < p.e0 * p.e0;
+    }
+    // Two boxes: separating axes along both boxes' sides.
+    const Slot* boxes[2] = {&p, &q};
+    float dx = q.cx - p.cx, dy = q.cy - p.cy;
+    for (const Slot* s : boxes) {
+        float axes[2][2] = {{s->ux, s->uy}, {-s->uy, s->ux}};
+        for (auto& ax : axes) {
+            auto radius = [&](const Slot& b) {
+                return b.e0 * std::fabs(ax[0] * b.ux + ax[1] * b.uy) + b.e1 * std::fabs(-ax[0] * b.uy + ax[1] * b.ux);
+            };
+            float dist = std::fabs(dx * ax[0] + dy * ax[1]);
+            if (dist >= radius(p) + radius(q)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+struct Physics::Impl {
+    std::vector<Slot> slots;
+    std::vector<std::int32_t> freeSlots, deadSlots;
+    std::vector<Contact> contacts;  // sorted by key
+    std::uint32_t nextSerial = 1;
+    float cellSize = 2.0f;
+    bool pendingEnd = false;
+
+    // Scratch, kept between steps to avoid allocations.
+    std::vector<std::int32_t> liveList;
+    std::vector<CellEntry> entries, sorted;
+    std::vector<std::uint32_t> bucketStart;
+    std::vector<Contact> found;
+    std::vector<Contact> merged;
+    std::vector<std::size_t> enters, stays;
+    std::vector<Contact> leaves;
+
+    bool Valid(const Contact& c) const {
+        const Slot& a = slots[c.a];
+        const Slot& b = slots[c.b];
+        return a.live && b.live && a.gen == c.genA && b.gen == c.genB;
+    }
+    void UpdatePose(Slot& s);
+    void Deliver(void (Component::*hook)(TriggerArea&), std::int32_t a, std::int32_t b);
+    void DeliverLeave(const Contact& c) {
+        Deliver(&Component::OnTriggerExit, c.a, c.b);
+    }
+};
+
+void Physics::Impl::UpdatePose(Slot& s) {
+    Matrix2D m = s.obj->transform().WorldMatrix();
+    Vec2 c = m.Apply(s.area->offset);
+    float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+    float ux = 1, uy = 0, e0, e1;
+    float minx, miny, maxx, maxy;
+    if (s.kind == ShapeKind::Circle) {
+        e0 = static_cast<CircleTrigger*>(s.area)->radius * std::max(sx, sy);
+        e1 = e0;
+        minx = c.x - e0; maxx = c.x + e0; miny = c.y - e0; maxy = c.y + e0;
+    } else {
+        Vec2 size = static_cast<BoxTrigger*>(s.area)->size;
+        if (sx > 0) { ux = m.a / sx; uy = m.b / sx; }
+        e0 = std::fabs(size.x) * 0.5f * sx;
+        e1 = std::fabs(size.y) * 0.5f * sy;
+        float ex = std::fabs(ux) * e0 + std::fabs(uy) * e1;
+        float ey = std::fabs(uy) * e0 + std::fabs(ux) * e1;
+        minx = c.x - ex; maxx = c.x + ex; miny = c.y - ey; maxy = c.y + ey;
+    }
+    s.moved = !s.valid || c.x != s.cx || c.y != s.cy || ux != s.ux || uy != s.uy || e0 != s.e0 || e1 != s.e1;
+    s.valid = true;
+    s.cx = c.x; s.cy = c.y; s.ux = ux; s.uy = uy; s.e0 = e0; s.e1 = e1;
+    s.minx = minx; s.miny = miny; s.maxx = maxx; s.maxy = maxy;
+}
+
+void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), std::int32_t a, std::int32_t b) {
+    // Copy what is needed first: a hook may enable new areas and grow the slots.
+    TriggerArea* areaA = slots[a].area;
+    TriggerArea* areaB = slots[b].area;
+    GameObject* objA = slots[a].obj;
+    GameObject* objB = slots[b].obj;
+    for (int side = 0; side < 2; ++side) {
+        GameObject* obj = side == 0 ? objA : objB;
+        TriggerArea* other = side == 0 ? areaB : areaA;
+        const auto& cs = obj->Components();
+        for (size_t i = 0; i < cs.size(); ++i) {
+            Component* c = cs[i].get();
+            if (c->LifeState().enabledCalled) (c->*hook)(*other);
+        }
+    }
+}
+
+Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+Physics::~Physics() = default;
+
+void Physics::SetCellSize(float size) { impl_->cellSize = size > 0.01f ? size : 0.01f; }
+
+size_t Physics::ContactCount() const {
+    size_t n = 0;
+    for (const Contact& c : impl_->contacts) n += impl_->Valid(c) && c.delivered ? 1 : 0;
+    return n;
+}
+
+size_t Physics::AreaCount() const {
+    size_t n = 0;
+    for (const Slot& s : impl_->slots) n += s.live ? 1 : 0;
+    return n;
+}
+
+void Physics::Register(TriggerArea* area) {
+    Impl& m = *impl_;
+    if (area->slot >= 0) return;
+    std::int32_t idx;
+    if (!m.freeSlots.empty()) {
+        idx = m.freeSlots.back();
+        m.freeSlots.pop_back();
+    } else {
+        idx = static_cast<std::int32_t>(m.slots.size());
+        m.slots.emplace_back();
+    }
+    if (area->serial == 0) area->serial = m.nextSerial++;
+    Slot& s = m.slots[idx];
+    s.area = area;
+    s.obj = &area->gameObject();
+    s.serial = area->serial;
+    s.gen += 1;
+    s.live = true;
+    s.valid = false;
+    s.kind = area->Kind();
+    area->slot = idx;
+}
+
+void Physics::Unregister(TriggerArea* area) {
+    Impl& m = *impl_;
+    if (area->slot < 0) return;
+    Slot& s = m.slots[area->slot];
+    s.live = false;
+    s.gen += 1;
+    m.deadSlots.push_back(area->slot);
+    m.pendingEnd = true;
+    area->slot = -1;
+}
+
+void Physics::FlushEnded() {
+    Impl& m = *impl_;
+    while (m.pendingEnd) {
+        m.pendingEnd = false;
+        std::vector<Contact> leaves, keep;
+        keep.reserve(m.contacts.size());
+        for (const Contact& c : m.contacts) {
+            if (m.Valid(c)) keep.push_back(c);
+            else if (c.delivered) leaves.push_back(c);
+        }
+        m.contacts.swap(keep);
+        std::vector<std::int32_t> dead;
+        dead.swap(m.deadSlots);
+        // The ended areas are still allocated: removal frees them only after this.
+        for (const Contact& c : leaves) m.DeliverLeave(c);
+        // No contact names the dead slots now; later areas may take them.
+        for (std::int32_t d : dead) {
+            m.slots[d].area = nullptr;
+            m.slots[d].obj = nullptr;
+            m.freeSlots.push_back(d);
+        }
+    }
+}
+
+void Physics::Step() {
+    Impl& m = *impl_;
+    FlushEnded();
+
+    // 1. Where every area is now, and which ones moved or changed.
+    m.liveList.clear();
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(m.slots.size()); ++i) {
+        Slot& s = m.slots[i];
+        if (!s.live) continue;
+        m.UpdatePose(s);
+        m.liveList.push_back(i);
+    }
+
+    // 2. The spatial hash: every area in every cell its bounds cover, sorted
+    //    into buckets by a counting sort.
+    const float inv = 1.0f / m.cellSize;
+    m.entries.clear();
+    for (std::int32_t i : m.liveList) {
+        const Slot& s = m.slots[i];
+        auto x0 = static_cast<std::int32_t>(std::floor(s.minx * inv)), x1 = static_cast<std::int32_t>(std::floor(s.maxx * inv));
+        auto y0 = static_cast<std::int32_t>(std::floor(s.miny * inv)), y1 = static_cast<std::int32_t>(std::floor(s.maxy * inv));
+        for (std::int32_t y = y0; y <= y1; ++y)
+            for (std::int32_t x = x0; x <= x1; ++x) m.entries.push_back({i, x, y});
+    }
+    std::uint32_t buckets = 64;
+    while (buckets < m.entries.size() * 2) buckets <<= 1;
+    const std::uint32_t mask = buckets - 1;
+    m.bucketStart.assign(buckets + 1, 0);
+    for (const CellEntry& e : m.entries) ++m.bucketStart[(CellHash(e.ix, e.iy) & mask) + 1];
+    for (std::uint32_t b = 0; b < buckets; ++b) m.bucketStart[b + 1] += m.bucketStart[b];
+    m.sorted.resize(m.entries.size());
+    {
+        std::vector<std::uint32_t> fill(m.bucketStart.begin(), m.bucketStart.end() - 1);
+        for (const CellEntry& e : m.entries) m.sorted[fill[CellHash(e.ix, e.iy) & mask]++] = e;
+    }
+
+    // 3. Pairs that overlap now, for every area that moved. A pair of two
+    //    moved areas is tested from the lower slot only, and a pair that
+    //    shares several cells only in the cell of their overlap's corner.
+    m.found.clear();
+    for (std::int32_t i : m.liveList) {
+        const Slot& a = m.slots[i];
+        if (!a.moved) continue;
+        auto x0 = static_cast<std::int32_t>(std::floor(a.minx * inv)), x1 = static_cast<std::int32_t>(std::floor(a.maxx * inv));
+        auto y0 = static_cast<std::int32_t>(std::floor(a.miny * inv)), y1 = static_cast<std::int32_t>(std::floor(a.maxy * inv));
+        for (std::int32_t y = y0; y <= y1; ++y)
+            for (std::int32_t x = x0; x <= x1; ++x) {
+                std::uint32_t h = CellHash(x, y) & mask;
+                for (std::uint32_t k = m.bucketStart[h]; k < m.bucketStart[h + 1]; ++k) {
+                    const CellEntry& e = m.sorted[k];
+                    if (e.ix != x || e.iy != y || e.slot == i) continue;
+                    const Slot& b = m.slots[e.slot];
+                    if (b.moved && e.slot < i) continue;
+                    if (b.obj == a.obj) continue;
+                    auto rx = std::max(x0, static_cast<std::int32_t>(std::floor(b.minx * inv)));
+                    auto ry = std::max(y0, static_cast<std::int32_t>(std::floor(b.miny * inv)));
+                    if (rx != x || ry != y) continue;
+                    if (!Overlap(a, b)) continue;
+                    bool aFirst = a.serial < b.serial;
+                    std::int32_t lo = aFirst ? i : e.slot, hi = aFirst ? e.slot : i;
+                    const Slot& sl = m.slots[lo];
+                    const Slot& sh = m.slots[hi];
+                    m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo, hi, sl.gen,
+                                       sh.gen, false});
+                }
+            }
+    }
+    std::sort(m.found.begin(), m.found.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
+
+    // 4. Merge with the contacts so far (both sorted by key): a pair found
+    //    again stays, a new pair enters, a pair with a moved area that was
+    //    not found again leaves; pairs of two unmoved areas stay as they were.
+    m.merged.clear();
+    m.leaves.clear();
+    m.enters.clear();
+    m.stays.clear();
+    size_t j = 0;
+    auto addNew = [&](const Contact& f) {
+        m.enters.push_back(m.merged.size());
+        m.merged.push_back(f);
+    };
+    for (const Contact& c : m.contacts) {
+        while (j < m.found.size() && m.found[j].key < c.key) addNew(m.found[j++]);
+        bool foundNow = j < m.found.size() && m.found[j].key == c.key;
+        if (foundNow) ++j;
+        bool anyMoved = m.slots[c.a].moved || m.slots[c.b].moved;
+        if (foundNow || !anyMoved) {
+            if (c.delivered) m.stays.push_back(m.merged.size());
+            else m.enters.push_back(m.merged.size());
+            m.merged.push_back(c);
+        } else if (c.delivered) {
+            m.leaves.push_back(c);
+        }
+    }
+    while (j < m.found.size()) addNew(m.found[j++]);
+    m.contacts.swap(m.merged);
+
+    // 5. The hooks: leaves, then enters, then stays, each in key order. A hook
+    //    may disable areas; events of ended pairs are skipped (their leave
+    //    comes with the next flush when their enter was delivered).
+    std::vector<Contact> leaves;
+    leaves.swap(m.leaves);
+    std::vector<std::size_t> enters, stays;
+    enters.swap(m.enters);
+    stays.swap(m.stays);
+    for (const Contact& c : leaves) m.DeliverLeave(c);
+    for (std::size_t idx : enters) {
+        Contact c = m.contacts[idx];
+        if (!m.Valid(c)) continue;
+        m.contacts[idx].delivered = true;
+        m.Deliver(&Component::OnTriggerEnter, c.a, c.b);
+    }
+    for (std::size_t idx : stays) {
+        Contact c = m.contacts[idx];
+        if (!m.Valid(c)) continue;
+        m.Deliver(&Component::OnTriggerStay, c.a, c.b);
+    }
+    // Keep the scratch lists' memory.
+    leaves.clear();
+    m.leaves.swap(leaves);
+    enters.clear();
+    m.enters.swap(enters);
+    stays.clear();
+    m.stays.swap(stays);
+}
+
+std::vector<TriggerArea*> Physics::OverlapCircle(Vec2 centre, float radius) const {
+    std::vector<TriggerArea*> out;
+    Slot probe;
+    probe.kind = ShapeKind::Circle;
+    probe.cx = centre.x; probe.cy = centre.y; probe.e0 = probe.e1 = radius;
+    probe.minx = centre.x - radius; probe.maxx = centre.x + radius;
+    probe.miny = centre.y - radius; probe.maxy = centre.y + radius;
+    for (const Slot& s : impl_->slots)
+        if (s.live && s.valid && Overlap(probe, s)) out.push_back(s.area);
+    return out;
+}
+
+std::vector<TriggerArea*> Physics::TouchingOf(const TriggerArea* area) const {
+    std::vector<TriggerArea*> out;
+    if (area->slot < 0) return out;
+    for (const Contact& c : impl_->contacts) {
+        if (!c.delivered || !impl_->Valid(c)) continue;
+        if (c.a == area->slot) out.push_back(impl_->slots[c.b].area);
+        else if (c.b == area->slot) out.push_back(impl_->slots[c.a].area);
+    }
+    return out;
+}
+
+}  // namespace engine
