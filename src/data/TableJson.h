@@ -173,5 +173,8 @@ bool ReadJsonText(std::string_view text, T& out, std::string& error) {
     } catch (const JsonReadError& e) {
         error = e.what();
         return false;
+    } catch (const std::exception& e) {  // a from_json of other code that uses nlohmann's own checks
+        error = e.what();
+        return false;
     }
 }
