@@ -1,6 +1,12 @@
 #include "engine/Backend.h"
 
+#include "engine/AudioDevice.h"
+#include "engine/DrawListBuilder.h"
 #include "engine/Renderer.h"
+#include "engine/TextRenderer.h"
+#include "engine/Time.h"
+#include "engine/UiSystem.h"
+#include "engine/World.h"
 
 namespace engine {
 
@@ -11,6 +17,32 @@ bool Backend::Screenshot(const std::filesystem::path& file, std::string* error) 
         return false;
     }
     return Renderer::SavePng(file, kCanvasWidth, kCanvasHeight, pixels, error);
+}
+
+void Backend::Attach(World& world) {
+    Detach();
+    world_ = &world;
+    inputHook_ = world.OnPhase(Phase::Input, [this] {
+        Input& input = GetInput();
+        PumpEvents(input);
+        input.BeginFrame();
+        GetUi().HandleInput(world_->Roots(), input);
+    });
+    drawHook_ = world.OnPhase(Phase::Draw, [this] {
+        DrawListBuilder::Build(world_->Roots(), GetUi(), list_);
+        Present(list_);
+        if (TextRenderer* text = GetTextRenderer()) text->EndFrame();
+        GetAudio().Advance(Time::UnscaledDeltaTime());
+    });
+}
+
+void Backend::Detach() {
+    if (!world_) return;
+    if (World::Current() == world_) {
+        world_->RemovePhaseHook(inputHook_);
+        world_->RemovePhaseHook(drawHook_);
+    }
+    world_ = nullptr;
 }
 
 }  // namespace engine

@@ -9,12 +9,14 @@
 
 namespace engine {
 
+class World;
+
 // The platform under the game: a window with its events, or nothing at all
 // (headless). Both draw every frame onto a 720x1280 canvas, so both can take
 // screenshots of exactly what the player would see.
 class Backend {
 public:
-    virtual ~Backend() = default;
+    virtual ~Backend() { Detach(); }
 
     // Feeds the window's events into the input; false once the player has
     // asked to close the window.
@@ -27,6 +29,20 @@ public:
 
     // The last presented canvas as a 720x1280 PNG.
     bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
+
+    // Drives a world's frames: at its input phase the window's events (and
+    // whatever was fed in) become the frame's input and go to the UI
+    // (GetInput, GetUi); at its draw phase the frame's draw list is built
+    // and presented, and the text cache and the silent audio clock move on.
+    void Attach(World& world);
+    void Detach();
+    // The list drawn last.
+    const DrawList& LastDrawList() const { return list_; }
+
+private:
+    World* world_ = nullptr;
+    int inputHook_ = 0, drawHook_ = 0;
+    DrawList list_;
 };
 
 }  // namespace engine

@@ -11,7 +11,10 @@ set(BW_RENDER_SOURCES
   Canvas.cpp Texture.cpp Sprite.cpp DrawList.cpp Renderer.cpp
   Backend.cpp HeadlessBackend.cpp SdlBackend.cpp
   Input.cpp Font.cpp TextRenderer.cpp
-  AudioClip.cpp AudioDevice.cpp AudioSilent.cpp AudioMixer.cpp
+  AudioClip.cpp AudioDevice.cpp AudioSilent.cpp AudioMixer.cpp AudioSource.cpp
+  UiFields.cpp SpriteRenderer.cpp AnimationPlayer.cpp Camera.cpp DrawListBuilder.cpp
+  RectTransform.cpp Widget.cpp UiCanvas.cpp Image.cpp Text.cpp Button.cpp ScrollView.cpp LayoutGroup.cpp
+  UiSystem.cpp
 )
 list(TRANSFORM BW_RENDER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 
