@@ -1,0 +1,15 @@
+#pragma once
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+namespace engine {
+class AnimationPlayer;
+}
+
+// Removes its object once the animation playing when it starts has played once.
+class DestorySelf : public engine::Component {
+public:
+    engine::Handle<engine::AnimationPlayer> anim;
+
+    void Start() override;
+};

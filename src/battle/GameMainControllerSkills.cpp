@@ -1,0 +1,3 @@
+#include "battle/GameMainController.h"
+
+// the skill release lives here

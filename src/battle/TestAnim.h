@@ -1,0 +1,16 @@
+#pragma once
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+namespace engine {
+class AnimationPlayer;
+}
+
+// Plays the state "Hurt" on its animation player when it starts.
+class TestAnim : public engine::Component {
+public:
+    engine::Handle<engine::AnimationPlayer> anim;  // set in the scene
+
+    void Start() override;
+    void Fields(engine::FieldVisitor& v) override;
+};
