@@ -142,8 +142,10 @@ void NavAgent::SearchPath() {
 
 void NavAgent::Update() {
     double now = Time::GameTime();
-    if (nextSearch_ < 0 || now + 1e-9 >= nextSearch_) {
-        nextSearch_ = now + std::max(0.01f, repathRate);
+    if (nextSearch_ < 0 || now + 1e-6 >= nextSearch_) {
+        // Keep the cadence; after a long gap start it again from now.
+        double rate = std::max(0.01f, repathRate);
+        nextSearch_ = nextSearch_ < 0 || nextSearch_ + rate < now ? now + rate : nextSearch_ + rate;
         SearchPath();
     }
     if (!canMove || !HasDestination()) return;

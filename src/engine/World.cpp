@@ -143,10 +143,20 @@ void World::Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* pa
         }
         roots.push_back(root);
     }
+    // Every object knows whether it is active before the first hook runs, so
+    // that an Awake can find (by tag) any other object of the same load.
+    std::vector<GameObject*> all;
     for (GameObject* root : roots) {
-        if (root->world_ != this) continue;
         GameObject* p = root->transform().Parent();
-        impl_->SetActiveTree(root, p ? p->ActiveInHierarchy() : true);
+        root->UpdateActiveInHierarchy(p ? p->ActiveInHierarchy() : true);
+        Preorder(root, all);
+    }
+    std::vector<Handle<GameObject>> handles(all.begin(), all.end());
+    for (auto& h : handles) {
+        GameObject* o = h.Get();
+        if (!o || o->world_ != this || !o->ActiveInHierarchy()) continue;
+        const auto& cs = o->Components();
+        for (size_t i = 0; i < cs.size(); ++i) EnableHooks(cs[i].get());
     }
 }
 

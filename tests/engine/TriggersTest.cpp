@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+
+using namespace engine;
+using testing_support::Journal;
+using testing_support::Recorder;
+
+namespace {
+
+class Triggers : public ::testing::Test {
+protected:
+    void SetUp() override { Journal().clear(); }
+    GameObject* Circle(const char* name, Vec2 at, float radius = 0.5f, bool stay = true) {
+        GameObject* o = world.CreateObject(name);
+        o->transform().SetPosition({at.x, at.y, 0});
+        o->AddComponent<CircleTrigger>()->radius = radius;
+        auto* r = o->AddComponent<Recorder>();
+        r->label = name;
+        r->noteStay = stay;
+        return o;
+    }
+    // What happened since the last call, through one more frame.
+    std::vector<std::string> Step() {
+        world.Frame(0.02f);
+        auto j = Journal();
+        Journal().clear();
+        std::erase_if(j, [](const std::string& s) {
+            return s.ends_with(":Update") || s.ends_with(":Start") || s.ends_with(":Awake") ||
+                   s.ends_with(":OnEnable");
+        });
+        return j;
+    }
+    World world;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(Triggers, EnterStayLeaveOnBothSides) {
+    GameObject* a = Circle("a", {0, 0});
+    Circle("b", {0.8f, 0});
+    EXPECT_EQ(Step(), (Lines{"a:Enter b", "b:Enter a"}));
+    EXPECT_EQ(Step(), (Lines{"a:Stay b", "b:Stay a"}));
+    a->transform().SetPosition({-5, 0, 0});
+    EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a"}));
+    EXPECT_EQ(Step(), Lines{});
+}
+
+TEST_F(Triggers, DisableThenEnableGivesAFreshContact) {
+    GameObject* a = Circle("a", {0, 0});
+    Circle("b", {0.5f, 0});
+    Step();
+    auto* area = a->GetComponent<CircleTrigger>();
+    area->SetEnabled(false);
+    EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a"}));
+    area->SetEnabled(true);
+    EXPECT_EQ(Step(), (Lines{"a:Enter b", "b:Enter a"}));
+    // Off and on again between two steps still ends the old contact first.
+    area->SetEnabled(false);
+    area->SetEnabled(true);
+    EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a", "a:Enter b", "b:Enter a"}));
+}
+
+TEST_F(Triggers, RemovedOrHiddenAreaEndsItsContactsForTheOtherSide) {
+    GameObject* a = Circle("a", {0, 0}, 0.5f, false);
+    GameObject* b = Circle("b", {0.5f, 0}, 0.5f, false);
+    GameObject* c = Circle("c", {-0.5f, 0}, 0.5f, false);
+    Step();
+    b->SetActive(false);  // hidden: its own components are off, the others hear of it
+    EXPECT_EQ(Step(), (Lines{"b:OnDisable", "a:Exit b"}));
+    world.Destroy(c);
+    EXPECT_EQ(Step(), (Lines{"c:OnDisable", "a:Exit c", "c:OnDestroy"}));
+    (void)a;
+}
+
+TEST_F(Triggers, OrderFollowsCreationOrder) {
+    Circle("a", {0, 0}, 0.5f, false);
+    Circle("b", {10, 0}, 0.5f, false);
+    Circle("c", {0.6f, 0}, 0.5f, false);
+    Circle("d", {10.6f, 0}, 0.5f, false);
+    EXPECT_EQ(Step(), (Lines{"a:Enter c", "c:Enter a", "b:Enter d", "d:Enter b"}));
+}
+
+TEST_F(Triggers, ShapesFollowTheirObjects) {
+    struct Case { const char* what; Vec2 at; float rotation; Vec2 scale; bool touching; };
+    const Case cases[] = {
+        {"box edge apart", {1.3f, 0}, 0, {1, 1}, false},
+        {"box corner turned into the circle", {1.3f, 0}, 45, {1, 1}, true},
+        {"box scaled up", {1.3f, 0}, 0, {2, 1}, true},
+        {"box above", {0, 1.0f}, 0, {1, 1}, true},
+        {"box far", {0, 3}, 0, {1, 1}, false},
+    };
+    for (const Case& k : cases) {
+        World w;
+        GameObject* c = w.CreateObject("circle");
+        c->AddComponent<CircleTrigger>()->radius = 0.5f;
+        GameObject* b = w.CreateObject("box");
+        b->transform().SetPosition({k.at.x, k.at.y, 0});
+        b->transform().SetLocalRotation(k.rotation);
+        b->transform().SetLocalScale({k.scale.x, k.scale.y, 1});
+        b->AddComponent<BoxTrigger>()->size = {1.2f, 1.2f};
+        w.Frame(0.02f);
+        EXPECT_EQ(!c->GetComponent<CircleTrigger>()->Touching().empty(), k.touching) << k.what;
+    }
+}
+
+TEST_F(Triggers, ContactsStopDuringPause) {
+    Circle("a", {0, 0});
+    Circle("b", {0.5f, 0});
+    Step();
+    Time::SetTimeScale(0);
+    EXPECT_EQ(Step(), Lines{});
+    Time::SetTimeScale(1);
+    EXPECT_EQ(Step(), (Lines{"a:Stay b", "b:Stay a"}));
+}
+
+TEST_F(Triggers, AHookThatDisablesAnAreaSkipsItsLaterEvents) {
+    // The boss dies on its first hit and switches its area off: the second
+    // effect touching it in the same step gets nothing.
+    struct Shutter : Component {
+        void OnTriggerEnter(TriggerArea&) override {
+            Journal().push_back("shut");
+            gameObject().GetComponent<CircleTrigger>()->SetEnabled(false);
+        }
+    };
+    GameObject* boss = world.CreateObject("boss");
+    boss->AddComponent<CircleTrigger>()->radius = 1;
+    boss->AddComponent<Shutter>();
+    Circle("x", {0.9f, 0}, 0.5f, false);
+    Circle("y", {-0.9f, 0}, 0.5f, false);
+    EXPECT_EQ(Step(), (Lines{"shut", "x:Enter boss", "x:Exit boss"}));
+}
+
+}  // namespace
