@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,8 +25,13 @@ public:
         entries_.emplace_back(std::move(key), std::move(value));
         return *this;
     }
+    // Each kind built in place (which also spares GCC a false alarm about
+    // moving a variant).
+    HttpParams& Add(std::string key, int32_t value) { return Put<int32_t>(std::move(key), value); }
+    HttpParams& Add(std::string key, int64_t value) { return Put<int64_t>(std::move(key), value); }
+    HttpParams& Add(std::string key, std::string value) { return Put<std::string>(std::move(key), std::move(value)); }
     // Plain string literals are strings, not bytes or booleans.
-    HttpParams& Add(std::string key, const char* value) { return Add(std::move(key), HttpValue(std::string(value))); }
+    HttpParams& Add(std::string key, const char* value) { return Put<std::string>(std::move(key), value); }
 
     const std::vector<Entry>& Entries() const { return entries_; }
     bool Empty() const { return entries_.empty(); }
@@ -39,5 +45,11 @@ public:
     }
 
 private:
+    template <class T, class V>
+    HttpParams& Put(std::string key, V&& value) {
+        entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                              std::forward_as_tuple(std::in_place_type<T>, std::forward<V>(value)));
+        return *this;
+    }
     std::vector<Entry> entries_;
 };

@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "net/NetworkInterface.h"
+
+namespace engine {
+class Text;
+}
+
+// The login scene's controller. As soon as the scene runs it logs in with
+// the device's identifier as the account name, then fetches the attribute
+// levels, the weapons and the skills one after another, keeps every reply in
+// GameData and opens "MainScene". A refused login shows the server's message
+// on `Tips`; the login button starts the whole chain again.
+class LoginServer : public engine::Component {
+public:
+    // Hidden until a login fails; then shows the server's message.
+    engine::Handle<engine::Text> Tips;
+    engine::Handle<engine::Text> Tips2;           // not used by the code
+    engine::Handle<engine::GameObject> Account;   // the account input field, not used by the code
+
+    // Shown when a reply cannot be read at all, which is what an unreachable
+    // server, a time-out or a broken reply looks like.
+    static constexpr const char* kUnreachableText = "无法连接服务器，请点击登录重试";
+    // Shown when the server refuses the login without saying why.
+    static constexpr const char* kRefusedText = "登录失败，请重试";
+
+    void Start() override;
+    void Fields(engine::FieldVisitor& v) override;
+
+    // Sends the login request: the login button's handler, also run at start.
+    void LoginBtnClick();
+    void RequestLianTiData();
+    void RequestWeaponData();
+    void GetSkillData();
+
+    // The account name on the desktop: the machine's hardware address.
+    static std::string GetMacAddress();
+    // The same choice over a given list: the address of the first interface
+    // described "en0" or the first non-empty address, whichever comes first.
+    static std::string GetMacAddress(const std::vector<NetworkInterface>& interfaces);
+
+    // The reply handlers, each the continuation of one request.
+    void OnLoginReply(const std::string& text);
+    void OnLianTiReply(const std::string& text);
+    void OnWeaponReply(const std::string& text);
+    void OnSkillReply(const std::string& text);
+
+private:
+    void ShowTips(const std::string& text);
+};
