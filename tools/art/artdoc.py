@@ -24,8 +24,12 @@ def write(reg, assets):
             item["border"] = list(e.border)
         index[e.rel[:-4]] = item
     with open(os.path.join(assets, "sprites", "sprites.json"), "w", encoding="utf-8") as fh:
-        json.dump(index, fh, indent=0, sort_keys=True, ensure_ascii=False)
-        fh.write("\n")
+        keys = sorted(index)
+        fh.write("{\n")
+        for i, k in enumerate(keys):
+            fh.write("%s: %s%s\n" % (json.dumps(k), json.dumps(index[k], sort_keys=True),
+                                     "," if i < len(keys) - 1 else ""))
+        fh.write("}\n")
 
     lines = [INTRO.rstrip(), ""]
     sections = []

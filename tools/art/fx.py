@@ -440,7 +440,7 @@ def taiji_array(sup, size=256):
     halo = s.radial([(0, GOLD, 0.0), (0.6, GOLD, 0.18), (0.9, GOLD, 0.35 if sup else 0.22), (1, GOLD, 0)])
     parts.append(circle(c, c, size * 0.5, fill=halo))
     # outer ring of trigrams on a dark disc
-    parts.append(circle(c, c, size * 0.46, fill="#141217", fill_opacity=0.55, stroke=GOLD, stroke_width=size * 0.012))
+    parts.append(circle(c, c, size * 0.46, fill="#141217", fill_opacity=0.3, stroke=GOLD, stroke_width=size * 0.012))
     parts.append(circle(c, c, size * 0.33, fill="none", stroke=GOLD, stroke_width=size * 0.008))
     tri = []
     for i, code in enumerate(TRIGRAMS):
@@ -458,10 +458,12 @@ def taiji_array(sup, size=256):
     for i in range(8):
         p = arc_pt(c, c, size * 0.395, -67.5 + i * 45)
         parts.append(circle(p[0], p[1], size * 0.008, fill=GOLD))
-    core = [yin_yang(c, c, size * 0.28, rot=90)]
+    # the disc is a glowing sigil on the ground, not a solid plate: enemies
+    # and drops under it must stay readable
+    core = [g([yin_yang(c, c, size * 0.28, rot=90, dark="#0e0c12", light="#f6e7c0")], opacity=0.5)]
     parts.append(g(core, filter=s.edge(GOLD, size * 0.008, size * 0.02) if sup else s.glow(size * 0.01, 1.0)))
-    parts.append(circle(c, c, size * 0.28, fill="none", stroke=GOLD, stroke_width=size * 0.01))
-    s.add(g(parts, opacity=0.92))
+    parts.append(circle(c, c, size * 0.28, fill="none", stroke=GOLD, stroke_width=size * 0.012))
+    s.add(g(parts, opacity=0.8))
     return s
 
 
@@ -704,6 +706,7 @@ def build(reg):
             reg.add(P + pre + "dutanjue_%d" % i, poison_pool(sup, i / 3, big), big, big, FX,
                     "poison pool (%s), round; scaled by aoe" % form, ppu=128, world=(world, world),
                     anim="loop frames 0..2 at 8 fps")
+        for i in range(3):
             reg.add(P + pre + "huokeng_%d" % i, crater(sup, i / 3, big), big, big, FX,
                     "fire crater (%s), round; scaled by aoe" % form, ppu=128, world=(world, world),
                     anim="loop frames 0..2 at 8 fps")

@@ -2,6 +2,7 @@
 need to use it (size, world size, pivot, animation frames)."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -42,6 +43,7 @@ class Registry:
     def render(self, assets_dir, only=None, jobs=8):
         todo = [e for e in self.entries if only is None or any(e.rel.startswith(o) for o in only)]
         tmp = tempfile.mkdtemp(prefix="bwart_")
+        quant = shutil.which("pngquant")
 
         def one(i_e):
             i, e = i_e
@@ -52,6 +54,11 @@ class Registry:
                 fh.write(e.svg)
             subprocess.run(["rsvg-convert", "-w", str(e.w), "-h", str(e.h), "-o", out, src], check=True)
             os.remove(src)
+            if quant:
+                # palette PNGs are a third of the size; a picture that would
+                # lose too much is kept as it is (pngquant exits 99)
+                subprocess.run([quant, "--quality=70-98", "--speed", "1", "--strip", "--force", "--skip-if-larger",
+                                "--output", out, out], check=False)
             return out
 
         with ThreadPoolExecutor(max_workers=jobs) as ex:
