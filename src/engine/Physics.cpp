@@ -48,6 +48,7 @@ struct Slot {
     // World shape: centre, x axis (boxes), radius or half extents.
     float cx = 0, cy = 0, ux = 1, uy = 0, e0 = 0, e1 = 0;
     float minx = 0, miny = 0, maxx = 0, maxy = 0;
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells covered
 };
 
 struct Contact {
@@ -57,14 +58,25 @@ struct Contact {
     bool delivered;     // enter was called
 };
 
+// One area in one cell of the hash, with what the pair test needs first, so
+// that most candidates are turned down without touching their slot.
 struct CellEntry {
     std::int32_t slot;
-    std::int32_t ix, iy;
+    std::int32_t ix, iy;    // the cell
+    std::int32_t x0, y0;    // the area's lowest cell
+    float minx, miny, maxx, maxy;
+    bool moved;
 };
 
-inline std::uint32_t CellHash(std::int32_t ix, std::int32_t iy) {
-    return (static_cast<std::uint32_t>(ix) * 73856093u) ^ (static_cast<std::uint32_t>(iy) * 19349663u);
-}
+// The table is a window of rowBits x colBits cells laid out row by row and
+// repeated over the plane: neighbouring cells share cache lines, and cells
+// that fold onto the same bucket are told apart by their coordinates.
+struct CellTable {
+    std::uint32_t colMask, colBits, rowMask;
+    std::uint32_t operator()(std::int32_t ix, std::int32_t iy) const {
+        return ((static_cast<std::uint32_t>(iy) & rowMask) << colBits) | (static_cast<std::uint32_t>(ix) & colMask);
+    }
+};
 
 bool Overlap(const Slot& p, const Slot& q) {
     if (p.maxx <= q.minx || q.maxx <= p.minx || p.maxy <= q.miny || q.maxy <= p.miny) return false;
@@ -262,54 +274,54 @@ void Physics::Step() {
     const float inv = 1.0f / m.cellSize;
     m.entries.clear();
     for (std::int32_t i : m.liveList) {
-        const Slot& s = m.slots[i];
-        auto x0 = static_cast<std::int32_t>(std::floor(s.minx * inv)), x1 = static_cast<std::int32_t>(std::floor(s.maxx * inv));
-        auto y0 = static_cast<std::int32_t>(std::floor(s.miny * inv)), y1 = static_cast<std::int32_t>(std::floor(s.maxy * inv));
-        for (std::int32_t y = y0; y <= y1; ++y)
-            for (std::int32_t x = x0; x <= x1; ++x) m.entries.push_back({i, x, y});
+        Slot& s = m.slots[i];
+        s.x0 = static_cast<std::int32_t>(std::floor(s.minx * inv));
+        s.x1 = static_cast<std::int32_t>(std::floor(s.maxx * inv));
+        s.y0 = static_cast<std::int32_t>(std::floor(s.miny * inv));
+        s.y1 = static_cast<std::int32_t>(std::floor(s.maxy * inv));
+        for (std::int32_t y = s.y0; y <= s.y1; ++y)
+            for (std::int32_t x = s.x0; x <= s.x1; ++x)
+                m.entries.push_back({i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.moved});
     }
-    std::uint32_t buckets = 64;
-    while (buckets < m.entries.size() * 2) buckets <<= 1;
-    const std::uint32_t mask = buckets - 1;
+    std::uint32_t bits = 6;
+    while ((1u << bits) < m.entries.size()) ++bits;
+    const std::uint32_t buckets = 1u << bits;
+    const std::uint32_t colBits = (bits + 1) / 2;
+    const CellTable CellHash{(1u << colBits) - 1, colBits, (1u << (bits - colBits)) - 1};
     m.bucketStart.assign(buckets + 1, 0);
-    for (const CellEntry& e : m.entries) ++m.bucketStart[(CellHash(e.ix, e.iy) & mask) + 1];
+    for (const CellEntry& e : m.entries) ++m.bucketStart[CellHash(e.ix, e.iy) + 1];
     for (std::uint32_t b = 0; b < buckets; ++b) m.bucketStart[b + 1] += m.bucketStart[b];
     m.sorted.resize(m.entries.size());
     {
         std::vector<std::uint32_t> fill(m.bucketStart.begin(), m.bucketStart.end() - 1);
-        for (const CellEntry& e : m.entries) m.sorted[fill[CellHash(e.ix, e.iy) & mask]++] = e;
+        for (const CellEntry& e : m.entries) m.sorted[fill[CellHash(e.ix, e.iy)]++] = e;
     }
 
-    // 3. Pairs that overlap now, for every area that moved. A pair of two
-    //    moved areas is tested from the lower slot only, and a pair that
-    //    shares several cells only in the cell of their overlap's corner.
+    // 3. Pairs that overlap now and have a moved area, cell by cell. A pair
+    //    that shares several cells counts only in the cell of its overlap's
+    //    lower corner; pairs of two unmoved areas keep what they had.
     m.found.clear();
-    for (std::int32_t i : m.liveList) {
-        const Slot& a = m.slots[i];
-        if (!a.moved) continue;
-        auto x0 = static_cast<std::int32_t>(std::floor(a.minx * inv)), x1 = static_cast<std::int32_t>(std::floor(a.maxx * inv));
-        auto y0 = static_cast<std::int32_t>(std::floor(a.miny * inv)), y1 = static_cast<std::int32_t>(std::floor(a.maxy * inv));
-        for (std::int32_t y = y0; y <= y1; ++y)
-            for (std::int32_t x = x0; x <= x1; ++x) {
-                std::uint32_t h = CellHash(x, y) & mask;
-                for (std::uint32_t k = m.bucketStart[h]; k < m.bucketStart[h + 1]; ++k) {
-                    const CellEntry& e = m.sorted[k];
-                    if (e.ix != x || e.iy != y || e.slot == i) continue;
-                    const Slot& b = m.slots[e.slot];
-                    if (b.moved && e.slot < i) continue;
-                    if (b.obj == a.obj) continue;
-                    auto rx = std::max(x0, static_cast<std::int32_t>(std::floor(b.minx * inv)));
-                    auto ry = std::max(y0, static_cast<std::int32_t>(std::floor(b.miny * inv)));
-                    if (rx != x || ry != y) continue;
-                    if (!Overlap(a, b)) continue;
-                    bool aFirst = a.serial < b.serial;
-                    std::int32_t lo = aFirst ? i : e.slot, hi = aFirst ? e.slot : i;
-                    const Slot& sl = m.slots[lo];
-                    const Slot& sh = m.slots[hi];
-                    m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo, hi, sl.gen,
-                                       sh.gen, false});
-                }
+    for (std::uint32_t bkt = 0; bkt < buckets; ++bkt) {
+        const std::uint32_t lo = m.bucketStart[bkt], hi = m.bucketStart[bkt + 1];
+        for (std::uint32_t p = lo; p + 1 < hi; ++p) {
+            const CellEntry& e1 = m.sorted[p];
+            for (std::uint32_t q = p + 1; q < hi; ++q) {
+                const CellEntry& e2 = m.sorted[q];
+                if (!e1.moved && !e2.moved) continue;
+                if (e1.ix != e2.ix || e1.iy != e2.iy) continue;
+                if (std::max(e1.x0, e2.x0) != e1.ix || std::max(e1.y0, e2.y0) != e1.iy) continue;
+                if (e1.maxx <= e2.minx || e2.maxx <= e1.minx || e1.maxy <= e2.miny || e2.maxy <= e1.miny) continue;
+                const Slot& a = m.slots[e1.slot];
+                const Slot& b = m.slots[e2.slot];
+                if (a.obj == b.obj || !Overlap(a, b)) continue;
+                bool aFirst = a.serial < b.serial;
+                std::int32_t lo2 = aFirst ? e1.slot : e2.slot, hi2 = aFirst ? e2.slot : e1.slot;
+                const Slot& sl = m.slots[lo2];
+                const Slot& sh = m.slots[hi2];
+                m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo2, hi2, sl.gen,
+                                   sh.gen, false});
             }
+        }
     }
     std::sort(m.found.begin(), m.found.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
 

@@ -1,0 +1,66 @@
+// 10,000 agents chasing one target that circles through a field of
+// obstacles; one 60 Hz frame per iteration (every agent's update, its path
+// searches every 0.5 s and the shared flow fields).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "engine/Navigation.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+
+namespace {
+
+struct Target : engine::Component {
+    float angle = 0;
+    void Update() override {
+        angle += 0.5f * engine::Time::DeltaTime();
+        transform().SetPosition({30 * std::cos(angle), 30 * std::sin(angle), 0});
+    }
+};
+
+// Sets its agent's destination to the target at every path search, as the
+// enemies do.
+struct Chaser : engine::Component {
+    engine::NavAgent* agent = nullptr;
+    engine::GameObject* target = nullptr;
+    void Awake() override {
+        agent = gameObject().GetComponent<engine::NavAgent>();
+        agent->onSearchPath.Add([this] { agent->destination = target->transform().Position(); });
+    }
+};
+
+void BM_Agents(benchmark::State& state) {
+    const int agents = static_cast<int>(state.range(0));
+    engine::World world;
+    engine::Random rng(7);
+    // Obstacles: 150 blocks of 2 x 2 units scattered over the grid.
+    for (int i = 0; i < 150; ++i) {
+        engine::GameObject* o = world.CreateObject("rock");
+        o->transform().SetPosition({rng.Range(-95.0f, 95.0f), rng.Range(-95.0f, 95.0f), 0});
+        o->AddComponent<engine::NavObstacle>()->size = {2, 2};
+    }
+    engine::GameObject* pf = world.CreateObject("AStar");
+    auto* finder = pf->AddComponent<engine::Pathfinder>();
+    finder->graphs[0].width = 200;
+    finder->graphs[0].depth = 200;
+    finder->Scan();
+    engine::GameObject* target = world.CreateObject("hero");
+    target->AddComponent<Target>();
+    for (int i = 0; i < agents; ++i) {
+        engine::GameObject* o = world.CreateObject("enemy");
+        o->transform().SetPosition({rng.Range(-90.0f, 90.0f), rng.Range(-90.0f, 90.0f), 0});
+        auto* a = o->AddComponent<engine::NavAgent>();
+        a->maxSpeed = 2;
+        auto* c = o->AddComponent<Chaser>();
+        c->target = target;
+    }
+    for (int i = 0; i < 30; ++i) world.Frame(1.0f / 60);
+    std::uint64_t before = world.navigation().FieldsBuilt();
+    for (auto _ : state) world.Frame(1.0f / 60);
+    state.counters["fields/frame"] = benchmark::Counter(
+        static_cast<double>(world.navigation().FieldsBuilt() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Agents)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
