@@ -1,0 +1,176 @@
+#include "engine/AnimationPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/Image.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Sprite.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+
+using namespace engine;
+
+namespace {
+AnimationState Move() {
+    // The flying fragment: rises 0.6 units and fades over 1 s.
+    AnimationState s;
+    s.name = "Move";
+    s.length = 1;
+    s.offset = {{0, {0, 0}}, {1, {0, 0.6f}}};
+    s.color = {{0, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
+    s.events = {{0, "start"}, {0.5f, "half"}};
+    return s;
+}
+AnimationState Idle() {
+    AnimationState s;
+    s.name = "idel";
+    s.length = 2;
+    s.loop = true;
+    s.rotation = {{0, 0}, {2, 360}};
+    return s;
+}
+AnimationState Open() {
+    // Scale from 0.9 to 1 over 0.15 s, then go back to idle.
+    AnimationState s;
+    s.name = "play";
+    s.length = 0.15f;
+    s.scale = {{0, {0.9f, 0.9f}}, {0.15f, {1, 1}}};
+    s.next = "idel";
+    return s;
+}
+
+struct Fixture {
+    World world;
+    GameObject* obj = CreateObject("XiangziAnim2");
+    SpriteRenderer* sprite = obj->AddComponent<SpriteRenderer>();
+    AnimationPlayer* anim = obj->AddComponent<AnimationPlayer>();
+    std::vector<std::string> finished, events;
+    Fixture() {
+        anim->states = {Move(), Idle(), Open()};
+        anim->onFinished.Add([this](const std::string& s) { finished.push_back(s); });
+        anim->onEvent.Add([this](const std::string& e) { events.push_back(e); });
+        obj->transform().SetLocalPosition({2, 3, 0});
+    }
+};
+}  // namespace
+
+TEST(AnimationPlayer, KeyframesMoveAndTintRelativeToTheRestPose) {
+    Fixture f;
+    f.anim->Play("Move");
+    EXPECT_EQ(f.events, (std::vector<std::string>{"start"}));
+    f.anim->Advance(0.5f);
+    EXPECT_NEAR(f.obj->transform().LocalPosition().y, 3.3f, 1e-5f);
+    EXPECT_NEAR(f.sprite->tint.a, 0.5f, 1e-5f);
+    EXPECT_EQ(f.events, (std::vector<std::string>{"start", "half"}));
+    // The game moves the object meanwhile: the animation adds on top.
+    f.obj->transform().SetLocalPosition({5, 3.3f, 0});
+    f.anim->Advance(0.25f);
+    EXPECT_NEAR(f.obj->transform().LocalPosition().x, 5, 1e-5f);
+    EXPECT_NEAR(f.obj->transform().LocalPosition().y, 3.45f, 1e-5f);
+    EXPECT_TRUE(f.anim->IsPlaying());
+    // Past the end: holds the last pose and reports the end once.
+    f.anim->Advance(1);
+    EXPECT_NEAR(f.obj->transform().LocalPosition().y, 3.6f, 1e-5f);
+    EXPECT_EQ(f.sprite->tint.a, 0);
+    EXPECT_TRUE(f.anim->Finished());
+    EXPECT_FALSE(f.anim->IsPlaying());
+    f.anim->Advance(1);
+    EXPECT_EQ(f.finished, (std::vector<std::string>{"Move"}));
+    // Stop puts it back where the animation found it.
+    f.anim->Stop();
+    EXPECT_NEAR(f.obj->transform().LocalPosition().y, 3.0f, 1e-5f);
+    EXPECT_EQ(f.sprite->tint.a, 1);
+}
+
+TEST(AnimationPlayer, PlayRestartsAndGoesOnToTheNextState) {
+    Fixture f;
+    f.anim->Play("idel");
+    f.anim->Advance(0.5f);
+    EXPECT_NEAR(f.obj->transform().LocalRotation(), 90, 1e-3f);
+    // "idel" then "play" restarts the opening, whatever was running.
+    f.anim->Play("idel");
+    f.anim->Play("play");
+    EXPECT_EQ(f.obj->transform().LocalRotation(), 0);
+    EXPECT_NEAR(f.obj->transform().LocalScale().x, 0.9f, 1e-5f);
+    f.anim->Advance(0.2f);
+    EXPECT_EQ(f.finished, (std::vector<std::string>{"play"}));
+    EXPECT_EQ(f.anim->CurrentState(), "idel");
+    EXPECT_NEAR(f.obj->transform().LocalScale().x, 1, 1e-5f);
+    // A loop runs on: 5 s of a 2 s turn is a half turn past two laps.
+    f.anim->Advance(5);
+    EXPECT_NEAR(f.obj->transform().LocalRotation(), 180, 1e-2f);
+    EXPECT_TRUE(f.anim->IsPlaying());
+}
+
+TEST(AnimationPlayer, ScaleKeysKeepAFlipMadeByTheGame) {
+    Fixture f;
+    f.anim->Play("play");
+    f.anim->Advance(0.075f);
+    // The joystick turns the hero round while its animation scales it.
+    Vec3 s = f.obj->transform().LocalScale();
+    f.obj->transform().SetLocalScale({-s.x, s.y, 1});
+    f.anim->Advance(0.1f);
+    EXPECT_NEAR(f.obj->transform().LocalScale().x, -1, 1e-5f);
+    EXPECT_NEAR(f.obj->transform().LocalScale().y, 1, 1e-5f);
+}
+
+TEST(AnimationPlayer, LengthOfTheCurrentStateFollowsTheSpeeds) {
+    Fixture f;
+    EXPECT_EQ(f.anim->CurrentLength(), 0);
+    f.anim->Play("idel");
+    EXPECT_FLOAT_EQ(f.anim->CurrentLength(), 2);
+    f.anim->speed = 2;
+    EXPECT_FLOAT_EQ(f.anim->CurrentLength(), 1);
+    f.anim->Advance(0.25f);  // half a second of the state
+    EXPECT_NEAR(f.obj->transform().LocalRotation(), 90, 1e-3f);
+    // An unknown state stops the player.
+    f.anim->Play("nope");
+    EXPECT_EQ(f.anim->CurrentState(), "");
+    EXPECT_FALSE(f.anim->IsPlaying());
+}
+
+TEST(AnimationPlayer, FramesSwapPicturesAndSwitchesShowChildren) {
+    Fixture f;
+    Sprite a(Texture::Solid(4, 4, Color32::White())), b(Texture::Solid(4, 4, Color32::Black()));
+    GameObject* dao = CreateObject("Dao", f.obj);
+    dao->SetActive(false);
+    AnimationState attack;
+    attack.name = "Attack";
+    attack.length = 0.25f;
+    attack.frames = {{0, &a}, {0.1f, &b}};
+    attack.active = {{0.05f, "Dao", true}, {0.2f, "Dao", false}};
+    f.anim->states.push_back(attack);
+    Image* img = f.obj->AddComponent<Image>();
+    f.anim->Play("Attack");
+    EXPECT_EQ(f.sprite->sprite, &a);
+    EXPECT_EQ(img->sprite, &a);
+    EXPECT_FALSE(dao->ActiveSelf());
+    f.anim->Advance(0.06f);
+    EXPECT_TRUE(dao->ActiveSelf());
+    EXPECT_EQ(f.sprite->sprite, &a);
+    f.anim->Advance(0.06f);
+    EXPECT_EQ(f.sprite->sprite, &b);
+    f.anim->Advance(0.1f);
+    EXPECT_FALSE(dao->ActiveSelf());
+}
+
+TEST(AnimationPlayer, RunsOnTheWorldsClockAndItsDefaultStateWhenShown) {
+    World world;
+    GameObject* obj = CreateObject("BaoPo");
+    obj->SetActive(false);
+    auto* anim = obj->AddComponent<AnimationPlayer>();
+    anim->states = {Idle()};
+    anim->defaultState = "idel";
+    obj->SetActive(true);
+    EXPECT_EQ(anim->CurrentState(), "idel");
+    for (int i = 0; i < 30; ++i) world.Frame(1 / 60.0f);
+    EXPECT_NEAR(obj->transform().LocalRotation(), 90, 1.0f);
+    // Paused game time stops it, unless it runs on real time (UI).
+    Time::SetTimeScale(0);
+    for (int i = 0; i < 30; ++i) world.Frame(1 / 60.0f);
+    EXPECT_NEAR(obj->transform().LocalRotation(), 90, 1.0f);
+    anim->unscaledTime = true;
+    for (int i = 0; i < 30; ++i) world.Frame(1 / 60.0f);
+    EXPECT_NEAR(obj->transform().LocalRotation(), 180, 1.0f);
+    Time::SetTimeScale(1);
+}

@@ -1,0 +1,80 @@
+#include "engine/Camera.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/DrawListBuilder.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Transform.h"
+#include "engine/UiSystem.h"
+#include "engine/World.h"
+
+using namespace engine;
+
+TEST(Camera, FollowsItsTargetAfterTheGameMovesIt) {
+    World world;
+    GameObject* hero = CreateObject("Player");
+    GameObject* camObj = CreateObject("Main Camera");
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->target = hero;
+    EXPECT_EQ(Camera::Main(), cam);
+    hero->transform().SetPosition({5, -3, 0});
+    world.Frame(1 / 60.0f);
+    EXPECT_EQ(camObj->transform().Position().xy(), (Vec2{5, -3}));
+    // The hero at the centre of the canvas; a point 2 units right is 128 px right.
+    EXPECT_EQ(cam->WorldToCanvas({5, -3}), (Vec2{360, 640}));
+    EXPECT_EQ(cam->WorldToCanvas({7, -3}), (Vec2{488, 640}));
+    EXPECT_EQ(cam->CanvasToWorld({360, 1280}), (Vec2{5, 7}));
+    // About 11 x 20 units show.
+    RectF view = cam->View().WorldRect();
+    EXPECT_FLOAT_EQ(view.w, 11.25f);
+    EXPECT_FLOAT_EQ(view.h, 20);
+    // Easing: part of the way each frame, never past.
+    cam->smoothTime = 0.2f;
+    hero->transform().SetPosition({15, -3, 0});
+    world.Frame(1 / 60.0f);
+    float x = camObj->transform().Position().x;
+    EXPECT_GT(x, 5);
+    EXPECT_LT(x, 15);
+    for (int i = 0; i < 300; ++i) world.Frame(1 / 60.0f);
+    EXPECT_NEAR(camObj->transform().Position().x, 15, 1e-3f);
+}
+
+TEST(Camera, TheLastEnabledCameraDrawsAndHiddenOnesDoNot) {
+    World world;
+    auto* a = CreateObject("A")->AddComponent<Camera>();
+    auto* b = CreateObject("B")->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), b);
+    b->gameObject().SetActive(false);
+    EXPECT_EQ(Camera::Main(), a);
+    Destroy(&a->gameObject());
+    world.Frame(1 / 60.0f);
+    EXPECT_EQ(Camera::Main(), nullptr);
+}
+
+TEST(DrawListBuilder, DrawsActiveSpritesThroughTheMainCamera) {
+    World world;
+    Sprite pic(Texture::Solid(64, 64, Color32::White()));
+    auto* cam = CreateObject("Main Camera")->AddComponent<Camera>();
+    cam->transform().SetPosition({100, 0, 0});
+    auto add = [&](const char* name, Vec3 pos, bool active) {
+        GameObject* o = CreateObject(name);
+        o->transform().SetPosition(pos);
+        o->AddComponent<SpriteRenderer>()->sprite = &pic;
+        o->SetActive(active);
+        return o;
+    };
+    add("near", {101, 1, 0}, true);
+    add("far", {0, 0, 0}, true);
+    add("hidden", {100, 0, 0}, false);
+    GameObject* parent = add("parent", {99, 0, 0}, true);
+    GameObject* child = CreateObject("child", parent);
+    child->AddComponent<SpriteRenderer>()->sprite = &pic;
+    child->transform().SetLocalPosition({1, 0, 0});
+    child->GetComponent<SpriteRenderer>()->SetEnabled(false);
+    UiSystem ui;
+    DrawList list;
+    DrawListBuilder::Build(world.Roots(), ui, list);
+    EXPECT_EQ(list.WorldSubmitted(), 3);  // near, far, parent (hidden and the disabled child left out)
+    EXPECT_EQ(list.WorldDrawn(), 2);      // far is off camera
+}
