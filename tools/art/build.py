@@ -29,7 +29,11 @@ def main():
     ap.add_argument("--only", action="append", help="path prefix under assets/ to render")
     ap.add_argument("--sheet", help="folder for contact sheets")
     ap.add_argument("--no-doc", action="store_true")
+    ap.add_argument("--check", action="store_true",
+                    help="only check that every picture the tables name exists, at its size")
     a = ap.parse_args()
+    if a.check:
+        sys.exit(check(a.assets))
 
     reg = Registry()
     for name in MODULES:
@@ -46,6 +50,29 @@ def main():
         artdoc.write(reg, a.assets)
     if a.sheet:
         sheets(reg, a.assets, a.sheet, a.only)
+
+
+def check(assets):
+    """Every icon the tables name, and every listed picture, exists at its size."""
+    import struct
+    reg = Registry()
+    for name in MODULES:
+        importlib.import_module(name).build(reg)
+    bad = 0
+    for e in reg.entries:
+        p = os.path.join(assets, e.rel)
+        try:
+            with open(p, "rb") as fh:
+                head = fh.read(24)
+            w, h = struct.unpack(">II", head[16:24])
+            if head[:8] != b"\x89PNG\r\n\x1a\n" or (w, h) != (e.w, e.h):
+                print("wrong picture: %s (%dx%d, want %dx%d)" % (e.rel, w, h, e.w, e.h))
+                bad += 1
+        except OSError:
+            print("missing: " + e.rel)
+            bad += 1
+    print("%d pictures checked, %d faults" % (len(reg.entries), bad))
+    return 1 if bad else 0
 
 
 def sheets(reg, assets, out_dir, only):
