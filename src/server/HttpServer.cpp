@@ -66,12 +66,11 @@ private:
         if (ec) return Reply(loop_.handler->Refuse(400, "bad_request"), false);
 
         const auto& req = parser_->get();
-        bool keep = req.keep_alive();
         if (req.method() != http::verb::get) return Reply(loop_.handler->Refuse(405, "method_not_allowed"), false);
         if (req.target().size() > static_cast<size_t>(options_.max_target_bytes))
-            return Reply(loop_.handler->Refuse(414, "target_too_long"), keep);
+            return Reply(loop_.handler->Refuse(414, "target_too_long"), false);
         std::string_view target(req.target().data(), req.target().size());
-        Reply(loop_.handler->Handle(target), keep);
+        Reply(loop_.handler->Handle(target), req.keep_alive());
     }
 
     void Reply(HttpReply reply, bool keep_alive) {

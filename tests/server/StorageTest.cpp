@@ -1,0 +1,173 @@
+// The storage interface behaves the same on every database.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "server/AccountDatabase.h"
+#include "server/Migrations.h"
+#include "server/PostgresConnection.h"
+#include "server/SqliteConnection.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+
+using server::AccountStore;
+using server::AccountTx;
+using Mode = server::AccountStore::Mode;
+
+class StorageTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        url_ = FreshDatabase(GetParam(), dir_.Path().string(), why);
+        if (!url_) GTEST_SKIP() << "PostgreSQL is not installed: " << why;
+        db_ = server::AccountDatabase::Open(*url_, {});
+        store_ = db_->Connect();
+    }
+    int32_t NewAccount(const std::string& device) {
+        int32_t uid = 0;
+        store_->Run(Mode::Write, [&](AccountTx& tx) {
+            uid = tx.CreateAccount(device, "PC", RoleBaseData{}, 1).value();
+            return true;
+        });
+        return uid;
+    }
+    TempDir dir_;
+    std::optional<std::string> url_;
+    std::unique_ptr<server::AccountDatabase> db_;
+    std::unique_ptr<AccountStore> store_;
+};
+
+TEST_P(StorageTest, AccountsRecordsRoundTrip) {
+    RoleBaseData role;
+    role.Gold = 2147483647;
+    role.LingShi = 7;
+    role.BaseSpeed = 1.2f;
+    role.BaseCrt = 0.1f;
+    role.EnemyAttackSpeed = FLT_MAX;
+    role.BaseMiss = FLT_MIN;
+    int32_t uid = 0;
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        EXPECT_FALSE(tx.FindAccount("dev"));
+        uid = tx.CreateAccount("dev", "PC", role, 100).value();
+        EXPECT_FALSE(tx.CreateAccount("dev", "Android", role, 100)) << "a device has one account";
+        tx.PutSession(uid, {"hash", 1797000000123, 1797003600});
+        tx.PutAttribute(uid, 2, 5);
+        tx.PutAttribute(uid, 1, 3);
+        tx.PutAttribute(uid, 2, 6);
+        tx.PutWeapon(uid, WeaponInfo{true, false, 4, 9, 70});
+        tx.PutWeapon(uid, WeaponInfo{false, true, 1, 2, 0});
+        tx.PutSkill(uid, SkillItem{5, {1, 2, 3, 4}});
+        tx.PutSkill(uid, SkillItem{5, {1, 2, 9, 4}});
+        tx.PutFragment(uid, FragmentsItem{301, 12});
+        tx.PutFragment(uid, FragmentsItem{101, 0});
+        return true;
+    });
+    // Another connection sees all of it once it is committed.
+    auto other = db_->Connect();
+    std::optional<int32_t> found;
+    std::optional<RoleBaseData> r, missing_role;
+    std::optional<server::SessionRecord> s, missing_session;
+    std::vector<std::pair<int32_t, int32_t>> attributes;
+    std::vector<WeaponInfo> w;
+    std::vector<SkillItem> sk;
+    std::vector<FragmentsItem> f;
+    other->Run(Mode::Read, [&](AccountTx& tx) {
+        found = tx.FindAccount("dev");
+        r = tx.GetRole(uid);
+        s = tx.GetSession(uid);
+        attributes = tx.GetAttributes(uid);
+        w = tx.GetWeapons(uid);
+        sk = tx.GetSkills(uid);
+        f = tx.GetFragments(uid);
+        missing_role = tx.GetRole(uid + 1);
+        missing_session = tx.GetSession(uid + 1);
+        return true;
+    });
+    EXPECT_EQ(found, uid);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Gold, 2147483647);
+    EXPECT_EQ(r->LingShi, 7);
+    EXPECT_EQ(r->BaseSpeed, 1.2f);
+    EXPECT_EQ(r->BaseCrt, 0.1f);
+    EXPECT_EQ(r->EnemyAttackSpeed, FLT_MAX);
+    EXPECT_EQ(r->BaseMiss, FLT_MIN);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->token_hash, "hash");
+    EXPECT_EQ(s->time, 1797000000123);
+    EXPECT_EQ(s->expires_at, 1797003600);
+    EXPECT_EQ(attributes, (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {2, 6}}));
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].id, 2);
+    EXPECT_TRUE(w[0].used);
+    EXPECT_FALSE(w[0].unlock);
+    EXPECT_EQ(w[1].id, 9);
+    EXPECT_EQ(w[1].lvl, 4);
+    EXPECT_EQ(w[1].exp, 70);
+    EXPECT_TRUE(w[1].unlock);
+    EXPECT_FALSE(w[1].used);
+    ASSERT_EQ(sk.size(), 1u);
+    EXPECT_EQ(sk[0].id, 5);
+    EXPECT_EQ(sk[0].prop, (std::vector<int32_t>{1, 2, 9, 4}));
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].id, 101);
+    EXPECT_EQ(f[0].num, 0);
+    EXPECT_EQ(f[1].num, 12);
+    EXPECT_FALSE(missing_role);
+    EXPECT_FALSE(missing_session);
+}
+
+TEST_P(StorageTest, ARefusedOrFailedTransactionLeavesNoTrace) {
+    int32_t uid = NewAccount("careful");
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        RoleBaseData r = tx.GetRole(uid).value();
+        r.Gold = 999;
+        tx.PutRole(uid, r);
+        tx.PutAttribute(uid, 1, 9);
+        return false;
+    });
+    EXPECT_THROW(store_->Run(Mode::Write,
+                             [&](AccountTx& tx) -> bool {
+                                 tx.PutFragment(uid, FragmentsItem{1, 5});
+                                 tx.CreateAccount("ghost", "PC", RoleBaseData{}, 1);
+                                 throw std::runtime_error("boom");
+                             }),
+                 std::runtime_error);
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        EXPECT_EQ(tx.GetRole(uid)->Gold, 0);
+        EXPECT_TRUE(tx.GetAttributes(uid).empty());
+        EXPECT_TRUE(tx.GetFragments(uid).empty());
+        EXPECT_FALSE(tx.FindAccount("ghost"));
+        return true;
+    });
+    // The connection is sound afterwards.
+    EXPECT_GT(NewAccount("after"), uid);
+}
+
+TEST_P(StorageTest, TheSchemaIsMigratedOnceAndANewerOneIsRefused) {
+    if (GetParam() == "memory") GTEST_SKIP() << "no schema in memory";
+    int32_t uid = NewAccount("kept");
+    // Opening again finds the schema current and the data kept.
+    auto again = server::AccountDatabase::Open(*url_, {});
+    again->Connect()->Run(Mode::Read, [&](AccountTx& tx) {
+        EXPECT_EQ(tx.FindAccount("kept"), uid);
+        return true;
+    });
+    std::unique_ptr<server::SqlConnection> raw;
+    std::mutex lock;
+    if (GetParam() == "sqlite") raw = std::make_unique<server::SqliteConnection>(url_->substr(7), "NORMAL", 1000, lock);
+    else raw = std::make_unique<server::PostgresConnection>(*url_);
+    static const server::SqlStatement versions{"SELECT version FROM schema_migrations ORDER BY version"};
+    auto rows = raw->Query(versions, {});
+    ASSERT_EQ(rows.Count(), static_cast<size_t>(server::Migrations::Latest()));
+    EXPECT_EQ(rows.Int(rows.Count() - 1, 0), server::Migrations::Latest());
+    raw->Script("INSERT INTO schema_migrations (version, applied_at) VALUES (999, 0)");
+    try {
+        server::AccountDatabase::Open(*url_, {});
+        ADD_FAILURE() << "a newer schema was accepted";
+    } catch (const server::StorageError& e) {
+        EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, StorageTest, ::testing::Values("memory", "sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
