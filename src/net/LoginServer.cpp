@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/GameData.h"
+#include "engine/Button.h"
 #include "engine/Fields.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
@@ -36,6 +37,14 @@ void LoginServer::Fields(engine::FieldVisitor& v) {
     v("Tips", Tips);
     v("Tips2", Tips2);
     v("Account", Account);
+    v("LoginBtn", LoginBtn);
+}
+
+void LoginServer::Awake() {
+    if (engine::Button* button = LoginBtn.Get()) {
+        button->onClick.RemoveAll();
+        button->onClick.Add([this] { LoginBtnClick(); });
+    }
 }
 
 void LoginServer::Start() { LoginBtnClick(); }

@@ -7,6 +7,7 @@
 #include "net/NetworkInterface.h"
 
 namespace engine {
+class Button;
 class Text;
 }
 
@@ -21,6 +22,8 @@ public:
     engine::Handle<engine::Text> Tips;
     engine::Handle<engine::Text> Tips2;           // not used by the code
     engine::Handle<engine::GameObject> Account;   // the account input field, not used by the code
+    // The login button; its click runs LoginBtnClick.
+    engine::Handle<engine::Button> LoginBtn;
 
     // Shown when a reply cannot be read at all, which is what an unreachable
     // server, a time-out or a broken reply looks like.
@@ -28,6 +31,7 @@ public:
     // Shown when the server refuses the login without saying why.
     static constexpr const char* kRefusedText = "登录失败，请重试";
 
+    void Awake() override;
     void Start() override;
     void Fields(engine::FieldVisitor& v) override;
 
