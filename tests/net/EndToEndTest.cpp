@@ -1,0 +1,128 @@
+// The client against the game server itself, run in this process on a
+// loopback port with an in-memory account store and the game's tables:
+// the login chain, then every other request, each reply read by its record.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "NetTestSupport.h"
+#include "NetWorldFixture.h"
+#include "data/ConfigTables.h"
+#include "engine/Text.h"
+#include "net/LianTiS2C.h"
+#include "net/LoginServer.h"
+#include "net/PassLvRet.h"
+#include "net/ServerReply.h"
+#include "net/SkillFragmentS2C.h"
+#include "net/UpSkillFragmentS2C.h"
+#include "net/UpWeaponReply.h"
+#include "server/AccountDatabase.h"
+#include "server/Api.h"
+#include "server/Config.h"
+#include "server/GameRules.h"
+#include "server/HttpServer.h"
+#include "server/Metrics.h"
+
+namespace {
+
+class GameServer {
+public:
+    GameServer() {
+        engine::FileResourceStore store(BW_ASSETS_DIR "/tables");
+        std::vector<std::string> errors;
+        if (!ConfigTables::Read(store, "", tables_, errors)) throw std::runtime_error("tables: " + errors.front());
+        rules_ = std::make_unique<server::GameRules>(tables_, config_);
+        db_ = server::AccountDatabase::Open("memory:", server::StorageOptions{});
+        metrics_ = std::make_unique<server::Metrics>(1);
+        server::HttpOptions http;
+        http.port = 0;
+        http.threads = 1;
+        http_ = std::make_unique<server::HttpServer>(http, [this](int loop) {
+            return std::make_unique<server::Api>(db_->Connect(), *rules_, config_, *metrics_, loop);
+        });
+        http_->Start();
+    }
+    ~GameServer() { http_->Stop(); }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(http_->Port()) + "/"; }
+
+private:
+    server::Config config_;
+    ConfigTables tables_;
+    std::unique_ptr<server::GameRules> rules_;
+    std::unique_ptr<server::AccountDatabase> db_;
+    std::unique_ptr<server::Metrics> metrics_;
+    std::unique_ptr<server::HttpServer> http_;
+};
+
+}  // namespace
+
+using EndToEnd = NetWorldTest;
+
+TEST_F(EndToEnd, TheLoginChainAndEveryRequestAgreeWithTheGameServer) {
+    LogCapture log;
+    GameServer game;
+    ServerManager* manager = AddServerManager(game.BaseUrl());
+    engine::GameObject* tipsObject = world.CreateObject("Tips");
+    auto* tips = tipsObject->AddComponent<engine::Text>();
+    tipsObject->SetActive(false);
+    auto* login = world.CreateObject("LoginServer")->AddComponent<LoginServer>();
+    login->Tips = tips;
+
+    ASSERT_TRUE(RunUntil([&] { return world.ActiveSceneName() == "MainScene" || tipsObject->ActiveSelf(); }))
+        << "the login chain neither finished nor failed";
+    ASSERT_EQ(world.ActiveSceneName(), "MainScene") << tips->text;
+    const LoginData& account = GameData::UserLoginData;
+    EXPECT_TRUE(account.success);
+    EXPECT_FALSE(account.session.empty());
+    EXPECT_FALSE(GameData::LianTiAtributeLv.empty());
+    ASSERT_FALSE(GameData::WeaponInfoData.empty());
+    for (size_t i = 1; i < GameData::WeaponInfoData.size(); ++i)
+        EXPECT_LT(GameData::WeaponInfoData[i - 1].id, GameData::WeaponInfoData[i].id);
+    ASSERT_FALSE(GameData::SkillFragData.empty());
+    EXPECT_EQ(GameData::UserData.Hp, account.role_data.BaseHp);
+
+    // Every other request, each reply read by the record its handler uses.
+    auto ask = [&](void (ServerManager::*operation)(HttpParams, ServerManager::ReplyCallback), HttpParams param) {
+        std::string reply;
+        bool done = false;
+        (manager->*operation)(std::move(param), [&](const std::string& text) {
+            reply = text;
+            done = true;
+        });
+        EXPECT_TRUE(RunUntil([&] { return done; }));
+        return reply;
+    };
+    auto with = [](const char* key, int32_t value) {
+        HttpParams p = ServerManager::Credentials();
+        p.Add(key, value);
+        return p;
+    };
+
+    PassLvRet passed;
+    std::string text = ask(&ServerManager::PassLvReq, with("level", account.role_data.CurChapterLv + 1));
+    ASSERT_TRUE(ServerReply::Parse(text, passed)) << text;
+    EXPECT_TRUE(ServerReply::IsSuccess(passed)) << text;
+
+    LianTiS2C up;
+    text = ask(&ServerManager::UpLianTiByID, with("id", 1));
+    ASSERT_TRUE(ServerReply::Parse(text, up)) << text;
+
+    UpWeaponReply weapon;
+    std::string error;
+    text = ask(&ServerManager::UpWeaponData, with("id", GameData::WeaponInfoData[0].id));
+    EXPECT_TRUE(UpWeaponReply::Read(text, weapon, error)) << text << ": " << error;
+
+    UpSkillFragmentS2C strengthened;
+    text = ask(&ServerManager::UpSkillAtr, with("id", 1));
+    EXPECT_TRUE(ServerReply::Parse(text, strengthened)) << text;
+
+    SkillFragmentS2C skills;
+    text = ask(&ServerManager::GetSkillInfo, ServerManager::Credentials());
+    ASSERT_TRUE(ServerReply::Parse(text, skills)) << text;
+    EXPECT_TRUE(ServerReply::IsSuccess(skills));
+
+    text = ask(&ServerManager::ChangeWeapon, with("id", GameData::WeaponInfoData[0].id));
+    EXPECT_FALSE(text.empty());
+
+    for (const auto& line : log.lines) EXPECT_EQ(line.find(account.session), std::string::npos) << line;
+}
