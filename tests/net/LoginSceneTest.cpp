@@ -1,10 +1,11 @@
-// The login scene as the game ships it: it loads, wires its parts, logs in
-// by itself, shows a refusal on its Tips text and retries from its button.
+// The login scene as the game ships it: it loads with the sound player and
+// the server component, wires its parts, logs in by itself, shows a refusal on its Tips text and retries from its button.
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.h"
 #include "TestHttpServer.h"
 #include "data/GameData.h"
+#include "data/MusicController.h"
 #include "engine/Button.h"
 #include "engine/GameResourceStore.h"
 #include "engine/Text.h"
@@ -24,6 +25,9 @@ TEST(LoginScene, LoadsWiredAndRetriesFromItsButton) {
     world.LoadSceneNow("login");
 
     ASSERT_NE(ServerManager::Instance, nullptr);
+    ASSERT_NE(MusicController::instance, nullptr);
+    EXPECT_TRUE(MusicController::instance->MainBGAudio);
+    EXPECT_TRUE(MusicController::instance->YunShi);
     auto* login = world.Find("LoginServer")->GetComponent<LoginServer>();
     ASSERT_NE(login, nullptr);
     ASSERT_TRUE(login->Tips);
