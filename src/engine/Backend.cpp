@@ -11,6 +11,7 @@
 namespace engine {
 
 bool Backend::Screenshot(const std::filesystem::path& file, std::string* error) {
+    if (!presenting_ && world_) DrawWorld();
     std::vector<std::uint8_t> pixels = ReadCanvas();
     if (pixels.empty()) {
         if (error) *error = "the canvas cannot be read";
@@ -29,11 +30,15 @@ void Backend::Attach(World& world) {
         GetUi().HandleInput(world_->Roots(), input);
     });
     drawHook_ = world.OnPhase(Phase::Draw, [this] {
-        DrawListBuilder::Build(world_->Roots(), GetUi(), list_);
-        Present(list_);
+        if (presenting_) DrawWorld();
         if (TextRenderer* text = GetTextRenderer()) text->EndFrame();
         GetAudio().Advance(Time::UnscaledDeltaTime());
     });
+}
+
+void Backend::DrawWorld() {
+    DrawListBuilder::Build(world_->Roots(), GetUi(), list_);
+    Present(list_);
 }
 
 void Backend::Detach() {

@@ -38,11 +38,17 @@ public:
     void Detach();
     // The list drawn last.
     const DrawList& LastDrawList() const { return list_; }
+    // Off: the draw phase draws nothing (headless battles run faster);
+    // a screenshot then draws the attached world at that moment.
+    void SetPresenting(bool on) { presenting_ = on; }
+    bool Presenting() const { return presenting_; }
 
 private:
     World* world_ = nullptr;
     int inputHook_ = 0, drawHook_ = 0;
+    bool presenting_ = true;
     DrawList list_;
+    void DrawWorld();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -18,7 +19,10 @@ namespace {
 constexpr std::uint64_t kUnusedFrames = 300;
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {}
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 Renderer::~Renderer() {
     for (auto& [id, up] : uploaded_) SDL_DestroyTexture(up.texture);
@@ -38,6 +42,85 @@ SDL_Texture* Renderer::Upload(const Texture& texture) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     uploaded_[texture.Id()] = {t, frame_};
     return t;
+}
+
+namespace {
+// Two triangles (a, b, c) and (a, c, d) whose corners a, b, c, d make an
+// upright rectangle in one colour, a-b along the bottom: the software
+// renderer blits such a picture far faster than it fills triangles.
+bool UprightQuad(const DrawVertex* v, const int* idx, const DrawVertex* q[4]) {
+    if (idx[3] != idx[0] || idx[4] != idx[2]) return false;
+    q[0] = v + idx[0];
+    q[1] = v + idx[1];
+    q[2] = v + idx[2];
+    q[3] = v + idx[5];
+    return q[0]->y == q[1]->y && q[1]->x == q[2]->x && q[2]->y == q[3]->y && q[3]->x == q[0]->x &&
+           q[0]->color == q[1]->color && q[0]->color == q[2]->color && q[0]->color == q[3]->color;
+}
+}  // namespace
+
+void Renderer::DrawBlits(SDL_Texture* t, const DrawBatch& batch, const std::vector<DrawVertex>& vertices,
+                         const std::vector<int>& indices) {
+    const int* idx = indices.data() + batch.firstIndex;
+    int runStart = 0;
+    auto flushGeometry = [&](int end) {
+        if (end > runStart) {
+            SDL_RenderGeometry(sdl_, t, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
+                               static_cast<int>(vertices.size()), idx + runStart, end - runStart);
+            ++drawCalls_;
+        }
+    };
+    int i = 0;
+    for (; i + 6 <= batch.indexCount; i += 6) {
+        const DrawVertex* c[4];
+        if (!t || !UprightQuad(vertices.data(), idx + i, c)) continue;
+        flushGeometry(i);
+        runStart = i + 6;
+        const DrawVertex q[4] = {*c[0], *c[1], *c[2], *c[3]};
+        // Corners 0..3 run bottom-left, bottom-right, top-right, top-left in the picture;
+        // a flip shows as texture coordinates running backwards.
+        const float x0 = std::min(q[0].x, q[1].x), x1 = std::max(q[0].x, q[1].x);
+        const float y0 = std::min(q[0].y, q[3].y), y1 = std::max(q[0].y, q[3].y);
+        const DrawVertex& left = q[0].x <= q[1].x ? q[0] : q[1];
+        const DrawVertex& right = q[0].x <= q[1].x ? q[1] : q[0];
+        const DrawVertex& top = q[3].y <= q[0].y ? q[3] : q[0];
+        const DrawVertex& bottom = q[3].y <= q[0].y ? q[0] : q[3];
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        float u0 = std::min(left.u, right.u) * tw, u1 = std::max(left.u, right.u) * tw;
+        float v0 = std::min(top.v, bottom.v) * th, v1 = std::max(top.v, bottom.v) * th;
+        SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+        if (batch.clipped) {
+            // Cut the picture to the clip here: SDL would cut the source in
+            // whole pixels, which loses a stretched one-pixel picture.
+            const float cx0 = std::max(dst.x, batch.clip.x), cx1 = std::min(dst.x + dst.w, batch.clip.x + batch.clip.w);
+            const float cy0 = std::max(dst.y, batch.clip.y), cy1 = std::min(dst.y + dst.h, batch.clip.y + batch.clip.h);
+            if (cx1 <= cx0 || cy1 <= cy0 || dst.w <= 0 || dst.h <= 0) continue;
+            const bool fx = left.u > right.u, fy = top.v > bottom.v;
+            const float su = (u1 - u0) / dst.w, sv = (v1 - v0) / dst.h;
+            const float l = (cx0 - dst.x) * su, r = (dst.x + dst.w - cx1) * su;
+            const float tp = (cy0 - dst.y) * sv, bt = (dst.y + dst.h - cy1) * sv;
+            u0 += fx ? r : l;
+            u1 -= fx ? l : r;
+            v0 += fy ? bt : tp;
+            v1 -= fy ? tp : bt;
+            dst = {cx0, cy0, cx1 - cx0, cy1 - cy0};
+        }
+        SDL_Rect src{static_cast<int>(std::floor(u0)), static_cast<int>(std::floor(v0)),
+                     std::max(1, static_cast<int>(std::lround(u1 - u0))), std::max(1, static_cast<int>(std::lround(v1 - v0)))};
+        src.w = std::min(src.w, tw - src.x);
+        src.h = std::min(src.h, th - src.y);
+        int flip = SDL_FLIP_NONE;
+        if (left.u > right.u) flip |= SDL_FLIP_HORIZONTAL;
+        if (top.v > bottom.v) flip |= SDL_FLIP_VERTICAL;
+        SDL_SetTextureColorMod(t, q[0].color.r, q[0].color.g, q[0].color.b);
+        SDL_SetTextureAlphaMod(t, q[0].color.a);
+        SDL_RenderCopyExF(sdl_, t, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+        ++drawCalls_;
+    }
+    flushGeometry(batch.indexCount);
 }
 
 void Renderer::Draw(const DrawList& list) {
@@ -62,6 +145,10 @@ void Renderer::Draw(const DrawList& list) {
             clipping = false;
         }
         SDL_Texture* t = batch.texture ? Upload(*batch.texture) : nullptr;
+        if (software_) {
+            DrawBlits(t, batch, vertices, indices);
+            continue;
+        }
         SDL_RenderGeometry(sdl_, t, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
                            static_cast<int>(vertices.size()), indices.data() + batch.firstIndex, batch.indexCount);
         ++drawCalls_;

@@ -34,6 +34,9 @@ public:
 
 private:
     SDL_Texture* Upload(const Texture& texture);
+    // The software renderer's way: upright pictures as blits, the rest as triangles.
+    void DrawBlits(SDL_Texture* t, const DrawBatch& batch, const std::vector<DrawVertex>& vertices,
+                   const std::vector<int>& indices);
 
     struct Uploaded {
         SDL_Texture* texture;
@@ -43,6 +46,7 @@ private:
     std::unordered_map<std::uint32_t, Uploaded> uploaded_;
     std::uint64_t frame_ = 0;
     int drawCalls_ = 0;
+    bool software_ = false;
 };
 
 }  // namespace engine

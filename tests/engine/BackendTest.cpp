@@ -116,6 +116,14 @@ TEST(Backend, RunsAWorldsFramesFromSceneFilesWithInputAndScreenshots) {
     std::string error;
     ASSERT_TRUE(f.backend->Screenshot(shot, &error)) << error;
     EXPECT_TRUE(std::filesystem::file_size(shot) > 1000);
+
+    // Not presenting every frame, a screenshot still shows the world as it is now.
+    f.backend->SetPresenting(false);
+    Find("Player")->transform().SetPosition({3, 6, 0});  // the camera stays at (3, 4) until a frame
+    ASSERT_TRUE(f.backend->Screenshot(shot, &error)) << error;
+    pixels = f.backend->ReadCanvas();
+    EXPECT_TRUE(Near(CanvasPixel(pixels, 360, 640 + 128), Color32{230, 20, 20, 255}));
+    EXPECT_FALSE(Near(CanvasPixel(pixels, 360, 640), Color32{230, 20, 20, 255}));
 }
 
 TEST(Backend, WidgetFieldsComeFromFilesAndCopyWithTheObject) {
