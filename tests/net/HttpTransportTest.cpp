@@ -183,7 +183,7 @@ TEST(HttpTransport, PollNeverWaitsForASlowReply) {
 TEST(HttpTransport, CallbacksRunInFinishingOrderAndMayStartRequests) {
     TestHttpServer server([](const TestHttpServer::Request& r) {
         TestHttpServer::Reply reply{200, r.path};
-        if (r.path == "/slow") reply.delayMs = 400;
+        if (r.path == "/slow") reply.delayMs = 1500;
         return reply;
     });
     HttpRoutineRunner runner;

@@ -47,17 +47,18 @@ protected:
         tipsObject->SetActive(false);
         login = world.CreateObject("LoginServer")->AddComponent<LoginServer>();
         login->Tips = tips;
-        return login;
+        return login.Get();
     }
-    bool TipsShown() const { return tips->gameObject().ActiveSelf(); }
+    bool TipsShown() const { return tips && tips->gameObject().ActiveSelf(); }
     std::vector<std::string> Paths(const TestHttpServer& server) const {
         std::vector<std::string> paths;
         for (const auto& r : server.Requests()) paths.push_back(r.path);
         return paths;
     }
 
-    engine::Text* tips = nullptr;
-    LoginServer* login = nullptr;
+    // Handles: the scene change at the end of the chain removes both.
+    engine::Handle<engine::Text> tips;
+    engine::Handle<LoginServer> login;
 };
 
 }  // namespace
@@ -99,7 +100,7 @@ TEST_F(LoginTest, TheChainFillsGameDataAndOpensTheMainScene) {
     EXPECT_EQ(GameData::SkillFragData[0].prop, (std::vector<int32_t>{0, 1, 2, 3}));
     ASSERT_EQ(GameData::FragmentData.size(), 1u);
     EXPECT_EQ(GameData::FragmentData[0].num, 5);
-    EXPECT_FALSE(TipsShown());
+    EXPECT_FALSE(login);  // the login scene's objects are gone
 }
 
 TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
@@ -195,7 +196,7 @@ TEST_F(LoginTest, ATimedOutOrRefusedConnectionEndsInTheMessageNotAHang) {
 
 TEST_F(LoginTest, AReplyAfterTheLoginSceneHasGoneChangesNothing) {
     auto table = Replies();
-    table["/vekt/login"].delayMs = 300;
+    table["/vekt/login"].delayMs = 1000;
     TestHttpServer server(Serve(table));
     Build(server.BaseUrl());
     world.Frame(1 / 60.f);  // Start sends the login

@@ -76,7 +76,7 @@ TEST_F(NetWorldTest, TheSessionTokenNeverReachesTheLog) {
 
 TEST_F(NetWorldTest, SurvivesSceneChangesAndStillDeliversReplies) {
     TestHttpServer server([](const TestHttpServer::Request&) {
-        return TestHttpServer::Reply{200, R"({"success":"success"})", "application/json", 300};
+        return TestHttpServer::Reply{200, R"({"success":"success"})", "application/json", 1000};
     });
     ServerManager* manager = AddServerManager(server.BaseUrl());
     ASSERT_EQ(ServerManager::Instance, manager);
