@@ -9,6 +9,7 @@ public:
     void DestorySelf();
 
     void Start() override;
+    void OnDestroy() override;
 
 private:
     int listener_ = 0;

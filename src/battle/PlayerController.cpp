@@ -1,0 +1,103 @@
+#include "battle/PlayerController.h"
+
+#include "battle/BattleSound.h"
+#include "battle/EnemyController.h"
+#include "battle/SkillBase.h"
+#include "battle/VirtualController.h"
+#include "data/EventManager.h"
+#include "data/GameData.h"
+#include "data/Util.h"
+#include "engine/AnimationPlayer.h"
+#include "engine/Fields.h"
+#include "engine/Physics.h"
+#include "engine/Registry.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+BW_COMPONENT(PlayerController);
+
+void PlayerController::Fields(engine::FieldVisitor& v) {
+    v("HpSp", HpSp);
+    v("animator", animator);
+    v("animatorhurt", animatorhurt);
+    v("playcontroller", playcontroller);
+    v("AnimHeal", AnimHeal);
+    v("HP", HP);
+}
+
+void PlayerController::SetHp(int32_t value) {
+    hp_ = value;
+    if (HP != 0 && HpSp)
+        HpSp->transform().SetLocalScale({static_cast<float>(hp_) / static_cast<float>(HP), 1, 1});
+}
+
+void PlayerController::SetSpeed(float value) {
+    speed_ = value;
+    if (playcontroller) playcontroller->Speed = value;
+}
+
+void PlayerController::InitData() {
+    const Player& data = GameData::UserData;
+    HP = data.Hp;
+    SetHp(data.Hp);
+    Attack = data.Attack;
+    Defened = data.Defened;
+    Crt = data.Crt;
+    Miss = data.Miss;
+    CD = data.CD;
+    Healthy = data.Healthy;
+    HealLv = data.HealLv;
+    ExpBuf = data.ExpBuf;
+    Exp = data.Exp;
+    SetSpeed(data.Speed);
+}
+
+void PlayerController::Awake() { InitData(); }
+
+void PlayerController::Start() {
+    InvokeRepeating("AttackEnemy", 0, 3, [this] { AttackEnemy(); });
+    InvokeRepeating("HpHuiFu", 0, 1, [this] { HpHuiFu(); });
+    CurGameExp += Exp;
+    EventManager::Fire(EventType::AddExp, CurGameExp);
+}
+
+void PlayerController::AttackEnemy() {
+    // The swing sweeps the blade's "Dao" area; the enemies it enters take the damage.
+    if (animator) animator->Play("Attack");
+    PlayYinXiao(YinXiao::PuGong);
+}
+
+void PlayerController::HpHuiFu() {
+    SetHp(Hp() + Healthy);
+    if (Hp() >= HP) SetHp(HP);
+}
+
+void PlayerController::BeAttack(EnemyController* enemy) {
+    if (!enemy) return;
+    const int32_t roll = Util::GetRandomValue(1, 100);
+    if (static_cast<float>(roll) <= Miss) return;  // dodged
+    if (animatorhurt) {
+        animatorhurt->gameObject().SetActive(true);
+        animatorhurt->Play("Attack");
+    }
+    const float attack = static_cast<float>(enemy->attack);
+    const int32_t damage = static_cast<int32_t>(attack + (Defened / -100.0f) * attack);
+    SetHp(Hp() - damage);
+    if (Hp() <= 0) {
+        engine::Time::SetTimeScale(0);
+        EventManager::Fire(EventType::GameFail);
+    }
+}
+
+void PlayerController::HuiFuFromProp() {
+    if (AnimHeal) AnimHeal->Play("HuiFu");
+}
+
+void PlayerController::OnTriggerEnter(engine::TriggerArea& other) {
+    engine::GameObject& obj = other.gameObject();
+    if (!obj.CompareTag(Tags::JingYan) || obj.RemovalPending()) return;
+    CurGameExp += GameData::EeachExp;
+    EventManager::Fire(EventType::AddExp, CurGameExp);
+    engine::Destroy(&obj);
+}

@@ -1,0 +1,104 @@
+#include "battle/VirtualController.h"
+
+#include "engine/Fields.h"
+#include "engine/Input.h"
+#include "engine/RectTransform.h"
+#include "engine/Registry.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+
+BW_COMPONENT(VirtualController);
+
+void VirtualController::Fields(engine::FieldVisitor& v) {
+    v("background", background);
+    v("pointer", pointer);
+    v("Speed", Speed);
+}
+
+void VirtualController::SetPlayer(engine::GameObject* ply) { Player = ply; }
+
+void VirtualController::Start() {
+    if (pointer) centerPos = pointer->transform().LocalPosition().xy();
+    if (background) r = background->Size().x / 2;
+}
+
+// --- the finger ---
+
+void VirtualController::OnPointerDown(const engine::PointerData& e) { PointerDown(e.position); }
+// The drag counts from where the finger went down, the ring's centre.
+void VirtualController::OnBeginDrag(const engine::PointerData& e) { BeginDrag(e.pressPosition); }
+void VirtualController::OnDrag(const engine::PointerData& e) { Drag(e.position); }
+void VirtualController::OnEndDrag(const engine::PointerData&) { EndDrag(); }
+
+void VirtualController::PointerDown(engine::Vec2 screen) {
+    if (!background) return;
+    // The ring's parent spans the screen from its bottom-left corner, one unit per pixel.
+    background->gameObject().SetActive(true);
+    background->transform().SetLocalPosition({screen.x, screen.y, 0});
+}
+
+void VirtualController::BeginDrag(engine::Vec2 screen) {
+    beginPos = screen;
+    dragging_ = true;
+}
+
+void VirtualController::Drag(engine::Vec2 screen) {
+    dragPos = screen;
+    Directon = dragPos - beginPos;
+    if (pointer) {
+        engine::Vec2 knob = Directon.Length() <= r ? centerPos + Directon : centerPos + Directon.Normalized() * r;
+        engine::Vec3 now = pointer->transform().LocalPosition();
+        pointer->transform().SetLocalPosition({knob.x, knob.y, now.z});
+    }
+    Face(Directon);
+}
+
+void VirtualController::EndDrag() {
+    dragPos = {};
+    beginPos = {};
+    dragging_ = false;
+    if (pointer) {
+        engine::Vec3 now = pointer->transform().LocalPosition();
+        pointer->transform().SetLocalPosition({centerPos.x, centerPos.y, now.z});
+    }
+    Directon = {};
+    if (background) background->gameObject().SetActive(false);
+}
+
+void VirtualController::Face(engine::Vec2 dir) {
+    if (!Player) return;
+    // The hero's art faces left at scale 1; the bar gets the same flip, so the two cancel.
+    engine::Vec3 scale = dir.Normalized().x >= 0 ? engine::Vec3{-1, 1, 1} : engine::Vec3{1, 1, 1};
+    Player->transform().SetLocalScale(scale);
+    if (engine::GameObject* bar = Player->Find("HpBG")) bar->transform().SetLocalScale(scale);
+}
+
+// --- the keyboard and the game pad, while no finger drags ---
+
+void VirtualController::Update() {
+    if (dragging_) return;
+    const engine::Input& in = engine::GetInput();
+    engine::Vec2 dir{in.PadX(), in.PadY()};
+    if (in.GetKey("left")) dir.x -= 1;
+    if (in.GetKey("right")) dir.x += 1;
+    if (in.GetKey("up")) dir.y += 1;
+    if (in.GetKey("down")) dir.y -= 1;
+    if (dir.x != 0 || dir.y != 0) {
+        Directon = dir;
+        Face(dir);
+        keySteering_ = true;
+    } else if (keySteering_) {
+        Directon = {};
+        keySteering_ = false;
+    }
+}
+
+// --- moving the hero ---
+
+void VirtualController::FixedUpdate() {
+    if (!Player || (Directon.x == 0 && Directon.y == 0)) return;
+    // Full speed for any drag, whatever its length.
+    engine::Vec2 step = Directon.Normalized() * (engine::Time::DeltaTime() * Speed * 2.5f);
+    engine::Vec3 p = Player->transform().Position();
+    Player->transform().SetPosition({p.x + step.x, p.y + step.y, p.z});
+}
