@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include <chrono>
+#include <list>
 #include <optional>
 #include <stdexcept>
 #include <utility>  // before Asio, whose coroutine header needs std::exchange
@@ -15,11 +16,21 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+class Connection;
+}
 
 struct HttpServer::Loop {
+    // The open connections of this loop; a sweep twice a second drops those
+    // whose read or write has taken longer than allowed. Declared first, so
+    // that it outlives the connections that the context still holds.
+    std::list<std::weak_ptr<Connection>> connections;
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     std::unique_ptr<RequestHandler> handler;
+    std::optional<asio::steady_timer> sweeper;
 };
 
 struct HttpServer::Acceptor {
@@ -29,32 +40,61 @@ struct HttpServer::Acceptor {
 
 namespace {
 
+const char* Reason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+    }
+}
+
 // One client connection: read a request, answer it, and again while the
 // client keeps the connection alive.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpServer::Loop& loop, const HttpOptions& options, std::atomic<int>& count)
-        : stream_(std::move(socket)),
+        : socket_(std::move(socket)),
           buffer_(static_cast<size_t>(options.max_request_bytes) * 2),
           loop_(loop),
           options_(options),
           count_(count) {}
-    ~Connection() { count_.fetch_sub(1, std::memory_order_relaxed); }
+    ~Connection() {
+        if (registered_) loop_.connections.erase(self_);
+        count_.fetch_sub(1, std::memory_order_relaxed);
+    }
 
-    void Start() { Read(); }
+    void Start() {
+        loop_.connections.push_front(weak_from_this());
+        self_ = loop_.connections.begin();
+        registered_ = true;
+        Read();
+    }
+
+    // Called by the sweep: drops the connection once its deadline has passed.
+    void Expire(Clock::time_point now) {
+        if (now > deadline_) Close();
+    }
 
 private:
     void Read() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(options_.max_request_bytes));
         parser_->body_limit(0);
-        stream_.expires_after(std::chrono::seconds(options_.read_timeout_seconds));
-        http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Connection::OnRead, shared_from_this()));
+        deadline_ = Clock::now() + std::chrono::seconds(options_.read_timeout_seconds);
+        http::async_read(socket_, buffer_, *parser_, beast::bind_front_handler(&Connection::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, size_t) {
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::connection_reset ||
-            ec == asio::error::operation_aborted || ec == asio::error::eof) {
+        if (ec == http::error::end_of_stream || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted || ec == asio::error::eof || ec == asio::error::bad_descriptor) {
             return Close();
         }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -73,40 +113,62 @@ private:
         Reply(loop_.handler->Handle(target), req.keep_alive());
     }
 
+    // The reply's header is written by hand: a handful of fixed fields.
     void Reply(HttpReply reply, bool keep_alive) {
-        res_ = {};
-        res_.version(11);
-        res_.result(static_cast<http::status>(reply.status));
-        res_.set(http::field::server, "bladewave");
-        res_.set(http::field::content_type, reply.content_type);
-        res_.set(http::field::cache_control, "no-store");
-        res_.keep_alive(keep_alive);
-        res_.body() = std::move(reply.body);
-        res_.prepare_payload();
-        stream_.expires_after(std::chrono::seconds(options_.write_timeout_seconds));
-        http::async_write(stream_, res_, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
+        keep_alive_ = keep_alive;
+        out_.clear();
+        out_ += "HTTP/1.1 ";
+        out_ += std::to_string(reply.status);
+        out_ += ' ';
+        out_ += Reason(reply.status);
+        out_ += "\r\nServer: bladewave\r\nContent-Type: ";
+        out_ += reply.content_type;
+        out_ += "\r\nCache-Control: no-store\r\nContent-Length: ";
+        out_ += std::to_string(reply.body.size());
+        out_ += keep_alive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+        out_ += reply.body;
+        deadline_ = Clock::now() + std::chrono::seconds(options_.write_timeout_seconds);
+        asio::async_write(socket_, asio::buffer(out_), beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, size_t) {
-        if (ec) return Close();
-        if (!res_.keep_alive()) return Close();
+        if (ec || !keep_alive_) return Close();
         Read();
     }
 
     void Close() {
+        if (!socket_.is_open()) return;
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
-    http::response<http::string_body> res_;
+    std::string out_;
+    bool keep_alive_ = false;
+    Clock::time_point deadline_;
     HttpServer::Loop& loop_;
     const HttpOptions& options_;
     std::atomic<int>& count_;
+    std::list<std::weak_ptr<Connection>>::iterator self_;
+    bool registered_ = false;
 };
+
+void Sweep(HttpServer::Loop& loop) {
+    loop.sweeper->expires_after(std::chrono::milliseconds(500));
+    loop.sweeper->async_wait([&loop](beast::error_code ec) {
+        if (ec) return;
+        auto now = Clock::now();
+        for (auto it = loop.connections.begin(); it != loop.connections.end();) {
+            auto next = std::next(it);  // Expire may end the connection, which unlinks it
+            if (auto c = it->lock()) c->Expire(now);
+            it = next;
+        }
+        Sweep(loop);
+    });
+}
 
 }  // namespace
 
@@ -160,7 +222,11 @@ void HttpServer::Start() {
     if (started_) return;
     started_ = true;
     asio::post(loops_[0]->ioc, [this] { Accept(); });
-    for (auto& loop : loops_) threads_.emplace_back([l = loop.get()] { l->ioc.run(); });
+    for (auto& loop : loops_) {
+        loop->sweeper.emplace(loop->ioc);
+        Sweep(*loop);
+        threads_.emplace_back([l = loop.get()] { l->ioc.run(); });
+    }
 }
 
 void HttpServer::Stop() {

@@ -4,9 +4,31 @@
 
 namespace server {
 
+namespace {
+
+// Before SQLite's first use: no global allocation statistics (a lock taken
+// by every allocation of every connection), and connections that are each
+// used by one thread at a time.
+void ConfigureOnce() {
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        sqlite3_initialize();
+        return true;
+    }();
+    (void)done;
+}
+
+const SqlStatement kBeginRead{"BEGIN"};
+const SqlStatement kBeginWrite{"BEGIN IMMEDIATE"};
+const SqlStatement kCommit{"COMMIT"};
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms,
                                    std::mutex& write_lock)
-    : write_lock_(write_lock), held_(write_lock, std::defer_lock) {
+    : held_(write_lock, std::defer_lock) {
+    ConfigureOnce();
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -48,19 +70,19 @@ void SqliteConnection::Begin(AccountStore::Mode mode) {
     if (mode == AccountStore::Mode::Write) {
         held_.lock();
         try {
-            Script("BEGIN IMMEDIATE");
+            Query(kBeginWrite, {});
         } catch (...) {
             held_.unlock();
             throw;
         }
     } else {
-        Script("BEGIN");
+        Query(kBeginRead, {});
     }
 }
 
 void SqliteConnection::Commit() {
     try {
-        Script("COMMIT");
+        Query(kCommit, {});
     } catch (...) {
         Rollback();
         throw;

@@ -34,7 +34,6 @@ private:
     sqlite3_stmt* Prepare(const SqlStatement& statement);
 
     sqlite3* db_ = nullptr;
-    std::mutex& write_lock_;
     std::unique_lock<std::mutex> held_;
     std::unordered_map<const SqlStatement*, sqlite3_stmt*> prepared_;
 };

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Load figures of bladewave-server on loopback, from one run:
+#   1. requests per second for curweapon, beside nginx serving a static file
+#      of the same size (same number of workers, connections and wrk threads);
+#   2. the 99th percentile latency of curweapon at 256 connections;
+#   3. attribute upgrades (liantixiuling) committed per second on SQLite.
+# Usage: bench/server/load.sh [path/to/bladewave-server]
+# Settings through the environment: THREADS (server loops and nginx workers,
+# default 4), WRK_THREADS (default 4), DURATION (seconds per run, default 5).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+server_bin=${1:-$root/build/dev/src/server/bladewave-server}
+threads=${THREADS:-4}
+wrk_threads=${WRK_THREADS:-4}
+duration=${DURATION:-5}
+for tool in wrk nginx curl; do
+  command -v "$tool" > /dev/null || { echo "load.sh: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
+done
+[ -x "$server_bin" ] || { echo "load.sh: no server binary at $server_bin" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/bw-load.XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Tables for the write run: the game's tables, with attributes long enough
+# that upgrades never run out (5 attributes of 6000 levels at 1 gold).
+mkdir -p "$work/tables"
+cp "$root"/assets/tables/*.json "$work/tables/"
+{
+  printf '{"data":['
+  sep=""
+  for id in 1 2 3 4 5; do
+    for ((lv = 1; lv <= 6000; lv++)); do
+      printf '%s{"id":%d,"level":%d,"cost":%d}' "$sep" "$id" "$lv" $((lv > 1 ? 1 : 0))
+      sep=","
+    done
+  done
+  printf ']}'
+} > "$work/tables/CharUpgradeJson.json"
+cat > "$work/server.json" << JSON
+{"threads": $threads, "limits": {"max_connections": 100000},
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
+
+start_server() {  # $1: tables folder; prints the port
+  "$server_bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/accounts.db" \
+    --tables "$1" > "$work/server.out" 2> "$work/server.err" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    if grep -q "listening on" "$work/server.out" 2> /dev/null; then
+      sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out"
+      return
+    fi
+    sleep 0.05
+  done
+  cat "$work/server.err" >&2
+  exit 1
+}
+
+login() {  # $1: port, $2: account; prints uid=…&session=…&time=…
+  local reply
+  reply=$(curl -sf "http://127.0.0.1:$1/vekt/login?channel=0&version=1.0&platform=PC&account=$2&device=")
+  local uid session time
+  uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")
+  session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")
+  time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")
+  echo "uid=$uid&session=$session&time=$time"
+}
+
+rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
+
+port=$(start_server "$work/tables")
+cred=$(login "$port" bench-reader)
+target="/vekt/curweapon?$cred"
+size=$(curl -sf "http://127.0.0.1:$port$target" | wc -c)
+
+# nginx with the same number of workers, serving a file of the reply's size.
+nginx_port=$(( 20000 + RANDOM % 40000 ))
+mkdir -p "$work/www" "$work/nginx"
+head -c "$size" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
+chmod 644 "$work/www/curweapon.json"
+cat > "$work/nginx/nginx.conf" << CONF
+worker_processes $threads;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    location / { default_type application/json; }
+  }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+pids+=($!)
+sleep 0.5
+curl -sf "http://127.0.0.1:$nginx_port/curweapon.json" > /dev/null || { cat "$work/nginx/error.log" >&2; exit 1; }
+
+echo "reply size: $size bytes; $threads server loops and nginx workers; wrk -t$wrk_threads, ${duration}s runs"
+server_rps=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$port$target" | rps_of)
+nginx_rps=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
+echo "curweapon:            $server_rps requests/s at 64 connections"
+echo "nginx, same size:     $nginx_rps requests/s at 64 connections"
+awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN { printf "ratio:                %.2f of nginx (goal: at least 0.50)\n", s / n }'
+
+p99=$(wrk -t"$wrk_threads" -c256 -d"${duration}s" --latency "http://127.0.0.1:$port$target" |
+      sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p')
+echo "curweapon p99:        $p99 at 256 connections (goal: 5ms or less)"
+
+: > "$work/accounts.txt"
+for i in $(seq 1 16); do login "$port" "bench-writer-$i" >> "$work/accounts.txt"; done
+writes=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
+         sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p')
+echo "liantixiuling writes: $writes committed/s on SQLite at 64 connections (goal: 5000 or more)"
