@@ -313,6 +313,13 @@ bool ParseJsonText(std::string_view text, json& out, std::string& error) {
         if (at != std::string::npos) what = what.substr(at + 12);
         error = "not valid JSON: " + what;
         return false;
+    } catch (const json::exception& e) {
+        // A number too large for any type (1e400) is out_of_range, not a parse_error.
+        std::string what = e.what();
+        auto close = what.find("] ");
+        if (close != std::string::npos) what = what.substr(close + 2);
+        error = "not valid JSON: " + what;
+        return false;
     }
 }
 

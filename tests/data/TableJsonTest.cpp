@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"", "SkillJson.json: not valid JSON: at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
         BadTable{R"({"data":[{"ID":1,}]})",
                  "SkillJson.json: not valid JSON: at line 1, column 18: syntax error while parsing object key - unexpected '}'; expected string literal"},
+        BadTable{R"({"data":[{"aoe":1e400}]})",
+                 "SkillJson.json: not valid JSON: number overflow parsing '1e400'"},
         BadTable{"[]", "SkillJson.json: expected an object with a \"data\" array, found an array"},
         BadTable{R"({"Data":[]})", "SkillJson.json: the key \"data\" is missing"},
         BadTable{R"({"data":{}})", "SkillJson.json: key \"data\": expected an array of records, found an object"},
