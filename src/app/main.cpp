@@ -1,23 +1,15 @@
-// The game's command line.
+// bladewave: the game.
 #include <iostream>
-#include <string_view>
 
-#include "data/TableCheck.h"
-
-namespace {
-int Usage() {
-    std::cerr << "usage: bladewave --check-tables DIR\n";
-    return 2;
-}
-}  // namespace
+#include "app/App.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--check-tables") {
-            if (i + 1 >= argc) return Usage();
-            return TableCheck::Run(argv[i + 1], std::cout, std::cerr);
-        }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    AppOptions options;
+    std::string error;
+    if (!ParseArgs(args, options, error)) {
+        std::cerr << "bladewave: " << error << "\n" << Usage();
+        return 2;
     }
-    return Usage();
+    return RunApp(options);
 }

@@ -1,5 +1,7 @@
 #include "engine/GameResourceStore.h"
 
+#include <algorithm>
+
 #include "engine/AudioClip.h"
 #include "engine/Fields.h"
 #include "engine/Log.h"
@@ -17,10 +19,20 @@ const Sprite* GameResourceStore::LoadSprite(std::string_view path) {
     std::unique_ptr<Sprite> sprite;
     AssetKind kind = AssetKind::None;
     if (auto file = Find(path, &kind); file && kind == AssetKind::Sprite) {
+        ReadSpriteInfo();
         std::string error;
         sprite = Sprite::LoadFile(*file, &error);
-        if (sprite) sprite->name = std::string(path);
-        else Log("cannot read the picture " + std::string(path) + ": " + error);
+        if (sprite) {
+            if (auto in = info_.find(path); in != info_.end()) {
+                const SpriteInfo& i = in->second;
+                auto tex = sprite->TexturePtr();
+                sprite = std::make_unique<Sprite>(tex, sprite->Region(), i.pivotX, i.pivotY, i.ppu);
+                sprite->SetBorders({i.border[0], i.border[1], i.border[2], i.border[3]});
+            }
+            sprite->name = std::string(path);
+        } else {
+            Log("cannot read the picture " + std::string(path) + ": " + error);
+        }
     }
     const Sprite* p = sprite.get();
     sprites_.emplace(std::string(path), std::move(sprite));
@@ -58,6 +70,48 @@ std::shared_ptr<AudioClip> GameResourceStore::LoadSound(std::string_view path) {
     }
     sounds_.emplace(std::string(path), clip);
     return clip;
+}
+
+void GameResourceStore::ReadSpriteInfo() {
+    if (infoRead_) return;
+    infoRead_ = true;
+    auto text = FileResourceStore::ReadText("sprites/sprites");
+    if (!text) return;
+    try {
+        Json doc = Json::parse(*text);
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const Json& e = it.value();
+            SpriteInfo i;
+            if (e.contains("pivot") && e["pivot"].is_array() && e["pivot"].size() == 2) {
+                i.pivotX = e["pivot"][0].get<float>();
+                i.pivotY = e["pivot"][1].get<float>();
+            }
+            i.ppu = e.value("ppu", 0.0f);
+            if (e.contains("border") && e["border"].is_array() && e["border"].size() == 4)
+                for (int k = 0; k < 4; ++k) i.border[k] = e["border"][k].get<float>();
+            info_[it.key()] = i;
+        }
+    } catch (const std::exception& e) {
+        Log(std::string("sprites/sprites.json cannot be read: ") + e.what());
+        info_.clear();
+    }
+}
+
+std::vector<std::string> GameResourceStore::SpritePaths() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(Root(), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        auto ext = it->path().extension();
+        if (ext != ".png" && ext != ".svg") continue;
+        auto rel = std::filesystem::relative(it->path(), Root(), ec);
+        rel.replace_extension();
+        out.push_back(rel.generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::string GameResourceStore::PathOf(const Sprite* sprite) const {

@@ -225,7 +225,8 @@ void ResolveFixups(Context& ctx, const std::function<GameObject*(const std::stri
 
 namespace {
 std::unique_ptr<GameObject> CloneNode(const GameObject& src, std::unordered_map<const Object*, Object*>& map,
-                                      std::vector<std::pair<Component*, Component*>>& pairs) {
+                                      std::vector<std::pair<Component*, Component*>>& pairs,
+                                      const std::function<bool(const Component&)>* keep) {
     auto obj = World::NewDetached(src.Name());
     obj->SetTag(src.Tag());
     obj->SetActive(src.ActiveSelf());
@@ -235,6 +236,7 @@ std::unique_ptr<GameObject> CloneNode(const GameObject& src, std::unordered_map<
     t.SetLocalScale(src.transform().LocalScale());
     map[&src] = obj.get();
     for (const auto& c : src.Components()) {
+        if (keep && !(*keep)(*c)) continue;
         const Registry::Entry* reg = Registry::Find(std::type_index(typeid(*c)));
         if (!reg)
             throw LoadError("cannot copy " + src.Path() + ": its component " + typeid(*c).name() +
@@ -246,7 +248,7 @@ std::unique_ptr<GameObject> CloneNode(const GameObject& src, std::unordered_map<
         pairs.push_back({c.get(), dst});
     }
     for (GameObject* child : src.transform().Children()) {
-        auto kid = CloneNode(*child, map, pairs);
+        auto kid = CloneNode(*child, map, pairs, keep);
         kid.release()->transform().SetParent(obj.get(), false);
     }
     return obj;
@@ -254,9 +256,13 @@ std::unique_ptr<GameObject> CloneNode(const GameObject& src, std::unordered_map<
 }  // namespace
 
 std::unique_ptr<GameObject> CloneTree(const GameObject& src) {
+    return CloneTree(src, nullptr);
+}
+
+std::unique_ptr<GameObject> CloneTree(const GameObject& src, const std::function<bool(const Component&)>& keep) {
     std::unordered_map<const Object*, Object*> map;
     std::vector<std::pair<Component*, Component*>> pairs;
-    auto root = CloneNode(src, map, pairs);
+    auto root = CloneNode(src, map, pairs, keep ? &keep : nullptr);
     MapCopier copier(map);
     for (auto& [from, to] : pairs) {
         Collect s, d;

@@ -36,6 +36,8 @@ void ResolveFixups(Context& ctx, const std::function<GameObject*(const std::stri
 // A detached copy of a tree: objects, flags, local transforms, components and
 // their fields; references into the tree point into the copy.
 std::unique_ptr<GameObject> CloneTree(const GameObject& src);
+// The same, keeping only the components `keep` accepts.
+std::unique_ptr<GameObject> CloneTree(const GameObject& src, const std::function<bool(const Component&)>& keep);
 
 // Reads one component's fields from its file entry (also used by tests).
 void ReadFields(Component& c, const Json& entry, Context& ctx, const std::string& where,

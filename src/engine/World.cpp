@@ -216,6 +216,15 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent, b
     return o;
 }
 
+GameObject* World::Add(std::unique_ptr<GameObject> tree, GameObject* parent) {
+    if (!tree || tree->world_) return nullptr;
+    GameObject* o = tree.get();
+    std::vector<std::unique_ptr<GameObject>> trees;
+    trees.push_back(std::move(tree));
+    Adopt(std::move(trees), parent);
+    return o;
+}
+
 void World::Destroy(GameObject* obj, float delay) {
     if (!obj || obj->world_ != this) return;
     if (delay > 0) {

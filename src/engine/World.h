@@ -48,6 +48,9 @@ public:
     // components and their fields; references inside the tree point into the copy).
     GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr,
                             bool keepWorld = false);
+    // Takes in a tree built outside any world (a copy being edited by a tool)
+    // as if it were instantiated.
+    GameObject* Add(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);
     // Removal at the end of the frame (or `delay` game seconds later).
     void Destroy(GameObject* obj, float delay = 0);
     void Destroy(Component* c);

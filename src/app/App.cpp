@@ -1,0 +1,175 @@
+#include "app/App.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/GameStart.h"
+#include "app/Script.h"
+#include "data/ClientConfig.h"
+#include "data/TableCheck.h"
+#include "engine/AudioDevice.h"
+#include "engine/AudioMixer.h"
+#include "engine/Fields.h"
+#include "engine/Font.h"
+#include "engine/GameResourceStore.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Loop.h"
+#include "engine/Random.h"
+#include "engine/SdlBackend.h"
+#include "engine/World.h"
+#include "net/ServerManager.h"
+
+#ifndef BW_DEFAULT_ASSETS
+#define BW_DEFAULT_ASSETS "assets"
+#endif
+#ifndef BW_DEFAULT_CONFIG
+#define BW_DEFAULT_CONFIG "config/client.json"
+#endif
+
+namespace {
+constexpr float kFrameTime = 1.0f / 60;
+}
+
+const char* Usage() {
+    return "usage: bladewave [--headless] [--seed N] [--script FILE] [--scene NAME] [--server URL]\n"
+           "                 [--assets DIR]\n"
+           "       bladewave --check-tables DIR\n";
+}
+
+bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--seed") {
+            std::string v;
+            if (!value(v)) return false;
+            try {
+                size_t used = 0;
+                unsigned long long n = std::stoull(v, &used);
+                if (used != v.size() || v.starts_with("-")) throw std::invalid_argument(v);
+                out.seed = n;
+            } catch (const std::exception&) {
+                error = "--seed needs a whole number, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--script") {
+            if (!value(out.script)) return false;
+        } else if (a == "--scene") {
+            if (!value(out.scene)) return false;
+        } else if (a == "--server") {
+            if (!value(out.server)) return false;
+        } else if (a == "--check-tables") {
+            if (!value(out.checkTables)) return false;
+        } else if (a == "--assets") {
+            if (!value(out.assets)) return false;
+        } else {
+            error = "unknown argument \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunApp(const AppOptions& o) {
+    if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
+
+    // The script is read first: a broken line is reported before anything opens.
+    std::vector<ScriptStep> steps;
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        if (!in) {
+            std::cerr << "bladewave: cannot read the script " << o.script << "\n";
+            return 2;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!ParseScript(text.str(), o.script, steps, error)) {
+            std::cerr << "bladewave: " << error << "\n";
+            return 2;
+        }
+    }
+
+    const char* envConfig = std::getenv("BW_CLIENT_CONFIG");
+    std::string configFile = envConfig ? envConfig : BW_DEFAULT_CONFIG;
+    ClientConfig config;
+    std::string error;
+    if (!ClientConfig::Load(configFile, config, error)) {
+        std::cerr << "bladewave: " << configFile << ": " << error << "\n";
+        return 1;
+    }
+    config.Apply();
+    ServerManager::ApplySettings(config);
+    if (!o.server.empty()) ServerManager::SetTestUrl(o.server);
+
+    if (o.seed) engine::Rng().Seed(*o.seed);
+    else engine::Rng().Seed(static_cast<std::uint64_t>(std::time(nullptr)));
+
+    engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
+    engine::SetResources(&store);
+
+    std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
+    if (!font) {
+        std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
+        return 1;
+    }
+    engine::SetFont(font.get());
+
+    std::unique_ptr<engine::Backend> backend;
+    std::unique_ptr<engine::AudioMixer> mixer;
+    if (o.headless) {
+        backend = engine::HeadlessBackend::Create(&error);
+    } else {
+        backend = engine::SdlBackend::Create("Bladewave", &error);
+        if (backend) {
+            std::string audioError;
+            mixer = engine::AudioMixer::Open(&audioError);
+            if (mixer) engine::SetAudio(mixer.get());
+            else engine::Log("no sound: " + audioError);
+        }
+    }
+    if (!backend) {
+        std::cerr << "bladewave: " << (o.headless ? "headless drawing" : "the window") << " cannot start: " << error
+                  << "\n";
+        return 1;
+    }
+
+    int code = 0;
+    {
+        engine::World world;
+        world.SetResources(&store);
+        GameStart::sceneOverride = o.scene;
+        try {
+            world.LoadSceneNow("Boot");
+        } catch (const engine::LoadError& e) {
+            std::cerr << "bladewave: " << e.what() << "\n";
+            return 1;
+        }
+        std::unique_ptr<ScriptRunner> runner;
+        if (!o.script.empty()) runner = std::make_unique<ScriptRunner>(steps, o.script, *backend, kFrameTime);
+
+        engine::LoopOptions loop;
+        loop.fixedFrameTime = kFrameTime;
+        loop.fixedStep = o.headless || runner;  // a script always plays the same frames
+        if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
+        engine::ClearQuit();
+        code = engine::RunLoop(world, *backend, loop);
+        if (runner && runner->ExitCode() != 0) code = runner->ExitCode();
+    }
+    engine::SetAudio(nullptr);
+    engine::SetFont(nullptr);
+    engine::SetResources(nullptr);
+    return code;
+}
