@@ -23,6 +23,10 @@
 
 BW_COMPONENT(EnemyController);
 
+namespace {
+constexpr float kTimeTolerance = 1e-4f;
+}  // namespace
+
 void EnemyController::Fields(engine::FieldVisitor& v) {
     v("Hp", Hp);
     v("attack", attack);
@@ -77,7 +81,8 @@ void EnemyController::UpdateRoutine(bool fromSearch) {
     if (PlayerCollider) {
         if (IsBingDong) return;  // a frozen enemy neither hits nor flies back
         TotleTime += dt;
-        if (TotleTime >= attackspeed) {
+        // A hair of tolerance, so that 75 frames of 0.02 s make the 1.5 s they are.
+        if (TotleTime + kTimeTolerance >= attackspeed) {
             TotleTime = 0;
             AttackEnemy();
         }

@@ -62,6 +62,15 @@ void PlayerController::Start() {
     EventManager::Fire(EventType::AddExp, CurGameExp);
 }
 
+void PlayerController::Update() {
+    // The body bobs while the hero moves; a swing runs to its end first.
+    if (!animator || !playcontroller) return;
+    const bool moving = playcontroller->Directon.x != 0 || playcontroller->Directon.y != 0;
+    const std::string& state = animator->CurrentState();
+    if (moving && state == "Idel") animator->Play("Move");
+    else if (!moving && state == "Move") animator->Play("Idel");
+}
+
 void PlayerController::AttackEnemy() {
     // The swing sweeps the blade's "Dao" area; the enemies it enters take the damage.
     if (animator) animator->Play("Attack");

@@ -53,6 +53,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;  // walks or stands as the joystick says
     void OnTriggerEnter(engine::TriggerArea& other) override;
     void Fields(engine::FieldVisitor& v) override;
 
