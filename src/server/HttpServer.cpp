@@ -201,18 +201,22 @@ void HttpServer::Accept() {
     next_loop_ = (next_loop_ + 1) % loops_.size();
     acceptor_->acceptor.async_accept(target.ioc, [this, &target](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_->acceptor.is_open()) return;
-        if (!ec) {
-            if (connections_.fetch_add(1, std::memory_order_relaxed) >= options_.max_connections) {
-                connections_.fetch_sub(1, std::memory_order_relaxed);
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                asio::post(target.ioc, [this, &target, s = std::move(socket)]() mutable {
-                    std::make_shared<Connection>(std::move(s), target, options_, connections_)->Start();
-                });
-            }
+        if (ec) {
+            // Out of file descriptors or the like: wait a little instead of spinning on the error.
+            auto pause = std::make_shared<asio::steady_timer>(loops_[0]->ioc, std::chrono::milliseconds(50));
+            pause->async_wait([this, pause](beast::error_code) { Accept(); });
+            return;
+        }
+        if (connections_.fetch_add(1, std::memory_order_relaxed) >= options_.max_connections) {
+            connections_.fetch_sub(1, std::memory_order_relaxed);
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            asio::post(target.ioc, [this, &target, s = std::move(socket)]() mutable {
+                std::make_shared<Connection>(std::move(s), target, options_, connections_)->Start();
+            });
         }
         Accept();
     });

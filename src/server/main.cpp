@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "data/ConfigTables.h"
 #include "engine/Log.h"
@@ -111,6 +112,13 @@ int main(int argc, char** argv) {
         server::StorageOptions storage{config.sqlite_synchronous, config.busy_timeout_ms};
         auto database = server::AccountDatabase::Open(config.db, storage);
         server::Metrics metrics(http.threads);
+
+        // Each connection is a file descriptor: allow as many as the system lets us.
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
 
         // The loops inherit a blocked SIGINT and SIGTERM; the main thread waits for them.
         sigset_t signals;

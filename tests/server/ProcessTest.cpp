@@ -185,4 +185,36 @@ TEST(ProcessTest, ServersOnOnePostgresqlShareAccountsAndSessions) {
     // The login on the second server replaced the session everywhere.
     EXPECT_EQ(a.Get("/vekt/curweapon?" + Credentials(login)).json.value("code", ""), "bad_session");
     EXPECT_TRUE(Ok(a.Get("/vekt/curweapon?" + Credentials(relog))));
+
+    // A stop request ends a server cleanly.
+    int status = one.Signal(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(Ok(b.Get("/vekt/curweapon?" + Credentials(relog))));
+}
+
+TEST(ProcessTest, BadStartingPointsAreNamedAndEndTheProgram) {
+    TempDir dir;
+    std::ofstream(dir.File("broken.json")) << R"({"sesion": {}})";
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--db nosuch:thing", "unknown database URL"},
+        {"--listen localhost", "HOST:PORT"},
+        {"--listen 256.1.1.1:80", "not an IP address"},
+        {"--tables " + dir.File("none"), "cannot be read"},
+        {"--config " + dir.File("broken.json"), "root.sesion"},
+        {"--threads 0", "--threads"},
+        {"--frobnicate", "unknown option"},
+    };
+    for (const auto& c : cases) {
+        std::string log = dir.File("stderr.txt");
+        std::string cmd = std::string(BW_SERVER_BINARY) + " --db sqlite:" + dir.File("a.db") + " " + c.args + " > /dev/null 2> " + log;
+        int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << c.args;
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+    }
 }
