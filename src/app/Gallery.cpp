@@ -82,7 +82,7 @@ void Gallery::Start() {
         int k = pictures_ % perPage;
         if (k == 0) {
             page = newPage(static_cast<int>(pages_.size()));
-            Label(page, "图库 " + paths[i].substr(0, paths[i].rfind('/')), {0, kPageHeight / 2 - 1, 0}, 30);
+            titles_.push_back(Label(page, paths[i].substr(0, paths[i].rfind('/')), {0, kPageHeight / 2 - 1, 0}, 30));
         }
         ++pictures_;
         engine::Vec3 at = cellAt(k, columns, cellW, cellH);
@@ -126,7 +126,7 @@ void Gallery::Start() {
             int k = shown % (animCols * animRows);
             if (k == 0) {
                 page = newPage(static_cast<int>(pages_.size()));
-                Label(page, "动画", {0, kPageHeight / 2 - 1, 0}, 30);
+                titles_.push_back(Label(page, "动画", {0, kPageHeight / 2 - 1, 0}, 30));
             }
             ++shown;
             engine::Vec3 at = cellAt(k, animCols, aw, ah);
@@ -147,6 +147,10 @@ void Gallery::Start() {
         }
     }
     for (Animated& a : animated_) NextState(a);
+    // "图库 3/16 · sprites/enemy": where a page stands among all of them.
+    for (size_t i = 0; i < titles_.size(); ++i)
+        if (auto* t = titles_[i] ? titles_[i]->GetComponent<engine::Text>() : nullptr)
+            t->text = "图库 " + std::to_string(i + 1) + "/" + std::to_string(titles_.size()) + " · " + t->text;
     if (!pages_.empty()) ShowPage(0);
 }
 

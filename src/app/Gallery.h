@@ -40,6 +40,7 @@ private:
     void NextState(Animated& a);
 
     std::vector<engine::Handle<engine::GameObject>> pages_;
+    std::vector<engine::Handle<engine::GameObject>> titles_;
     std::vector<Animated> animated_;
     engine::Handle<engine::GameObject> title_;
     int page_ = 0;

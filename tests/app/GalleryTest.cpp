@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "app/Gallery.h"
+#include "engine/GameResourceStore.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace {
+
+// The gallery shows every picture under assets (so every picture loads) and
+// an animation for every animated object of the templates.
+TEST(Gallery, ShowsEveryPictureAndAnimation) {
+    engine::GameResourceStore store(BW_TEST_ASSETS);
+    engine::SetResources(&store);
+    std::vector<std::string> log;
+    auto old = engine::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+    {
+        engine::World world;
+        world.SetResources(&store);
+        world.LoadSceneNow("gallery");
+        world.Frame(1.0f / 60);
+        Gallery* g = world.Find("Gallery")->GetComponent<Gallery>();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->PictureCount(), static_cast<int>(store.SpritePaths().size()));
+        EXPECT_GT(g->AnimationCount(), 0);
+        EXPECT_GT(g->PageCount(), 1);
+        int first = g->Page();
+        for (int i = 0; i < 5 * 60; ++i) world.Frame(1.0f / 60);  // pages turn by themselves
+        EXPECT_NE(g->Page(), first);
+    }
+    engine::SetLogSink(old);
+    engine::SetResources(nullptr);
+    for (const std::string& line : log) ADD_FAILURE() << "logged: " << line;
+}
+
+}  // namespace
