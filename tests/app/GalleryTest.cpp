@@ -10,6 +10,9 @@ namespace {
 // The gallery shows every picture under assets (so every picture loads) and
 // an animation for every animated object of the templates.
 TEST(Gallery, ShowsEveryPictureAndAnimation) {
+#ifndef BW_ALL_COMPONENTS
+    GTEST_SKIP() << "the templates need every part of the game built";
+#endif
     engine::GameResourceStore store(BW_TEST_ASSETS);
     engine::SetResources(&store);
     std::vector<std::string> log;
