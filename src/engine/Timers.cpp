@@ -63,9 +63,10 @@ size_t Timers::Count() const {
     return n;
 }
 
-void Timers::RunDue(Clock clock, double now) {
+void Timers::RunDue(Clock clock, double now, const float* timeScale) {
     auto& heap = entries_[clock == Clock::Game ? 0 : 1];
     while (!heap.empty() && heap.front().due <= now + kSlack) {
+        if (timeScale && *timeScale <= 0) return;
         std::pop_heap(heap.begin(), heap.end(), Later{});
         Entry e = std::move(heap.back());
         heap.pop_back();

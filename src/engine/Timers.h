@@ -21,8 +21,9 @@ public:
     void Cancel(const Object* owner, std::string_view name);
     void CancelAll(const Object* owner);
     bool Has(const Object* owner, std::string_view name) const;
-    // Runs the timers of `clock` due at or before `now`.
-    void RunDue(Clock clock, double now);
+    // Runs the timers of `clock` due at or before `now`; with `timeScale`
+    // given, stops as soon as it is 0 (a call paused the game).
+    void RunDue(Clock clock, double now, const float* timeScale = nullptr);
     size_t Count() const;
 
 private:

@@ -55,6 +55,7 @@ struct World::Impl {
     std::vector<GameObject*> pendingObjects;
     std::vector<Component*> pendingComponents;
     std::optional<std::string> sceneRequest;
+    std::optional<std::string> sceneText;  // a scene given as text rather than by file
     struct Hook { int id; Phase phase; std::function<void()> fn; };
     std::vector<Hook> hooks;
     int nextHook = 0;
@@ -412,9 +413,18 @@ struct BuiltScene {
 };
 }  // namespace
 
-void World::LoadScene(std::string name) { impl_->sceneRequest = std::move(name); }
+void World::LoadScene(std::string name) {
+    impl_->sceneRequest = std::move(name);
+    impl_->sceneText.reset();
+}
 
 void World::LoadSceneNow(const std::string& name) {
+    if (inFrame_) {
+        // Removing objects in the middle of the frame's passes is not safe:
+        // the scene opens at the end of the frame instead.
+        LoadScene(name);
+        return;
+    }
     ResourceStore* store = Resources();
     std::optional<std::string> text = store ? store->ReadText("scenes/" + name) : std::nullopt;
     if (!text) throw LoadError("scene " + name + ": no file scenes/" + name + ".json");
@@ -422,6 +432,11 @@ void World::LoadSceneNow(const std::string& name) {
 }
 
 void World::LoadSceneFromText(std::string_view jsonText, const std::string& name) {
+    if (inFrame_) {
+        impl_->sceneRequest = name;
+        impl_->sceneText = std::string(jsonText);
+        return;
+    }
     Json doc;
     try {
         doc = Json::parse(jsonText);
@@ -487,6 +502,7 @@ void World::Frame(float dt) {
     World* saved = CurrentWorld();
     CurrentWorld() = this;
     Clocks& k = clock_;
+    inFrame_ = true;
     k.unscaledDeltaTime = dt;
     k.unscaledTime += dt;
     k.deltaTime = dt * k.timeScale;
@@ -496,7 +512,8 @@ void World::Frame(float dt) {
     RunPhase(Phase::Input);
 
     int steps = 0;
-    while (k.physicsAccumulator >= Time::FixedDeltaTime - 1e-7) {
+    // A pause set by a step stops the steps still due in this frame.
+    while (k.physicsAccumulator >= Time::FixedDeltaTime - 1e-7 && k.timeScale > 0) {
         if (steps == kMaxPhysicsStepsPerFrame) {
             k.physicsAccumulator = 0;  // far behind: drop the rest rather than spiral
             break;
@@ -510,7 +527,7 @@ void World::Frame(float dt) {
         ++steps;
     }
 
-    timers_->RunDue(Clock::Game, k.gameTime);
+    timers_->RunDue(Clock::Game, k.gameTime, &k.timeScale);
     timers_->RunDue(Clock::Real, k.unscaledTime);
 
     RunComponents(&Component::Update);
@@ -530,11 +547,15 @@ void World::Frame(float dt) {
 
     physics_->FlushEnded();
     ProcessRemovals();
+    inFrame_ = false;
     if (impl_->sceneRequest) {
         std::string name = std::move(*impl_->sceneRequest);
+        std::optional<std::string> text = std::move(impl_->sceneText);
         impl_->sceneRequest.reset();
+        impl_->sceneText.reset();
         try {
-            LoadSceneNow(name);
+            if (text) LoadSceneFromText(*text, name);
+            else LoadSceneNow(name);
         } catch (const LoadError& e) {
             Log(std::string("cannot open the scene: ") + e.what());
         }

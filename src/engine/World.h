@@ -67,7 +67,8 @@ public:
     // Opens assets/scenes/NAME.json at the end of this frame: every object not
     // kept is removed, then the scene's objects are built.
     void LoadScene(std::string name);
-    // Loads at once (between frames, tests and the program's start).
+    // Loads at once between frames (tests, the program's start); asked for
+    // during a frame, it waits for the frame's end like LoadScene.
     void LoadSceneNow(const std::string& name);
     void LoadSceneFromText(std::string_view jsonText, const std::string& name);
     const std::string& ActiveSceneName() const { return sceneName_; }
@@ -112,6 +113,7 @@ private:
     ResourceStore* resources_ = nullptr;
     std::string sceneName_;
     World* previous_ = nullptr;
+    bool inFrame_ = false;
     friend class GameObject;
 };
 

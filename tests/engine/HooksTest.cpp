@@ -149,6 +149,22 @@ TEST_F(Hooks, PauseKeepsUpdatesWithZeroDeltaAndStopsPhysicsSteps) {
     EXPECT_EQ(c->fixed, 11);
 }
 
+TEST_F(Hooks, ASceneAskedForDuringAFrameOpensAtItsEnd) {
+    struct Opener : Component {
+        void Update() override {
+            World::Current()->LoadSceneFromText(R"({"objects": [{"name": "next"}]})", "Next");
+            Journal().push_back(World::Current()->ActiveSceneName());
+        }
+    };
+    Add(world.CreateObject("a"), "a");
+    world.CreateObject("opener")->AddComponent<Opener>();
+    Take();
+    world.Frame(kDt);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:Start", "a:Update", "", "a:OnDisable", "a:OnDestroy"}));
+    EXPECT_EQ(world.ActiveSceneName(), "Next");
+    EXPECT_NE(world.Find("next"), nullptr);
+}
+
 TEST_F(Hooks, TransformsComposeThroughParents) {
     GameObject* parent = world.CreateObject("p");
     GameObject* child = world.CreateObject("c", parent);

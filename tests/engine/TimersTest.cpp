@@ -106,6 +106,24 @@ TEST_F(Timers, OwnerGoneMeansNeverRuns) {
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(Timers, APauseDuringAFrameStopsWhatIsStillDueInIt) {
+    struct Pauser : Component {
+        int steps = 0;
+        void FixedUpdate() override {
+            if (++steps == 1) Time::SetTimeScale(0);  // a level-up reached in a physics step
+        }
+    };
+    int timer = 0;
+    owner->Invoke("spawn", 0.05f, [&] { ++timer; });
+    auto* p = world.CreateObject("p")->AddComponent<Pauser>();
+    world.Frame(0.1f);  // five steps and the timer were due
+    EXPECT_EQ(p->steps, 1);
+    EXPECT_EQ(timer, 0);
+    Time::SetTimeScale(1);
+    world.Frame(0.02f);
+    EXPECT_EQ(timer, 1);
+}
+
 TEST_F(Timers, ZeroDelayRunsInTheNextTimerPass) {
     int runs = 0;
     owner->InvokeRepeating("now", 0, 1, [&] { ++runs; });
