@@ -108,8 +108,9 @@ TEST_F(FightSceneTest, RoadOfOneKill) {
     Skill sword;
     sword.attack = enemy->Hp;
     MakeEffect("YuJianShu", {2, 0, 0}, sword, 0.3f);
+    engine::Handle<EnemyController> killed = enemy;
     Step();
-    EXPECT_TRUE(enemy->IsDie);
+    EXPECT_FALSE(killed);  // an ordinary enemy leaves at once
     EXPECT_EQ(events.enemyDie, 1);
     EXPECT_EQ(director->DieEnemyCount, 1);
     EXPECT_EQ(GameData::KillEnemyCount, 1);
