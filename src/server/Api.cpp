@@ -1,13 +1,9 @@
 #include "server/Api.h"
 
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 
-#include "data/TableJson.h"
 #include "engine/Log.h"
-#include "server/RoleFields.h"
 #include "server/SessionToken.h"
 
 namespace server {
@@ -45,23 +41,6 @@ constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t kMaxDeviceBytes = 128;
 
-// The role record with each float written in its shortest form (1.2, not
-// the 1.2000000476837158 of its double), which reads back as the same float.
-nlohmann::json RoleJson(const RoleBaseData& role) {
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& f : RoleFields()) {
-        std::string name(f.name);
-        if (f.integer) {
-            out[name] = role.*(f.integer);
-        } else {
-            char buf[32];
-            auto end = std::to_chars(buf, buf + sizeof buf, role.*(f.real)).ptr;
-            out[name] = std::strtod(std::string(buf, end).c_str(), nullptr);
-        }
-    }
-    return out;
-}
-
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
     for (const auto& x : list)
         if (x == s) return true;
@@ -80,9 +59,10 @@ Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Conf
     : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)) {}
 
 HttpReply Api::Refuse(int status, std::string_view code) {
-    nlohmann::json body = {{"success", "fail"}, {"code", code}};
+    JsonWriter body;
+    body.Key("success").String("fail").Key("code").String(code);
     metrics_.Record(shard_, kOther, true, 0.0);
-    return HttpReply{status, body.dump()};
+    return HttpReply{status, "{" + body.Members() + "}"};
 }
 
 HttpReply Api::Handle(std::string_view target) {
@@ -118,12 +98,12 @@ HttpReply Api::Handle(std::string_view target) {
             }
         }
         failed = !answer.code.empty();
-        nlohmann::json& body = answer.fields;
+        JsonWriter& body = answer.fields;
         // The login reply's success is a boolean; every other reply's is text.
-        if (endpoint == kLogin) body["success"] = !failed;
-        else body["success"] = failed ? "fail" : "success";
-        if (failed) body["code"] = answer.code;
-        reply = HttpReply{answer.status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+        if (endpoint == kLogin) body.Key("success").Bool(!failed);
+        else body.Key("success").String(failed ? "fail" : "success");
+        if (failed) body.Key("code").String(answer.code);
+        reply = HttpReply{answer.status, "{" + body.Members() + "}"};
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     metrics_.Record(shard_, endpoint, failed, seconds);
@@ -144,17 +124,14 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
         return WithSession(Mode::Read, c, [&](AccountTx& tx) {
             GameRules::Result r;
             if (endpoint == kCurLianTi) {
-                r.reply["data"] = rules_.AttributeLevels(tx, c.uid);
+                r.reply.Key("data").BeginArray();
+                for (int32_t level : rules_.AttributeLevels(tx, c.uid)) r.reply.Int(level);
+                r.reply.EndArray();
             } else if (endpoint == kCurWeapon) {
-                nlohmann::json list = nlohmann::json::array();
-                for (const auto& w : rules_.Weapons(tx, c.uid)) list.push_back(w);
-                r.reply["data"] = std::move(list);
+                r.reply.Key("data").List(rules_.Weapons(tx, c.uid));
             } else {
-                nlohmann::json skills = nlohmann::json::array(), fragments = nlohmann::json::array();
-                for (const auto& s : rules_.Skills(tx, c.uid)) skills.push_back(s);
-                for (const auto& f : rules_.Fragments(tx, c.uid)) fragments.push_back(f);
-                r.reply["skill"] = std::move(skills);
-                r.reply["fragments"] = std::move(fragments);
+                r.reply.Key("skill").List(rules_.Skills(tx, c.uid));
+                r.reply.Key("fragments").List(rules_.Fragments(tx, c.uid));
             }
             return r;
         });
@@ -239,7 +216,7 @@ Api::Answer Api::WithSession(AccountStore::Mode mode, const Credentials& c,
             a.code = r.refusal;
             return false;
         }
-        if (!r.reply.is_null()) a.fields = std::move(r.reply);
+        a.fields = std::move(r.reply);
         return true;
     });
     return a;
@@ -272,7 +249,9 @@ Api::Answer Api::Login(const Query& q) {
                                           now_ms / 1000 + config_.session_lifetime_seconds});
         auto role = tx.GetRole(*uid);
         if (!role) throw StorageError("login: the account has no role", false);
-        a.fields = {{"uid", *uid}, {"time", now_ms}, {"session", token}, {"code", "ok"}, {"role_data", RoleJson(*role)}};
+        a.fields = JsonWriter();
+        a.fields.Key("uid").Int(*uid).Key("time").Int(now_ms).Key("session").String(token).Key("code").String("ok");
+        a.fields.Key("role_data").Record(*role);
         return true;
     });
     return a;

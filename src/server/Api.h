@@ -37,9 +37,11 @@ private:
     };
     // The reply of one endpoint, before it is written.
     struct Answer {
+        Answer() = default;
+        Answer(int s, std::string c) : status(s), code(std::move(c)) {}
         int status = 200;
         std::string code;  // empty: success
-        nlohmann::json fields = nlohmann::json::object();
+        JsonWriter fields;
     };
 
     Answer Dispatch(int endpoint, const Query& query);

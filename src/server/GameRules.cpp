@@ -4,7 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "data/TableJson.h"
 
 namespace server {
 
@@ -14,13 +13,6 @@ namespace {
 int32_t AddClamped(int32_t a, int32_t b) {
     int64_t sum = int64_t{a} + int64_t{b};
     return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
-}
-
-template <class T>
-nlohmann::json List(const std::vector<T>& items) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& item : items) out.push_back(item);
-    return out;
 }
 
 }  // namespace
@@ -159,7 +151,9 @@ GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_
     role->Gold -= next->second;
     tx.PutRole(uid, *role);
     tx.PutAttribute(uid, id, level + 1);
-    return {"", {{"Gold", role->Gold}, {"level", level + 1}}};
+    Result r;
+    r.reply.Key("Gold").Int(role->Gold).Key("level").Int(level + 1);
+    return r;
 }
 
 GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t id) const {
@@ -193,7 +187,9 @@ GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t i
         }
     }
     tx.PutRole(uid, *role);
-    return {"", {{"exp", w->exp}, {"level", w->lvl}, {"LingHun", role->LingHun}}};
+    Result r;
+    r.reply.Key("exp").Int(w->exp).Key("level").Int(w->lvl).Key("LingHun").Int(role->LingHun);
+    return r;
 }
 
 GameRules::Result GameRules::ChangeWeapon(AccountTx& tx, int32_t uid, int32_t id) const {
@@ -207,7 +203,9 @@ GameRules::Result GameRules::ChangeWeapon(AccountTx& tx, int32_t uid, int32_t id
             tx.PutWeapon(uid, w);
         }
     }
-    return {"", {{"id", id}, {"data", List(weapons)}}};
+    Result r;
+    r.reply.Key("id").Int(id).Key("data").List(weapons);
+    return r;
 }
 
 GameRules::Result GameRules::UpgradeSkill(AccountTx& tx, int32_t uid, int32_t item_id) const {
@@ -231,7 +229,9 @@ GameRules::Result GameRules::UpgradeSkill(AccountTx& tx, int32_t uid, int32_t it
     tx.PutFragment(uid, *stack);
     skill->prop[kind.slot] = rank + 1;
     tx.PutSkill(uid, *skill);
-    return {"", {{"fragments", List(fragments)}, {"skill", *skill}}};
+    Result r;
+    r.reply.Key("fragments").List(fragments).Key("skill").Record(*skill);
+    return r;
 }
 
 void GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward) const {
@@ -264,7 +264,9 @@ GameRules::Result GameRules::PassLevel(AccountTx& tx, int32_t uid, int32_t level
         return Result::Refuse("bad_level");
     }
     tx.PutRole(uid, *role);
-    return {"", {{"lingshi", role->LingShi}}};
+    Result r;
+    r.reply.Key("lingshi").Int(role->LingShi);
+    return r;
 }
 
 }  // namespace server

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "data/ConfigTables.h"
 #include "server/AccountTx.h"
 #include "server/Config.h"
+#include "server/JsonWriter.h"
 
 namespace server {
 
@@ -21,7 +20,7 @@ class GameRules {
 public:
     struct Result {
         std::string refusal;  // empty on success
-        nlohmann::json reply;  // the reply's fields beside "success"
+        JsonWriter reply;     // the reply's fields beside "success"
         static Result Refuse(std::string code) { return {std::move(code), {}}; }
     };
 
