@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/Handle.h"
 
@@ -15,6 +16,14 @@ class World;
 
 // Which clock a timer counts: game time stops while the time scale is 0, real time does not.
 enum class Clock { Game, Real };
+
+// The frequent hooks a component type overrides, so that the world calls
+// only those (see HooksOf).
+enum HookBits : unsigned {
+    kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4,
+    kHookTriggerEnter = 8, kHookTriggerStay = 16, kHookTriggerExit = 32,
+    kHookAll = 63,
+};
 
 // A behaviour attached to a GameObject. Override the hooks you need.
 //
@@ -84,6 +93,8 @@ public:
         bool removing = false;       // being removed now
     };
     State& LifeState() { return state_; }
+    unsigned Hooks() const { return hooks_; }
+    void SetHooks(unsigned hooks) { hooks_ = hooks; }
 
 private:
     friend class GameObject;
@@ -91,6 +102,24 @@ private:
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     State state_;
+    unsigned hooks_ = kHookAll;  // unknown types get every hook
 };
+
+// The frequent hooks T overrides: a hook T (or a base between T and
+// Component) does not declare is still Component's, and its member pointer
+// has Component's type.
+template <class T>
+constexpr unsigned HooksOf() {
+    using Plain = void (Component::*)();
+    using Touch = void (Component::*)(TriggerArea&);
+    unsigned m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) m |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) m |= kHookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) m |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), Touch>) m |= kHookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), Touch>) m |= kHookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), Touch>) m |= kHookTriggerExit;
+    return m;
+}
 
 }  // namespace engine

@@ -39,6 +39,7 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        c->SetHooks(HooksOf<T>());
         T* p = c.get();
         Attach(std::move(c));
         return p;

@@ -121,7 +121,7 @@ struct Physics::Impl {
     // Scratch, kept between steps to avoid allocations.
     std::vector<std::int32_t> liveList;
     std::vector<CellEntry> entries, sorted;
-    std::vector<std::uint32_t> bucketStart;
+    std::vector<std::uint32_t> bucketStart, fill;
     std::vector<Contact> found;
     std::vector<Contact> merged;
     std::vector<std::size_t> enters, stays;
@@ -133,9 +133,9 @@ struct Physics::Impl {
         return a.live && b.live && a.gen == c.genA && b.gen == c.genB;
     }
     void UpdatePose(Slot& s);
-    void Deliver(void (Component::*hook)(TriggerArea&), std::int32_t a, std::int32_t b);
+    void Deliver(void (Component::*hook)(TriggerArea&), unsigned bit, std::int32_t a, std::int32_t b);
     void DeliverLeave(const Contact& c) {
-        Deliver(&Component::OnTriggerExit, c.a, c.b);
+        Deliver(&Component::OnTriggerExit, kHookTriggerExit, c.a, c.b);
     }
 };
 
@@ -164,7 +164,7 @@ void Physics::Impl::UpdatePose(Slot& s) {
     s.minx = minx; s.miny = miny; s.maxx = maxx; s.maxy = maxy;
 }
 
-void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), std::int32_t a, std::int32_t b) {
+void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), unsigned bit, std::int32_t a, std::int32_t b) {
     // Copy what is needed first: a hook may enable new areas and grow the slots.
     TriggerArea* areaA = slots[a].area;
     TriggerArea* areaB = slots[b].area;
@@ -176,7 +176,7 @@ void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), std::int32_t 
         const auto& cs = obj->Components();
         for (size_t i = 0; i < cs.size(); ++i) {
             Component* c = cs[i].get();
-            if (c->LifeState().enabledCalled) (c->*hook)(*other);
+            if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(*other);
         }
     }
 }
@@ -292,10 +292,8 @@ void Physics::Step() {
     for (const CellEntry& e : m.entries) ++m.bucketStart[CellHash(e.ix, e.iy) + 1];
     for (std::uint32_t b = 0; b < buckets; ++b) m.bucketStart[b + 1] += m.bucketStart[b];
     m.sorted.resize(m.entries.size());
-    {
-        std::vector<std::uint32_t> fill(m.bucketStart.begin(), m.bucketStart.end() - 1);
-        for (const CellEntry& e : m.entries) m.sorted[fill[CellHash(e.ix, e.iy)]++] = e;
-    }
+    m.fill.assign(m.bucketStart.begin(), m.bucketStart.end() - 1);
+    for (const CellEntry& e : m.entries) m.sorted[m.fill[CellHash(e.ix, e.iy)]++] = e;
 
     // 3. Pairs that overlap now and have a moved area, cell by cell. A pair
     //    that shares several cells counts only in the cell of its overlap's
@@ -366,12 +364,12 @@ void Physics::Step() {
         Contact c = m.contacts[idx];
         if (!m.Valid(c)) continue;
         m.contacts[idx].delivered = true;
-        m.Deliver(&Component::OnTriggerEnter, c.a, c.b);
+        m.Deliver(&Component::OnTriggerEnter, kHookTriggerEnter, c.a, c.b);
     }
     for (std::size_t idx : stays) {
         Contact c = m.contacts[idx];
         if (!m.Valid(c)) continue;
-        m.Deliver(&Component::OnTriggerStay, c.a, c.b);
+        m.Deliver(&Component::OnTriggerStay, kHookTriggerStay, c.a, c.b);
     }
     // Keep the scratch lists' memory.
     leaves.clear();

@@ -29,7 +29,11 @@ public:
 
     template <class T>
     static bool Add(std::string name) {
-        return AddEntry(std::move(name), typeid(T), [] { return std::unique_ptr<Component>(new T()); });
+        return AddEntry(std::move(name), typeid(T), [] {
+            std::unique_ptr<Component> c(new T());
+            c->SetHooks(HooksOf<T>());
+            return c;
+        });
     }
     static bool AddEntry(std::string name, std::type_index type, Factory make);
 

@@ -50,7 +50,13 @@ void Preorder(GameObject* o, std::vector<GameObject*>& out) {
 struct World::Impl {
     std::vector<std::unique_ptr<GameObject>> objects;  // in creation order
     std::vector<GameObject*> roots;
-    std::vector<Component*> comps;  // in attach order; nullptr once removed
+    // Every component in attach order, with the hooks its type has.
+    struct Entry {
+        Component* c;
+        unsigned hooks;
+        bool started;
+    };
+    std::vector<Entry> comps;
     std::unordered_map<std::string, std::vector<GameObject*>> tags;
     std::vector<GameObject*> pendingObjects;
     std::vector<Component*> pendingComponents;
@@ -93,7 +99,7 @@ void World::Impl::Register(GameObject* o) {
     o->serial_ = nextSerial++;
     objects.emplace_back(o);
     if (!o->Tag().empty()) tags[o->Tag()].push_back(o);
-    for (const auto& c : o->Components()) comps.push_back(c.get());
+    for (const auto& c : o->Components()) comps.push_back({c.get(), c->Hooks(), false});
 }
 
 World::World() : impl_(std::make_unique<Impl>()) {
@@ -282,7 +288,7 @@ size_t World::ObjectCount() const { return impl_->objects.size(); }
 // --- notifications from objects ---
 
 void World::OnAttached(Component* c) {
-    impl_->comps.push_back(c);
+    impl_->comps.push_back({c, c->Hooks(), false});
     if (c->gameObject().ActiveInHierarchy()) EnableHooks(c);
 }
 
@@ -387,7 +393,7 @@ void World::ProcessRemovals() {
         for (Component* c : lone) destroyHook(c);
 
         // 4. Unlink and free.
-        std::erase_if(impl_->comps, [](Component* c) { return c->LifeState().removing; });
+        std::erase_if(impl_->comps, [](const Impl::Entry& e) { return e.c->LifeState().removing; });
         for (Component* c : lone) {
             auto& own = c->owner_->components_;
             std::erase_if(own, [c](const auto& p) { return p.get() == c; });
@@ -483,18 +489,22 @@ void World::LoadSceneFromText(std::string_view jsonText, const std::string& name
 
 // --- the frame ---
 
-void World::RunComponents(void (Component::*hook)()) {
+void World::RunComponents(void (Component::*hook)(), unsigned bit) {
     auto& cs = impl_->comps;
     size_t n = cs.size();  // components added during the loop wait for the next frame
     for (size_t i = 0; i < n; ++i) {
-        Component* c = cs[i];
-        if (!c || !c->LifeState().enabledCalled) continue;
-        if (!c->LifeState().started) {
+        // Types without this hook are passed over without touching them,
+        // once they have had their Start.
+        if (cs[i].started && !(cs[i].hooks & bit)) continue;
+        Component* c = cs[i].c;
+        if (!c->LifeState().enabledCalled) continue;
+        if (!cs[i].started) {
+            cs[i].started = true;
             c->LifeState().started = true;
             c->Start();
             if (!c->LifeState().enabledCalled) continue;
         }
-        (c->*hook)();
+        if (cs[i].hooks & bit) (c->*hook)();
     }
 }
 
@@ -521,7 +531,7 @@ void World::Frame(float dt) {
         k.physicsAccumulator -= Time::FixedDeltaTime;
         k.fixedTime += Time::FixedDeltaTime;
         k.inFixedStep = true;
-        RunComponents(&Component::FixedUpdate);
+        RunComponents(&Component::FixedUpdate, kHookFixedUpdate);
         physics_->Step();
         k.inFixedStep = false;
         ++steps;
@@ -530,8 +540,8 @@ void World::Frame(float dt) {
     timers_->RunDue(Clock::Game, k.gameTime, &k.timeScale);
     timers_->RunDue(Clock::Real, k.unscaledTime);
 
-    RunComponents(&Component::Update);
-    RunComponents(&Component::LateUpdate);
+    RunComponents(&Component::Update, kHookUpdate);
+    RunComponents(&Component::LateUpdate, kHookLateUpdate);
 
     RunPhase(Phase::Network);
     {

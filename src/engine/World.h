@@ -102,7 +102,7 @@ private:
     void Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* parent);
     void ProcessRemovals();
     void RunPhase(Phase phase);
-    void RunComponents(void (Component::*hook)());
+    void RunComponents(void (Component::*hook)(), unsigned bit);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
