@@ -165,6 +165,37 @@ TEST_F(Hooks, ASceneAskedForDuringAFrameOpensAtItsEnd) {
     EXPECT_NE(world.Find("next"), nullptr);
 }
 
+// The world skips hooks a type does not override; what a base class
+// overrides counts for the types built on it, and Start still comes.
+struct OnlyStart : Component {
+    int starts = 0;
+    void Start() override { ++starts; }
+};
+struct Mover : Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+struct FastMover : Mover {};
+struct Toucher : Component {
+    int stays = 0;
+    void OnTriggerStay(TriggerArea&) override { ++stays; }
+};
+
+TEST_F(Hooks, OnlyTheHooksATypeOverridesAreCalled) {
+    EXPECT_EQ(HooksOf<OnlyStart>(), 0u);
+    EXPECT_EQ(HooksOf<Mover>(), unsigned(kHookUpdate));
+    EXPECT_EQ(HooksOf<FastMover>(), unsigned(kHookUpdate));
+    EXPECT_EQ(HooksOf<Toucher>(), unsigned(kHookTriggerStay));
+    EXPECT_EQ(HooksOf<Recorder>() & kHookTriggerExit, unsigned(kHookTriggerExit));
+    GameObject* o = world.CreateObject("o");
+    auto* s = o->AddComponent<OnlyStart>();
+    auto* f = o->AddComponent<FastMover>();
+    world.Frame(kDt);
+    world.Frame(kDt);
+    EXPECT_EQ(s->starts, 1);
+    EXPECT_EQ(f->updates, 2);
+}
+
 TEST_F(Hooks, TransformsComposeThroughParents) {
     GameObject* parent = world.CreateObject("p");
     GameObject* child = world.CreateObject("c", parent);
