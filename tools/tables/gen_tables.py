@@ -415,10 +415,10 @@ def rush_boss_table():
 # Enemy strength by chapter. The first chapters rise fast, so that a fresh
 # account clears about five of them and then needs its cultivation and
 # weapons; the last chapters need nearly everything.
-CHAPTER_HP = [1.0, 1.5, 2.2, 3.0, 4.0, 4.8, 5.5, 6.2, 7.0, 7.8,
-              8.7, 9.7, 11.0, 12.8, 15.0]
-CHAPTER_ATTACK = [1.0, 1.5, 2.1, 2.8, 3.6, 4.2, 4.7, 5.2, 5.7, 6.3,
-                  6.9, 7.5, 8.2, 9.0, 10.0]
+CHAPTER_HP = [1.0, 1.5, 2.3, 3.3, 4.5, 5.6, 6.5, 7.3, 8.0, 8.8,
+              9.6, 10.5, 11.8, 13.5, 17.0]
+CHAPTER_ATTACK = [1.0, 1.5, 2.2, 3.0, 4.0, 4.8, 5.4, 5.9, 6.4, 6.9,
+                  7.4, 8.0, 8.7, 9.6, 11.5]
 MOVE_TOP = 1.4  # movement grows geometrically to this at the last chapter
 
 CHAPTERS = [
@@ -435,8 +435,8 @@ CHAPTERS = [
     (14, "万蛇沼泽", "沼泽深处，群蛇涌动。", "鬼修夜行"),
     (15, "鬼域冥河", "冥河之畔，鬼修成群。", "熔岩巨灵苏醒"),
     (16, "雷鸣峡谷", "雷鹰裂空，血蝠蔽日。", "铁甲尸刀枪难入"),
-    (17, "修罗战场", "夜叉罗刹，杀气冲天。", "魔将统领群妖"),
-    (18, "魔渊边境", "影魅潜行，魔气侵体。", "魔尊之影降临"),
+    (17, "修罗战场", "夜叉横行，杀气冲天。", "影魅来去无踪"),
+    (18, "魔渊边境", "魔气侵体，魔将压阵。", "魔尊之影降临"),
     (20, "天魔殿", "天魔现世，万妖朝宗。", "击败魔尊，荡平妖魔"),
 ]
 
