@@ -110,6 +110,7 @@ private:
         if (req.target().size() > static_cast<size_t>(options_.max_target_bytes))
             return Reply(loop_.handler->Refuse(414, "target_too_long"), false);
         std::string_view target(req.target().data(), req.target().size());
+        http10_ = req.version() == 10;
         Reply(loop_.handler->Handle(target), req.keep_alive());
     }
 
@@ -125,7 +126,9 @@ private:
         out_ += reply.content_type;
         out_ += "\r\nCache-Control: no-store\r\nContent-Length: ";
         out_ += std::to_string(reply.body.size());
-        out_ += keep_alive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+        if (!keep_alive) out_ += "\r\nConnection: close\r\n\r\n";
+        else if (http10_) out_ += "\r\nConnection: keep-alive\r\n\r\n";  // HTTP/1.0 closes unless told
+        else out_ += "\r\n\r\n";
         out_ += reply.body;
         deadline_ = Clock::now() + std::chrono::seconds(options_.write_timeout_seconds);
         asio::async_write(socket_, asio::buffer(out_), beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
@@ -148,6 +151,7 @@ private:
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::string out_;
     bool keep_alive_ = false;
+    bool http10_ = false;
     Clock::time_point deadline_;
     HttpServer::Loop& loop_;
     const HttpOptions& options_;

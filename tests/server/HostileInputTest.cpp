@@ -94,8 +94,14 @@ TEST_P(HostileInputTest, KeepAliveAndPipelining) {
     EXPECT_NE(first, std::string::npos) << reply;
     EXPECT_NE(second, std::string::npos) << reply;
     EXPECT_LT(first, second);
-    // HTTP/1.0 without keep-alive gets its reply and the connection closes.
+    // HTTP/1.0 without keep-alive gets its reply and the connection closes;
+    // with keep-alive it is told that the connection stays.
     EXPECT_NE(HttpClient::Raw(server_->Port(), "GET /healthz HTTP/1.0\r\n\r\n").find("HTTP/1.1 200 OK"), std::string::npos);
+    std::string kept = HttpClient::Raw(server_->Port(),
+                                       "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"
+                                       "GET /healthz HTTP/1.0\r\n\r\n");
+    EXPECT_NE(kept.find("Connection: keep-alive"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Connection: close"), std::string::npos) << kept;
 }
 
 TEST_P(HostileInputTest, ASlowClientIsDroppedWhileOthersAreServed) {
