@@ -1,6 +1,10 @@
 #include "app/GameStart.h"
 
 #include "data/LoadConfigData.h"
+// The sound player and the settings panel live in headers; including them
+// here registers them in every program that runs scenes.
+#include "data/MusicController.h"
+#include "data/Setting.h"
 #include "engine/Fields.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
