@@ -1,0 +1,5 @@
+#include "battle/CSkillDuTanJue.h"
+
+#include "engine/Registry.h"
+
+BW_COMPONENT(CSkillDuTanJue);

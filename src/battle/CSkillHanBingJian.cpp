@@ -1,0 +1,48 @@
+#include "battle/CSkillHanBingJian.h"
+
+#include "battle/IceArrowParts.h"
+#include "engine/AnimationPlayer.h"
+#include "engine/Registry.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+BW_COMPONENT(CSkillHanBingJian);
+
+void CSkillHanBingJian::Fields(engine::FieldVisitor& v) {
+    SkillBase::Fields(v);
+    v("Target", Target);
+    v("Direction", Direction);
+    v("Tail", Tail);
+    v("IsBox", IsBox);
+    v("Bao", Bao);
+}
+
+void CSkillHanBingJian::Awake() { head_ = IceArrowParts::Head(gameObject()); }
+
+void CSkillHanBingJian::InitData(engine::Vec3 targetpos, const Skill& sdata) {
+    engine::Destroy(&gameObject(), kMaxLife);
+    skilldata.attack = sdata.attack;
+    skilldata.aoe = sdata.aoe;
+    skilldata.frozen = sdata.frozen;
+    Target = targetpos;
+    transform().SetLocalScale({sdata.aoe, sdata.aoe, 1});
+    Direction = (targetpos - transform().Position()).xy();
+    transform().SetRight(Direction);
+}
+
+void CSkillHanBingJian::Update() {
+    if (IsBox) return;
+    if (IceArrowParts::HeadTouchesEnemy(head_.Get())) {
+        Strike();
+        return;
+    }
+    const engine::Vec2 step = Direction.Normalized() * (kSpeed * engine::Time::DeltaTime());
+    transform().Translate({step, 0});
+}
+
+void CSkillHanBingJian::Strike() {
+    IsBox = true;
+    if (Bao) Bao->Play("bao");
+    IceArrowParts::Burst(gameObject(), Tail.Get());
+    engine::Destroy(&gameObject(), 0.5f);
+}

@@ -1,0 +1,32 @@
+#include "battle/CTaiJiZhenZiDan.h"
+
+#include "engine/Registry.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+BW_COMPONENT(CTaiJiZhenZiDan);
+
+void CTaiJiZhenZiDan::Fields(engine::FieldVisitor& v) {
+    SkillBase::Fields(v);
+    v("TargetDir", TargetDir);
+    v("isStart", isStart);
+    v("AllDirction", AllDirction);
+}
+
+void CTaiJiZhenZiDan::Initdata(engine::Vec3 targetDir, const Skill& skill) {
+    skilldata.attack2 = skill.attack2;
+    skilldata.isSuperSkill = skill.isSuperSkill;
+    TargetDir = targetDir;
+    isStart = true;
+    Invoke("DestroySelf", kLifetime, [this] { DestroySelf(); });
+}
+
+void CTaiJiZhenZiDan::DestroySelf() {
+    if (!gameObject().RemovalPending()) engine::Destroy(&gameObject());
+}
+
+void CTaiJiZhenZiDan::Update() {
+    const float dt = engine::Time::DeltaTime();
+    if (dt > 0) transform().Rotate(kSpin);
+    if (isStart) transform().Translate(TargetDir.Normalized() * (kSpeed * dt));
+}

@@ -1,0 +1,20 @@
+#include "battle/SkiillTianLeiYin.h"
+
+#include "battle/EnemyController.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+BW_COMPONENT(SkiillTianLeiYin);
+
+void SkiillTianLeiYin::Fields(engine::FieldVisitor& v) { SkillBase::Fields(v); }
+
+void SkiillTianLeiYin::InitData(engine::Handle<EnemyController> enemy, const Skill& sdata) {
+    skilldata.attack = sdata.attack;
+    skilldata.aoe = sdata.aoe;
+    if (!enemy) {
+        engine::Destroy(&gameObject());
+        return;
+    }
+    enemy->BeTianLeiYinAttack(skilldata.attack);
+    engine::Destroy(&gameObject(), 1);
+}

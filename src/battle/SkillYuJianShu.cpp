@@ -1,0 +1,45 @@
+#include "battle/SkillYuJianShu.h"
+
+#include "engine/Physics.h"
+#include "engine/Registry.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+BW_COMPONENT(SkillYuJianShu);
+
+void SkillYuJianShu::Fields(engine::FieldVisitor& v) {
+    SkillBase::Fields(v);
+    v("TargetPos", TargetPos);
+    v("Direction", Direction);
+}
+
+void SkillYuJianShu::InitData(const std::vector<engine::Vec3>& alltargetPos, const Skill& sdata) {
+    engine::Destroy(&gameObject(), kMaxLife);
+    skilldata.attack = sdata.attack;
+    skilldata.aoe = sdata.aoe;
+    skilldata.isSuperSkill = sdata.isSuperSkill;
+    if (alltargetPos.empty()) {
+        engine::Destroy(&gameObject());
+        return;
+    }
+    TargetPos = alltargetPos;
+    Direction = (TargetPos.front() - transform().Position()).xy();
+    transform().SetRight(Direction);
+}
+
+void SkillYuJianShu::Update() {
+    const engine::Vec2 step = Direction.Normalized() * (kSpeed * engine::Time::DeltaTime());
+    transform().Translate({step, 0});
+}
+
+void SkillYuJianShu::OnTriggerEnter(engine::TriggerArea& other) {
+    const engine::GameObject& obj = other.gameObject();
+    if (!obj.CompareTag(Tags::Enemy) && !obj.CompareTag(Tags::Boss)) return;
+    if (!TargetPos.empty()) TargetPos.erase(TargetPos.begin());
+    if (TargetPos.empty()) {
+        engine::Destroy(&gameObject());
+        return;
+    }
+    Direction = (TargetPos.front() - transform().Position()).xy();
+    transform().SetRight(Direction);
+}
