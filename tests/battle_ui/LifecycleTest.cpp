@@ -1,0 +1,241 @@
+// The panel's subscriptions, the clock and both ends of a battle.
+#include <chrono>
+#include <functional>
+
+#include "FightViewFixture.h"
+#include "TestHttpServer.h"
+#include "battle_ui/RewardedAdvert.h"
+#include "net/ServerManager.h"
+
+namespace fightviewtest {
+namespace {
+
+constexpr EventType kPanelEvents[] = {EventType::AddExp,     EventType::AddProp,  EventType::AddCommonProp,
+                                      EventType::GameSucess, EventType::GameFail, EventType::AddSkill};
+
+TEST_F(FightViewTest, TheSixSubscriptionsComeWithThePanelAndGoWithItsScene) {
+    EventManager::Clear();  // not even the fixture's SkillChang watcher
+    for (EventType e : kPanelEvents) EXPECT_FALSE(EventManager::HasEntry(e));
+    Open();
+    for (EventType e : kPanelEvents) EXPECT_EQ(EventManager::HandlerCount(e), 1u) << static_cast<int>(e);
+    EXPECT_TRUE(GameData::isFight);
+    EXPECT_EQ(GameData::CurExpLv, 1);
+
+    world->LoadScene("MainScene");
+    Frame();
+    ASSERT_TRUE(engine::Find("MainScreen"));
+    for (EventType e : kPanelEvents) EXPECT_FALSE(EventManager::HasEntry(e)) << static_cast<int>(e);
+    // The next battle's events reach no dead panel.
+    EventManager::Fire(EventType::AddExp, 500.0f);
+    EventManager::Fire(EventType::GameFail);
+}
+
+TEST_F(FightViewTest, ShowingThePanelSwitchesTheBattleMusicOn) {
+    GameData::IsOpenYinYue = false;
+    Open();
+    EXPECT_TRUE(GameData::IsOpenYinYue);
+    EXPECT_TRUE(MusicController::instance->FightBGAduio->IsPlaying());
+}
+
+TEST_F(FightViewTest, TheClockCountsGameSecondsAndStandsStillWhilePaused) {
+    Open();
+    EXPECT_EQ(view->Times->text, "00:01");  // the first tick comes at once
+    Run(58);
+    EXPECT_EQ(view->Times->text, "00:59");
+    Run(1);
+    EXPECT_EQ(view->Times->text, "01:00");
+    EventManager::Fire(EventType::AddExp, 51.0f);  // the level-up choice pauses
+    for (int i = 0; i < 300; ++i) Frame(0.02f);
+    EXPECT_EQ(view->Times->text, "01:00");
+    PressCard(0);
+    Run(1);
+    EXPECT_EQ(view->Times->text, "01:01");
+}
+
+TEST_F(FightViewTest, LosingShowsTheLossPanelWhoseButtonsResumeOrGoBack) {
+    Open();
+    engine::Time::SetTimeScale(0);  // the hero pauses before it reports
+    EventManager::Fire(EventType::GameFail);
+    EXPECT_TRUE(Shown("FailView"));
+
+    // Revive resumes with the hit points as they were, and the panel steps aside.
+    hero->SetHp(0);
+    Press("FailView/Panel/BtnFuHuo");
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_FALSE(Shown("FailView"));
+    EXPECT_EQ(hero->Hp(), 0);
+
+    EventManager::Fire(EventType::GameFail);
+    EXPECT_TRUE(Shown("FailView"));
+    engine::Time::SetTimeScale(0);
+    Press("FailView/Panel/BtnGet");
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    Frame();
+    EXPECT_TRUE(engine::Find("MainScreen"));
+}
+
+TEST_F(FightViewTest, WithoutAServerTheWinPanelShowsAtOnceAndCollectGoesBack) {
+    Open();
+    engine::Time::SetTimeScale(0);
+    EventManager::Fire(EventType::GameSucess);
+    EXPECT_TRUE(Shown("SucessView"));
+    Press("SucessView/Panel/BtnGet");
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    Frame();
+    EXPECT_TRUE(engine::Find("MainScreen"));
+}
+
+// An advert player that answers when told to.
+struct FakeAdvert : RewardedAdvert {
+    std::string placement;
+    std::function<void(bool)> done;
+    void Show(const std::string& p, std::function<void(bool)> d) override {
+        placement = p;
+        done = std::move(d);
+    }
+};
+
+TEST_F(FightViewTest, AdvertButtonsGoOnOnlyOnceTheVideoWasWatched) {
+    FakeAdvert advert;
+    RewardedAdvert::Current = &advert;
+    GameData::Rebirth = "rv_rebirth";
+    Open();
+    engine::Time::SetTimeScale(0);
+    EventManager::Fire(EventType::GameFail);
+
+    Press("FailView/Panel/BtnFuHuo");
+    EXPECT_EQ(advert.placement, "rv_rebirth");
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "nothing before the video ends";
+    advert.done(false);
+    EXPECT_TRUE(Shown("FailView"));
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+
+    Press("FailView/Panel/BtnFuHuo");
+    advert.done(true);
+    EXPECT_FALSE(Shown("FailView"));
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    RewardedAdvert::Current = nullptr;
+}
+
+// A won battle against a game server on loopback.
+class PassLevelTest : public FightViewTest {
+protected:
+    void StartServer(std::string reply) {
+        server = std::make_unique<TestHttpServer>([reply](const TestHttpServer::Request&) {
+            TestHttpServer::Reply r;
+            r.body = reply;
+            return r;
+        });
+        AddServerManager(server->BaseUrl());
+    }
+    void AddServerManager(const std::string& url) {
+        ServerManager::SetTestUrl(url);
+        ServerManager::HttpTimeoutSeconds = 5;
+        engine::GameObject* obj = engine::CreateObject("ServerManager");
+        obj->AddComponent<ServerManager>();
+    }
+    void TearDown() override {
+        world.reset();  // the server component goes before the server
+        server.reset();
+        FightViewTest::TearDown();
+    }
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (ServerManager::Instance) ServerManager::Instance->Runner().Wait(5);
+            Frame();
+        }
+        return true;
+    }
+    void Win(int chosen, int unlocked) {
+        auto& login = GameData::UserLoginData;
+        login.uid = 7;
+        login.session = "s3ss";
+        login.time = 1700000000123;
+        login.role_data.CurChapterLv = unlocked;
+        login.role_data.LingShi = 40;
+        GameData::TempChapterLv = chosen;
+        Open();
+        engine::Time::SetTimeScale(0);  // the director pauses before it reports
+        EventManager::Fire(EventType::GameSucess);
+    }
+    std::unique_ptr<TestHttpServer> server;
+};
+
+TEST_F(PassLevelTest, OnlyClearingTheHighestChapterUnlocksTheNextOne) {
+    struct Case {
+        int chosen, unlocked;
+        int sent, after;
+    };
+    const Case cases[] = {{3, 3, 4, 4}, {1, 3, 3, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Restart();
+        StartServer(R"({"success": "success", "lingshi": 120})");
+        Win(c.chosen, c.unlocked);
+        // Unlocked at once, before any reply.
+        EXPECT_EQ(GameData::UserLoginData.role_data.CurChapterLv, c.after);
+        EXPECT_TRUE(Shown("WaitView"));
+        EXPECT_FALSE(Shown("SucessView"));
+        ASSERT_TRUE(RunUntil([&] { return Shown("SucessView"); }));
+        EXPECT_FALSE(Shown("WaitView"));
+        ASSERT_EQ(server->Requests().size(), 1u);
+        const auto request = server->Requests()[0];
+        EXPECT_EQ(request.path, "/vekt/levelpassed");
+        EXPECT_EQ(request.query, "uid=7&session=s3ss&time=1700000000123&level=" + std::to_string(c.sent));
+        EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 120) << "the server's total replaces ours";
+        EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "paused until collected";
+    }
+}
+
+TEST_F(PassLevelTest, ARefusedOrUnreadableReplyKeepsTheStonesAndStillShowsTheWinPanel) {
+    const std::string replies[] = {R"({"success": "fail", "lingshi": 999})", "<html>busy</html>", ""};
+    for (const std::string& reply : replies) {
+        SCOPED_TRACE(reply);
+        Restart();
+        StartServer(reply);
+        Win(3, 3);
+        ASSERT_TRUE(RunUntil([&] { return Shown("SucessView"); }));
+        EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 40);
+        EXPECT_EQ(GameData::UserLoginData.role_data.CurChapterLv, 4);
+    }
+}
+
+TEST_F(PassLevelTest, AnUnreachableServerStillEndsInTheWinPanel) {
+    RefusingPort port;
+    AddServerManager(port.BaseUrl());
+    Win(2, 3);
+    ASSERT_TRUE(RunUntil([&] { return Shown("SucessView"); }));
+    EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 40);
+    Press("SucessView/Panel/BtnGet");
+    Frame();
+    EXPECT_TRUE(engine::Find("MainScreen"));
+}
+
+}  // namespace
+}  // namespace fightviewtest
+
+namespace fightviewtest {
+namespace {
+
+// The battle scene itself, as a chapter start opens it.
+TEST_F(FightViewTest, TheBattleSceneOpensWithThePanelRunningItsClock) {
+    GameData::UserLoginData.role_data.CurChapterLv = 1;
+    GameData::WeaponInfoData.clear();
+    for (int i = 0; i < 4; ++i) GameData::WeaponInfoData.push_back(WeaponInfo{true, i == 0, 1, i + 1, 0});
+    GameData::UserData.Hp = 1000;
+    GameData::UserData.Attack = 40;
+    GameData::UserData.Speed = 1;
+    world->LoadSceneNow("Fight");
+    view = engine::Find("Canvas/FightView")->GetComponent<FightView>();
+    ASSERT_NE(view, nullptr);
+    Run(2.5f);
+    EXPECT_EQ(view->Times->text, "00:03");
+    EXPECT_EQ(view->Lv->text, "Lv.1");
+    EXPECT_FALSE(Shown("SelectView"));
+    for (EventType e : kPanelEvents) EXPECT_TRUE(EventManager::HasEntry(e)) << static_cast<int>(e);
+}
+
+}  // namespace
+}  // namespace fightviewtest
