@@ -77,12 +77,19 @@ void ReadRole(const json& obj, const std::string& where, RoleBaseData& role) {
     }
 }
 
-void ReadReward(const json& obj, const std::string& where, Reward& r) {
-    OnlyKeys(obj, where, {"LingShi", "Gold", "LingHun", "fragments"});
+void ReadReward(const json& obj, const std::string& where, Reward& r, bool per_chapter) {
+    if (per_chapter)
+        OnlyKeys(obj, where, {"LingShi", "Gold", "LingHun", "fragments", "LingShi_per_chapter", "Gold_per_chapter",
+                              "LingHun_per_chapter"});
+    else
+        OnlyKeys(obj, where, {"LingShi", "Gold", "LingHun", "fragments"});
     ReadInt(obj, where, "LingShi", r.LingShi, 0, kI32Max);
     ReadInt(obj, where, "Gold", r.Gold, 0, kI32Max);
     ReadInt(obj, where, "LingHun", r.LingHun, 0, kI32Max);
     ReadInt(obj, where, "fragments", r.fragments, 0, kI32Max);
+    ReadInt(obj, where, "LingShi_per_chapter", r.LingShi_per_chapter, 0, kI32Max);
+    ReadInt(obj, where, "Gold_per_chapter", r.Gold_per_chapter, 0, kI32Max);
+    ReadInt(obj, where, "LingHun_per_chapter", r.LingHun_per_chapter, 0, kI32Max);
 }
 
 }  // namespace
@@ -132,14 +139,16 @@ Config ParseConfig(const std::string& text) {
     }
     if (auto it = root.find("rules"); it != root.end()) {
         OnlyKeys(*it, "rules", {"weapon_infusion_souls", "skill_max_rank", "max_chapter"});
-        ReadInt(*it, "rules", "max_chapter", c.max_chapter, 1, 100000);
-        ReadInt(*it, "rules", "weapon_infusion_souls", c.weapon_infusion_souls, 1, kI32Max);
+        ReadInt(*it, "rules", "max_chapter", c.max_chapter, 0, 100000);
+        ReadInt(*it, "rules", "weapon_infusion_souls", c.weapon_infusion_souls, 0, kI32Max);
         ReadInt(*it, "rules", "skill_max_rank", c.skill_max_rank, 1, 1000);
     }
     if (auto it = root.find("rewards"); it != root.end()) {
-        OnlyKeys(*it, "rewards", {"first_clear", "replay"});
-        if (auto r = it->find("first_clear"); r != it->end()) ReadReward(*r, "rewards.first_clear", c.first_clear);
-        if (auto r = it->find("replay"); r != it->end()) ReadReward(*r, "rewards.replay", c.replay);
+        OnlyKeys(*it, "rewards", {"highest_chapter", "earlier_chapter"});
+        if (auto r = it->find("highest_chapter"); r != it->end())
+            ReadReward(*r, "rewards.highest_chapter", c.highest_chapter, true);
+        if (auto r = it->find("earlier_chapter"); r != it->end())
+            ReadReward(*r, "rewards.earlier_chapter", c.earlier_chapter, false);
     }
     return c;
 }

@@ -8,12 +8,16 @@
 
 namespace server {
 
-// What a passed chapter pays into the account.
+// What a won chapter pays into the account: a fixed amount plus, for the
+// highest chapter, an amount per chapter number.
 struct Reward {
     int32_t LingShi = 0;
     int32_t Gold = 0;
     int32_t LingHun = 0;
     int32_t fragments = 0;  // added to every fragment stack of the account
+    int32_t LingShi_per_chapter = 0;
+    int32_t Gold_per_chapter = 0;
+    int32_t LingHun_per_chapter = 0;
 };
 
 // The server's settings, read from config/server.json. Every field has a
@@ -47,13 +51,17 @@ struct Config {
     int32_t new_account_skill_rank = -1;  // -1: the lowest rank of the rank table
 
     // Rules.
-    int32_t weapon_infusion_souls = 100;  // souls one weapon upgrade invests at most
+    int32_t weapon_infusion_souls = 0;  // souls one weapon upgrade invests at most; 0: all it holds
+
     int32_t skill_max_rank = 30;
-    // The highest chapter an account can reach; the chapter table's size caps
-    // it. The client's chapter list scrolls to positions 0 to 14, so 14.
-    int32_t max_chapter = 14;
-    Reward first_clear;                   // the highest chapter won for the first time
-    Reward replay;                        // an earlier chapter won again
+    // The highest chapter an account can reach; 0: the chapter table's last.
+    int32_t max_chapter = 0;
+    // The account's highest chapter won (it opens the next one, if any). The
+    // client reports that chapter's number, so the reward can grow with it.
+    Reward highest_chapter;
+    // An earlier chapter won again. The client reports only the highest
+    // chapter then, so this reward is the same for every chapter.
+    Reward earlier_chapter;
 
     std::string tables;  // folder of the sixteen tables; empty: the build's assets/tables
 };

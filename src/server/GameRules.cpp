@@ -56,7 +56,8 @@ GameRules::GameRules(const ConfigTables& tables, const Config& config) : config_
     if (rank_cost_.empty()) throw std::runtime_error("tables: SkillRankJson has no rank");
     if (tables.ChapterJson.data.empty()) throw std::runtime_error("tables: ChapterJson has no chapter");
     first_rank_ = config_.new_account_skill_rank >= 0 ? config_.new_account_skill_rank : rank_cost_.begin()->first;
-    max_chapter_ = std::min<int32_t>(static_cast<int32_t>(tables.ChapterJson.data.size()), config_.max_chapter);
+    max_chapter_ = static_cast<int32_t>(tables.ChapterJson.data.size());
+    if (config_.max_chapter > 0) max_chapter_ = std::min(max_chapter_, config_.max_chapter);
 }
 
 bool GameRules::KnownAttribute(int32_t id) const {
@@ -166,10 +167,16 @@ GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t i
     auto w = std::find_if(weapons.begin(), weapons.end(), [&](const WeaponInfo& x) { return x.id == id; });
     if (!w->unlock) return Result::Refuse("weapon_locked");
     if (w->lvl >= static_cast<int32_t>(levels.size())) return Result::Refuse("max_level");
-    // Souls go toward the next level's need, at most one infusion's worth at a time.
+    // Souls go toward the next level's need: all the account holds, or at
+    // most one infusion's worth when the settings give one.
     int32_t need = std::max(0, levels[static_cast<size_t>(w->lvl)] - w->exp);
-    int32_t spend = std::min(need, config_.weapon_infusion_souls);
-    if (role->LingHun < spend) return Result::Refuse("not_enough_souls");
+    int32_t spend = std::min(need, role->LingHun);
+    if (config_.weapon_infusion_souls > 0) {
+        spend = std::min(need, config_.weapon_infusion_souls);
+        if (role->LingHun < spend) return Result::Refuse("not_enough_souls");
+    } else if (need > 0 && spend == 0) {
+        return Result::Refuse("not_enough_souls");
+    }
     role->LingHun -= spend;
     w->exp += spend;
     if (w->exp >= levels[static_cast<size_t>(w->lvl)]) {
@@ -234,10 +241,14 @@ GameRules::Result GameRules::UpgradeSkill(AccountTx& tx, int32_t uid, int32_t it
     return r;
 }
 
-void GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward) const {
-    role.LingShi = AddClamped(role.LingShi, reward.LingShi);
-    role.Gold = AddClamped(role.Gold, reward.Gold);
-    role.LingHun = AddClamped(role.LingHun, reward.LingHun);
+void GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward, int32_t chapter) const {
+    auto amount = [&](int32_t base, int32_t per_chapter) {
+        int64_t v = int64_t{base} + int64_t{per_chapter} * chapter;
+        return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
+    };
+    role.LingShi = AddClamped(role.LingShi, amount(reward.LingShi, reward.LingShi_per_chapter));
+    role.Gold = AddClamped(role.Gold, amount(reward.Gold, reward.Gold_per_chapter));
+    role.LingHun = AddClamped(role.LingHun, amount(reward.LingHun, reward.LingHun_per_chapter));
     if (reward.fragments > 0) {
         auto stored = Fragments(tx, uid);
         for (const auto& [item, kind] : fragments_) {
@@ -253,13 +264,13 @@ GameRules::Result GameRules::PassLevel(AccountTx& tx, int32_t uid, int32_t level
     auto role = tx.GetRole(uid);
     if (!role) return Result::Refuse("no_account");
     int32_t current = role->CurChapterLv;
-    if (level == current + 1 && current < max_chapter_) {
-        // The highest chapter won: the next one opens.
-        role->CurChapterLv = level;
-        Grant(tx, uid, *role, config_.first_clear);
-    } else if (level == current || (level == current + 1 && current >= max_chapter_)) {
-        // An earlier chapter won again, or the last chapter, which opens nothing more.
-        Grant(tx, uid, *role, config_.replay);
+    if (level == current + 1) {
+        // The highest chapter won: the next one opens, unless it was the last.
+        Grant(tx, uid, *role, config_.highest_chapter, current);
+        if (current < max_chapter_) role->CurChapterLv = level;
+    } else if (level == current) {
+        // An earlier chapter won again.
+        Grant(tx, uid, *role, config_.earlier_chapter, 0);
     } else {
         return Result::Refuse("bad_level");
     }

@@ -72,7 +72,7 @@ private:
         size_t slots;
     };
 
-    void Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward) const;
+    void Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward, int32_t chapter) const;
 
     std::vector<Attribute> attributes_;
     std::vector<WeaponLine> weapons_;  // in table order

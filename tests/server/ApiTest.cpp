@@ -175,26 +175,66 @@ TEST_P(ApiTest, SkillStrengtheningCostsTheNextRanksFragmentsUpToTheTopRank) {
 
 TEST_P(ApiTest, APassedLevelCountsOnlyForTheCurrentOrTheNextChapter) {
     nlohmann::json a = Login("wanderer");
-    HttpResult r = Call("levelpassed", a, "level=1");  // chapter 1 replayed: 30 stones
+    HttpResult r = Call("levelpassed", a, "level=1");  // an earlier chapter (the client names the highest): 30 stones
     EXPECT_SUCCESS(r);
     EXPECT_EQ(r.json["lingshi"], 230);
     EXPECT_REFUSED(Call("levelpassed", a, "level=3"), 200, "bad_level");  // two ahead
-    r = Call("levelpassed", a, "level=2");                                 // chapter 1 cleared: 100 stones
+    r = Call("levelpassed", a, "level=2");                                 // chapter 1, the highest, won: 100 stones
     EXPECT_EQ(r.json["lingshi"], 330);
     EXPECT_EQ(Login("wanderer")["role_data"]["CurChapterLv"], 2);
     a = Login("wanderer");
     EXPECT_REFUSED(Call("levelpassed", a, "level=1"), 200, "bad_level");  // behind the current chapter
     EXPECT_SUCCESS(Call("levelpassed", a, "level=3"));
-    // Chapter 3 is the table's last: winning it pays a replay and opens nothing.
+    // Chapter 3 is the table's last: winning it pays as the highest chapter and opens nothing.
     r = Call("levelpassed", a, "level=4");
     EXPECT_SUCCESS(r);
-    EXPECT_EQ(r.json["lingshi"], 460);
+    EXPECT_EQ(r.json["lingshi"], 530);
     EXPECT_EQ(Login("wanderer")["role_data"]["CurChapterLv"], 3);
     a = Login("wanderer");
     EXPECT_REFUSED(Call("levelpassed", a, "level=5"), 400, "bad_level");  // outside the chapter table
     EXPECT_REFUSED(Call("levelpassed", a, "level=0"), 400, "bad_level");
-    EXPECT_EQ(Login("wanderer")["role_data"]["LingShi"], 460);
-    EXPECT_EQ(Login("wanderer")["role_data"]["Gold"], 500 + 300 * 2 + 100 * 2);
+    EXPECT_EQ(Login("wanderer")["role_data"]["LingShi"], 530);
+    EXPECT_EQ(Login("wanderer")["role_data"]["Gold"], 500 + 300 * 3 + 100);
+}
+
+TEST_P(ApiTest, TheHighestChaptersRewardGrowsWithItsNumber) {
+    server::Config config = TestConfig();
+    config.highest_chapter = server::Reward{};
+    config.highest_chapter.LingShi = 30;
+    config.highest_chapter.LingShi_per_chapter = 10;
+    config.highest_chapter.Gold_per_chapter = 150;
+    config.highest_chapter.LingHun_per_chapter = 100;
+    Start(config);
+    nlohmann::json a = Login("climber");
+    EXPECT_EQ(Call("levelpassed", a, "level=2").json["lingshi"], 200 + 40);
+    EXPECT_EQ(Call("levelpassed", a, "level=3").json["lingshi"], 240 + 50);
+    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 290 + 60);  // the last chapter, again and again
+    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 350 + 60);
+    auto role = Login("climber")["role_data"];
+    EXPECT_EQ(role["Gold"], 500 + 150 * (1 + 2 + 3 + 3));
+    EXPECT_EQ(role["LingHun"], 100 * (1 + 2 + 3 + 3));
+    EXPECT_EQ(role["CurChapterLv"], 3);
+}
+
+TEST_P(ApiTest, AForgePressInvestsAllSoulsUpToTheNeedWhenNoInfusionIsSet) {
+    server::Config config = TestConfig();
+    config.weapon_infusion_souls = 0;
+    Start(config);
+    nlohmann::json a = Login("forger");
+    EXPECT_REFUSED(Call("weapon", a, "id=1"), 200, "not_enough_souls");
+    EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));  // 250 souls
+    HttpResult r = Call("weapon", a, "id=1");          // needs 100
+    EXPECT_EQ(r.json["level"], 2);
+    EXPECT_EQ(r.json["LingHun"], 150);
+    r = Call("weapon", a, "id=1");  // needs 150: all of it
+    EXPECT_EQ(r.json["level"], 3);
+    EXPECT_EQ(r.json["exp"], 0);
+    EXPECT_EQ(r.json["LingHun"], 0);
+    EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));  // an earlier chapter now: 100 souls
+    r = Call("weapon", a, "id=2");                      // needs 200: 100 go in
+    EXPECT_EQ(r.json["level"], 1);
+    EXPECT_EQ(r.json["exp"], 100);
+    EXPECT_EQ(r.json["LingHun"], 0);
 }
 
 TEST_P(ApiTest, EveryRequestButTheLoginNeedsALiveSession) {

@@ -16,9 +16,10 @@ TEST(ConfigTest, TheCommittedSettingsLoad) {
     EXPECT_EQ(c.db, "sqlite:var/accounts.db");
     EXPECT_GT(c.session_lifetime_seconds, 0);
     EXPECT_EQ(c.new_account_role.CurChapterLv, 1);
-    EXPECT_GT(c.first_clear.LingShi, 0);
-    EXPECT_GT(c.first_clear.Gold, 0);
-    EXPECT_GT(c.first_clear.LingHun, 0);
+    EXPECT_GT(c.highest_chapter.LingShi, 0);
+    EXPECT_GT(c.highest_chapter.Gold_per_chapter, 0);
+    EXPECT_GT(c.highest_chapter.LingHun_per_chapter, 0);
+    EXPECT_GT(c.earlier_chapter.LingShi, 0);
 }
 
 // The new-account role suggested next to the table generator is the one the server uses.
@@ -45,7 +46,10 @@ TEST(ConfigTest, MistakesAreNamed) {
         {R"({"session": {"lifetime_seconds": "1"}})", "session.lifetime_seconds"},
         {R"({"new_account": {"role": {"Gld": 5}}})", "new_account.role.Gld"},
         {R"({"new_account": {"role": {"Gold": -5}}})", "new_account.role.Gold"},
-        {R"({"rewards": {"replay": {"LingShi": 1.5}}})", "rewards.replay.LingShi"},
+        {R"({"rewards": {"earlier_chapter": {"LingShi": 1.5}}})", "rewards.earlier_chapter.LingShi"},
+        // The client names no chapter for an earlier one, so nothing can grow with it.
+        {R"({"rewards": {"earlier_chapter": {"Gold_per_chapter": 5}}})", "rewards.earlier_chapter.Gold_per_chapter"},
+        {R"({"rewards": {"first_clear": {}}})", "rewards.first_clear"},
         {R"({"storage": {"sqlite_synchronous": "OFF"}})", "storage.sqlite_synchronous"},
         {R"({"limits": {"max_request_bytes": 10}})", "limits.max_request_bytes"},
         {"{", "not valid JSON"},
@@ -60,5 +64,6 @@ TEST(ConfigTest, MistakesAreNamed) {
     }
     Config defaults = server::ParseConfig("{}");
     EXPECT_EQ(defaults.listen, "127.0.0.1:8640");
-    EXPECT_EQ(defaults.weapon_infusion_souls, 100);
+    EXPECT_EQ(defaults.weapon_infusion_souls, 0);
+    EXPECT_EQ(defaults.max_chapter, 0);
 }

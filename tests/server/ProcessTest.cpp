@@ -25,6 +25,7 @@ std::string WriteConfig(const TempDir& dir) {
     std::string path = dir.File("server.json");
     std::ofstream(path) << R"({
         "threads": 4,
+        "rules": {"weapon_infusion_souls": 100},
         "new_account": {"role": {"Gold": 100000000, "LingHun": 100000000, "LingShi": 10, "CurChapterLv": 1},
                         "fragments": 1000000}
     })";

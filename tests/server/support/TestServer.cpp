@@ -75,8 +75,8 @@ server::Config TestConfig() {
     c.new_account_role.CurChapterLv = 1;
     c.new_account_role.BaseHp = 800;
     c.new_account_role.BaseSpeed = 1.2f;
-    c.first_clear = {100, 300, 250, 5};
-    c.replay = {30, 100, 100, 1};
+    c.highest_chapter = {100, 300, 250, 5};
+    c.earlier_chapter = {30, 100, 100, 1};
     c.skill_max_rank = 3;
     c.weapon_infusion_souls = 100;
     c.session_lifetime_seconds = 3600;

@@ -19,9 +19,10 @@
 //   three chapters.
 ConfigTables TestTables();
 
-// A new account: 500 gold, 200 spirit stones, no souls, chapter 1. A first
-// clear pays 100 stones, 300 gold, 250 souls, 5 of each fragment; a replay
-// 30, 100, 100 and 1. Skills stop at rank 3; one infusion is 100 souls.
+// A new account: 500 gold, 200 spirit stones, no souls, chapter 1. Winning
+// the highest chapter pays 100 stones, 300 gold, 250 souls, 5 of each
+// fragment; an earlier one 30, 100, 100 and 1. Skills stop at rank 3; one
+// infusion is 100 souls.
 server::Config TestConfig();
 
 // The server in this process on an ephemeral port of 127.0.0.1, with the
