@@ -49,6 +49,7 @@ const Template* GameResourceStore::LoadTemplate(std::string_view path) {
                 t = Template::Parse(*text, std::string(path), this);
             } catch (const LoadError& e) {
                 Log(e.what());
+                templateErrors_[std::string(path)] = e.what();
             }
         }
     }
@@ -112,6 +113,11 @@ std::vector<std::string> GameResourceStore::SpritePaths() const {
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+std::string GameResourceStore::TemplateError(std::string_view path) const {
+    auto it = templateErrors_.find(path);
+    return it == templateErrors_.end() ? std::string() : it->second;
 }
 
 std::string GameResourceStore::PathOf(const Sprite* sprite) const {

@@ -27,6 +27,8 @@ public:
     const Template* LoadTemplate(std::string_view path) override;
     std::shared_ptr<AudioClip> LoadSound(std::string_view path);
 
+    // Why the template at a path could not be read ("" when it could or was not tried).
+    std::string TemplateError(std::string_view path) const;
     // The path a loaded sprite came from ("" when it is not one of ours).
     std::string PathOf(const Sprite* sprite) const;
 
@@ -43,6 +45,7 @@ private:
     std::map<std::string, SpriteInfo, std::less<>> info_;
     std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
     std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
+    std::map<std::string, std::string, std::less<>> templateErrors_;
     std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> sounds_;
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/GameResourceStore.h"
 #include "engine/Registry.h"
 #include "engine/ResourceStore.h"
 #include "engine/Template.h"
@@ -39,7 +40,11 @@ public:
     const Template* LoadTemplate(const std::string& path) override {
         ResourceStore* store = ctx_.resources;
         const Template* t = store ? store->LoadTemplate(path) : nullptr;
-        if (!t) Fail("no template at \"" + path + "\"");
+        if (!t) {
+            auto* game = dynamic_cast<GameResourceStore*>(store);
+            std::string why = game ? game->TemplateError(path) : std::string();
+            Fail(why.empty() ? "no template at \"" + path + "\"" : "the template \"" + path + "\" cannot be read: " + why);
+        }
         return t;
     }
     void ReadStruct(const Json& j, const std::function<void(FieldVisitor&)>& fields) override {
@@ -166,7 +171,12 @@ std::unique_ptr<GameObject> BuildObject(const Json& node, Context& ctx, const st
         if (!node["template"].is_string()) throw LoadError(where + ": template must be a resource path");
         std::string tpath = node["template"].get<std::string>();
         const Template* t = ctx.resources ? ctx.resources->LoadTemplate(tpath) : nullptr;
-        if (!t) throw LoadError(where + ": no template at \"" + tpath + "\"");
+        if (!t) {
+            auto* game = dynamic_cast<GameResourceStore*>(ctx.resources);
+            std::string why = game ? game->TemplateError(tpath) : std::string();
+            if (why.empty()) throw LoadError(where + ": no template at \"" + tpath + "\"");
+            throw LoadError(where + ": the template \"" + tpath + "\" cannot be read: " + why);
+        }
         obj = CloneTree(t->Root());
         if (!name.empty()) obj->SetName(name);
     } else {
