@@ -1,0 +1,409 @@
+#include "sim/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "battle/EnemyController.h"
+#include "battle/GameMainController.h"
+#include "battle/PropItem.h"
+#include "battle/CommonPropItem.h"
+#include "battle/SkillBase.h"
+#include "battle/VirtualController.h"
+#include "battle_ui/FightView.h"
+#include "battle_ui/FightViewButton.h"
+#include "data/GameData.h"
+#include "engine/Button.h"
+#include "engine/Fields.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Registry.h"
+#include "engine/Text.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+BW_COMPONENT(AutoplayBot);
+
+namespace {
+
+// Where the bot's finger rests on the screen (canvas pixels), and how far it drags.
+constexpr engine::Vec2 kStickCentre{360, 320};
+constexpr float kDragLength = 80;
+// Enemies closer than this push the hero away; closer than kTouch they are about to hit.
+constexpr float kDangerRadius = 4.5f;
+constexpr float kTouch = 1.2f;
+// How far ahead a direction is judged (the hero walks about 3 units a second).
+constexpr float kLookAhead = 1.0f;
+// Gems and props within this are worth a detour.
+constexpr float kGemRadius = 7;
+constexpr float kPropRadius = 12;
+constexpr int kDirections = 16;
+// Frames to wait for a pressed panel to close before pressing another way out.
+constexpr int kPanelPatience = 5;
+
+// The bot's taste in skills: the array under the hero and the orbiting
+// fire balls guard the hero, the sword and the thunder hunt; the rest follow.
+int Preference(int32_t id) {
+    switch (id) {
+        case 3: return 9;   // Tai Chi array
+        case 7: return 8;   // fire balls
+        case 1: return 7;   // flying sword
+        case 2: return 6;   // thunder
+        case 5: return 5;   // void stone
+        case 8: return 4;   // ice arrow
+        case 9: return 3;   // poison pool
+        case 4: return 2;   // meteor
+        case 6: return 1;   // soul dart
+        default: return 0;  // palm wave
+    }
+}
+
+bool Shown(engine::GameObject* obj) { return obj && obj->ActiveInHierarchy() && !obj->RemovalPending(); }
+
+engine::Button* ButtonOf(engine::GameObject* obj) {
+    engine::GameObject* b = obj ? obj->Find("Button") : nullptr;
+    return b ? b->GetComponent<engine::Button>() : nullptr;
+}
+
+// The first button named "Button" at or under `obj`.
+engine::Button* FirstButtonNamedButton(engine::GameObject* obj) {
+    if (!obj) return nullptr;
+    if (engine::Button* b = ButtonOf(obj)) return b;
+    for (engine::GameObject* child : obj->transform().Children())
+        if (engine::Button* b = FirstButtonNamedButton(child)) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+void AutoplayBot::Fields(engine::FieldVisitor& v) {
+    v("thinkDelay", thinkDelay);
+    v("steerInterval", steerInterval);
+    v("pressEndButtons", pressEndButtons);
+}
+
+void AutoplayBot::Enable(engine::World& world) {
+    auto bot = std::make_shared<engine::Handle<engine::GameObject>>();
+    world.OnPhase(engine::Phase::Input, [&world, bot] {
+        if (world.ActiveSceneName() != "Fight" || *bot) return;
+        engine::GameObject* obj = world.CreateObject("AutoplayBot");
+        AutoplayBot* b = obj->AddComponent<AutoplayBot>();
+        b->thinkDelay = 0.6f;
+        b->pressEndButtons = true;
+        *bot = obj;
+    });
+}
+
+int AutoplayBot::CardScore(const Skill& skill, int owned) {
+    const int pref = Preference(skill.ID);
+    if (skill.ishave) return 50 + pref;           // make what the hero has stronger
+    return (owned < 5 ? 70 : 20) + pref;          // up to five skills, then only upgrades
+}
+
+void AutoplayBot::Start() { FindParts(); }
+
+bool AutoplayBot::FindParts() {
+    if (director_ && stick_ && view_) return true;
+    engine::World* world = engine::World::Current();
+    if (!world) return false;
+    for (engine::GameObject* root : world->Roots()) {
+        if (auto* d = root->GetComponent<GameMainController>()) {
+            director_ = d;
+            break;
+        }
+    }
+    if (!director_) return false;
+    stick_ = director_->virtualcontrl;
+    if (director_->Fightview) view_ = dynamic_cast<FightView*>(director_->Fightview.Get());
+    return director_ && stick_ && view_;
+}
+
+bool AutoplayBot::Ready(const void* panel) {
+    const double now = engine::Time::UnscaledTime();
+    if (panel_ != panel) {
+        panel_ = panel;
+        panelSince_ = now;
+        framesOnPanel_ = 0;
+    }
+    ++framesOnPanel_;
+    return now - panelSince_ >= thinkDelay;
+}
+
+engine::Button* AutoplayBot::HandlerButton(engine::GameObject* root, std::string_view handler) {
+    if (!root) return nullptr;
+    if (auto* fvb = root->GetComponent<FightViewButton>())
+        if (std::find(fvb->handlers.begin(), fvb->handlers.end(), handler) != fvb->handlers.end())
+            if (auto* b = root->GetComponent<engine::Button>()) return b;
+    for (engine::GameObject* child : root->transform().Children())
+        if (engine::Button* b = HandlerButton(child, handler)) return b;
+    return nullptr;
+}
+
+void AutoplayBot::Update() {
+    if (!FindParts()) return;
+    FightView* view = view_.Get();
+    // The panels first: while one is open the battle stands still.
+    if (Shown(view->SucessView.Get()) || Shown(view->FailView.Get())) {
+        Drag({});
+        AnswerEnd();
+        return;
+    }
+    if (Shown(view->SelectView.Get())) {
+        Drag({});
+        AnswerLevelUp();
+        return;
+    }
+    if (Shown(view->PropView.Get())) {
+        Drag({});
+        AnswerProp();
+        return;
+    }
+    if (Shown(view->BeiBaoView.Get())) {
+        Drag({});
+        AnswerBackpack();
+        return;
+    }
+    panel_ = nullptr;
+    if (engine::Time::TimeScale() <= 0) return;
+    if (engine::Time::GameTime() >= nextSteer_) {
+        nextSteer_ = engine::Time::GameTime() + steerInterval;
+        Steer();
+    }
+}
+
+// --- the level-up choice ---
+
+bool AutoplayBot::AnswerLevelUp() {
+    FightView* view = view_.Get();
+    if (!Ready(view->SelectView.Get())) return false;
+    if (framesOnPanel_ > kPanelPatience * 4) return false;  // nothing helped: leave it to the player
+    if (framesOnPanel_ > kPanelPatience) {
+        // A pick did not close the choice: take all three.
+        if (engine::Button* all = HandlerButton(view->SelectView.Get(), "BtnAllGetSkillClick")) {
+            all->Click();
+            return true;
+        }
+    }
+    int owned = 0;
+    for (const auto& s : GameData::UserData.HaveSkill)
+        if (s && s->ishave) ++owned;
+    engine::Button* best = nullptr;
+    int bestScore = -1;
+    for (const auto& card : view->AllSkillItem) {
+        engine::GameObject* c = card.Get();
+        if (!Shown(c)) continue;
+        engine::Button* button = ButtonOf(c);
+        engine::GameObject* nameObj = c->Find("name");
+        engine::Text* name = nameObj ? nameObj->GetComponent<engine::Text>() : nullptr;
+        if (!button || !name) continue;
+        int score = 0;
+        for (const auto& s : GameData::UserData.HaveSkill)
+            if (s && s->name == name->text) score = CardScore(*s, owned);
+        if (score > bestScore) {
+            bestScore = score;
+            best = button;
+        }
+    }
+    if (!best) return false;
+    best->Click();
+    return true;
+}
+
+// --- props ---
+
+bool AutoplayBot::ThrowAwayCommonProp() {
+    FightView* view = view_.Get();
+    const auto& held = GameData::HaveProp;
+    size_t index = held.size();
+    for (size_t i = 0; i < held.size(); ++i)
+        if (held[i] && held[i]->type == 2) {
+            index = i;
+            break;
+        }
+    if (index == held.size()) return false;
+    // The held-prop row lists the props in order; icons on their way out are skipped.
+    engine::GameObject* layout = view->PropLayout.Get();
+    if (!layout) return false;
+    size_t n = 0;
+    for (engine::GameObject* icon : layout->transform().Children()) {
+        if (icon->RemovalPending()) continue;
+        if (n++ != index) continue;
+        engine::Button* open = ButtonOf(icon);
+        if (!open) return false;
+        open->Click();  // the detail box of that prop
+        engine::Button* away = FirstButtonNamedButton(view->FrameView.Get());
+        if (!away) return false;
+        away->Click();
+        return true;
+    }
+    return false;
+}
+
+bool AutoplayBot::AnswerProp() {
+    FightView* view = view_.Get();
+    engine::GameObject* panel = view->PropView.Get();
+    if (!Ready(panel)) return false;
+    engine::Button* equip = HandlerButton(panel, "BtnZhuangBeiClick");
+    engine::Button* drop = HandlerButton(panel, "BtnDiuQiClick");
+    const bool full = GameData::HaveProp.size() >= FightView::kMaxProps;
+    const bool super = view->curProp && view->curProp->type == 1;
+    if (framesOnPanel_ > kPanelPatience) {
+        // The equip was refused: leave the prop.
+        if (drop) drop->Click();
+        return drop != nullptr;
+    }
+    if (!view->curProp || (full && !super)) {
+        if (drop) drop->Click();
+        return drop != nullptr;
+    }
+    // A super prop is worth more than any piece of equipment.
+    if (full && super) ThrowAwayCommonProp();
+    if (equip) equip->Click();
+    return equip != nullptr;
+}
+
+bool AutoplayBot::AnswerBackpack() {
+    FightView* view = view_.Get();
+    if (!Ready(view->BeiBaoView.Get())) return false;
+    if (engine::Button* close = HandlerButton(view->BeiBaoView.Get(), "BeiBaoClose")) {
+        close->Click();
+        return true;
+    }
+    return false;
+}
+
+bool AutoplayBot::AnswerEnd() {
+    if (!pressEndButtons) return false;
+    FightView* view = view_.Get();
+    engine::GameObject* panel = Shown(view->SucessView.Get()) ? view->SucessView.Get() : view->FailView.Get();
+    // The end panels get a longer look.
+    if (!Ready(panel) || engine::Time::UnscaledTime() - panelSince_ < 3 * thinkDelay) return false;
+    engine::Button* collect = HandlerButton(panel, panel == view->SucessView.Get() ? "BtnSucessGet" : "BtnFailGet");
+    if (!collect || framesOnPanel_ > kPanelPatience * 4) return false;
+    collect->Click();
+    return true;
+}
+
+// --- steering ---
+
+void AutoplayBot::Drag(engine::Vec2 dir) {
+    VirtualController* stick = stick_.Get();
+    if (!stick) return;
+    if (dir.x == 0 && dir.y == 0) {
+        if (dragging_) stick->EndDrag();
+        dragging_ = false;
+        return;
+    }
+    if (!dragging_) {
+        stick->PointerDown(kStickCentre);
+        stick->BeginDrag(kStickCentre);
+        dragging_ = true;
+    }
+    const engine::Vec2 d = dir.Normalized() * kDragLength;
+    stick->Drag({kStickCentre.x + d.x, kStickCentre.y + d.y});
+}
+
+void AutoplayBot::Steer() {
+    GameMainController* director = director_.Get();
+    engine::GameObject* hero = director->player.Get();
+    if (!hero) return;
+    const engine::Vec3 h3 = hero->transform().Position();
+    const engine::Vec2 h{h3.x, h3.y};
+
+    // The enemies near enough to matter, bosses counting thrice.
+    struct Threat {
+        engine::Vec2 p;
+        float w;
+    };
+    std::vector<Threat> threats;
+    for (const auto& handle : director->AllEnemy) {
+        engine::GameObject* obj = handle.Get();
+        if (!obj) continue;
+        EnemyController* e = obj->GetComponent<EnemyController>();
+        if (!e || e->IsDie) continue;
+        const engine::Vec3 p = obj->transform().Position();
+        const engine::Vec2 q{p.x, p.y};
+        if ((q - h).Length() > kDangerRadius + 2 * kLookAhead) continue;
+        threats.push_back({q, obj->CompareTag(Tags::Boss) ? 3.0f : 1.0f});
+    }
+    auto danger = [&](engine::Vec2 p) {
+        float sum = 0;
+        for (const Threat& t : threats) {
+            const float d = (p - t.p).Length();
+            if (d >= kDangerRadius) continue;
+            const float k = (kDangerRadius - d) / kDangerRadius;
+            sum += t.w * k * k * (d < kTouch ? 4.0f : 1.0f);
+        }
+        return sum;
+    };
+
+    // What is worth picking up: gems near by, props farther.
+    struct Lure {
+        engine::Vec2 p;
+        float w;
+    };
+    std::vector<Lure> lures;
+    engine::World* world = engine::World::Current();
+    float nearestGem = 1e9f;
+    engine::Vec2 nearestGemPos{};
+    for (engine::GameObject* gem : world->FindAllWithTag(Tags::JingYan)) {
+        const engine::Vec3 p = gem->transform().Position();
+        const engine::Vec2 q{p.x, p.y};
+        const float d = (q - h).Length();
+        if (d < nearestGem) {
+            nearestGem = d;
+            nearestGemPos = q;
+        }
+        if (d <= kGemRadius) lures.push_back({q, 1.0f});
+    }
+    // With no gem near, the nearest one far away still draws a little.
+    if (lures.empty() && nearestGem < 1e9f) lures.push_back({nearestGemPos, 0.4f});
+    if (engine::Time::GameTime() >= nextPropScan_) {
+        nextPropScan_ = engine::Time::GameTime() + 0.5;
+        havePropTarget_ = false;
+        float best = kPropRadius;
+        for (engine::GameObject* root : world->Roots()) {
+            if (!Shown(root)) continue;
+            if (!root->GetComponent<PropItem>() && !root->GetComponent<CommonPropItem>()) continue;
+            const engine::Vec3 p = root->transform().Position();
+            const float d = engine::Distance2D(p, h3);
+            if (d < best) {
+                best = d;
+                propTarget_ = p;
+                havePropTarget_ = true;
+            }
+        }
+    }
+    if (havePropTarget_) lures.push_back({{propTarget_.x, propTarget_.y}, 2.0f});
+
+    auto lure = [&](engine::Vec2 dir) {
+        float best = 0;
+        for (const Lure& l : lures) {
+            engine::Vec2 to = l.p - h;
+            const float d = to.Length();
+            if (d < 1e-4f) continue;
+            const float along = (to.x * dir.x + to.y * dir.y) / d;
+            if (along > 0) best = std::max(best, l.w * along / (1 + 0.3f * d));
+        }
+        return best;
+    };
+
+    // Standing still is one choice, and each of sixteen directions another.
+    engine::Vec2 choice{};
+    float bestScore = -danger(h) * 1.2f;
+    for (int i = 0; i < kDirections; ++i) {
+        const float a = static_cast<float>(i) * 2 * std::numbers::pi_v<float> / kDirections;
+        const engine::Vec2 dir{std::cos(a), std::sin(a)};
+        const engine::Vec2 p1 = h + dir * kLookAhead;
+        const engine::Vec2 p2 = h + dir * (2 * kLookAhead);
+        float score = -(danger(p1) + 0.6f * danger(p2)) + lure(dir);
+        score += 0.15f * (dir.x * heading_.x + dir.y * heading_.y);  // keep a course rather than jitter
+        if (score > bestScore) {
+            bestScore = score;
+            choice = dir;
+        }
+    }
+    heading_ = choice;
+    Drag(choice);
+}

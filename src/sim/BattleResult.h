@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/DamageMeter.h"
+
+// What one simulated battle came to, and its JSON line.
+struct BattleResult {
+    struct SkillState {
+        int32_t id = 0;
+        std::string name;
+        int32_t lv = 0;
+        bool super = false;
+    };
+
+    int32_t chapter = 0;
+    uint64_t seed = 0;
+    bool won = false;
+    // "GameSucess", "GameFail", or "time limit" when neither came in time.
+    std::string ended;
+    double seconds = 0;   // battle time (game seconds)
+    int32_t kills = 0;
+    int32_t level = 0;
+    std::vector<SkillState> skills;  // the skills owned at the end, in table order
+    DamageBook damage;
+    int64_t frames = 0;
+    double wallSeconds = 0;
+
+    // One line of JSON, keys in a fixed order; numbers printed with fixed
+    // decimals, so equal battles give equal lines but for "wall_seconds".
+    std::string ToJson() const;
+};
+
+// The summary line of several battles.
+std::string SummaryJson(const std::vector<BattleResult>& results, double wallSeconds);

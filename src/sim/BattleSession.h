@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Handle.h"
+#include "sim/DamageMeter.h"
+#include "sim/SimProfile.h"
+
+namespace engine {
+class ResourceStore;
+class World;
+}  // namespace engine
+class GameMainController;
+class PlayerController;
+
+// One battle of the scene "Fight" without a window, a sound or a server.
+// Opening it does what the game does from start-up to the battle: the
+// tables into a fresh GameData, the account as the login chain stores it,
+// the chapter start of the chapter list (ChapterView::InitLevelData), the
+// random source seeded, and the scene opened in a world of its own. The
+// session then runs frames until the battle ends: the director's
+// `GameSucess` or the hero's `GameFail`.
+class BattleSession {
+public:
+    struct Setup {
+        int32_t chapter = 1;   // the account's current chapter, which sets the waves and the enemies' strength
+        uint64_t seed = 1;
+        SimProfile profile;
+        // Called after the chapter start, before the scene opens: fixtures
+        // change the battle's state here (waves, enemies, the hero's values).
+        std::function<void()> afterChapterStart;
+        // Books the enemies' damage by source (the benchmarks leave it out).
+        bool meterDamage = true;
+    };
+
+    // Throws nothing; a session that could not open reports it by `Open`.
+    explicit BattleSession(engine::ResourceStore& store);
+    ~BattleSession();
+    BattleSession(const BattleSession&) = delete;
+    BattleSession& operator=(const BattleSession&) = delete;
+
+    // Prepares GameData and opens the scene; false with the reason.
+    bool Open(const Setup& setup, std::string& error);
+
+    // One frame of `seconds` (unscaled).
+    void Frame(float seconds);
+    // Books the damage of every enemy that came since the last call.
+    void WatchNewEnemies();
+
+    bool Ended() const { return won_ || lost_; }
+    bool Won() const { return won_; }
+    bool Lost() const { return lost_; }
+    int64_t Frames() const { return frames_; }
+    double GameSeconds() const;
+
+    engine::World& World() { return *world_; }
+    GameMainController* Director() const;
+    PlayerController* Hero() const;
+    const DamageBook& Damage() const { return damage_; }
+
+    // Event handlers of the end of the battle.
+    void OnGameSucess();
+    void OnGameFail();
+
+private:
+    engine::ResourceStore& store_;
+    std::unique_ptr<engine::World> world_;
+    DamageBook damage_;
+    bool won_ = false;
+    bool lost_ = false;
+    int64_t frames_ = 0;
+    engine::Handle<GameMainController> director_;
+    bool meterDamage_ = true;
+};

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "sim/BattleResult.h"
+#include "sim/BattleSession.h"
+
+namespace engine {
+class ResourceStore;
+}
+
+struct PlayOptions {
+    // One physics step a frame.
+    float frameTime = 0.02f;
+    // A battle that neither wins nor loses in this much battle time ends as a loss.
+    double timeLimit = 3600;
+    // Frames in a row at time scale 0 after which a battle counts as stuck.
+    int pausedFramesLimit = 2000;
+};
+
+// Plays one battle with the autoplay bot until it is won or lost.
+bool PlayBattle(engine::ResourceStore& store, const BattleSession::Setup& setup, const PlayOptions& options,
+                BattleResult& out, std::string& error);

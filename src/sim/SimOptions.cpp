@@ -1,0 +1,248 @@
+#include "sim/SimOptions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+#include "data/ConfigTables.h"
+#include "engine/GameResourceStore.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "sim/BattleResult.h"
+#include "sim/FrameBench.h"
+#include "sim/PlayBattle.h"
+#include "sim/SimProfile.h"
+
+#ifndef BW_DEFAULT_ASSETS
+#define BW_DEFAULT_ASSETS "assets"
+#endif
+#ifndef BW_DEFAULT_SERVER_CONFIG
+#define BW_DEFAULT_SERVER_CONFIG "config/server.json"
+#endif
+
+const char* SimUsage() {
+    return "usage: bladewave-sim [--chapter N] [--seed S] [--runs K] [--profile FILE] [--json]\n"
+           "                     [--time-limit SECONDS] [--assets DIR] [--server-config FILE] [--log]\n"
+           "       bladewave-sim --enemies N [--frames F] [--seed S] [--profile FILE] [--json]\n"
+           "Plays battles headless with the autoplay bot and prints one line per battle and a summary;\n"
+           "battle i plays with seed S + i. Without a profile the account is a new one, as the server\n"
+           "makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at level 11\n"
+           "in their super form, F frames.\n";
+}
+
+namespace {
+
+template <class Int>
+bool WholeNumber(const std::string& flag, const std::string& text, Int low, Int high, Int& out, std::string& error) {
+    try {
+        size_t used = 0;
+        long long v = std::stoll(text, &used);
+        if (used != text.size()) throw std::invalid_argument(text);
+        if (v < static_cast<long long>(low) || (high > 0 && static_cast<unsigned long long>(v) > static_cast<unsigned long long>(high)))
+            throw std::out_of_range(text);
+        out = static_cast<Int>(v);
+        return true;
+    } catch (const std::exception&) {
+        error = flag + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                ", not \"" + text + "\"";
+        return false;
+    }
+}
+
+bool ReadText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+}  // namespace
+
+bool ParseSimArgs(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--json") {
+            out.json = true;
+        } else if (a == "--log") {
+            out.log = true;
+        } else if (a == "--chapter") {
+            int32_t n = 0;
+            if (!value(v) || !WholeNumber<int32_t>(a, v, 1, 1000, n, error)) return false;
+            out.chapter = n;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (v.starts_with("-")) {
+                error = "--seed needs a whole number of 0 or more, not \"" + v + "\"";
+                return false;
+            }
+            try {
+                size_t used = 0;
+                out.seed = std::stoull(v, &used);
+                if (used != v.size()) throw std::invalid_argument(v);
+            } catch (const std::exception&) {
+                error = "--seed needs a whole number of 0 or more, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--runs") {
+            if (!value(v) || !WholeNumber<int32_t>(a, v, 1, 100000, out.runs, error)) return false;
+        } else if (a == "--profile") {
+            if (!value(out.profile)) return false;
+        } else if (a == "--time-limit") {
+            int32_t s = 0;
+            if (!value(v) || !WholeNumber<int32_t>(a, v, 1, 1000000, s, error)) return false;
+            out.timeLimit = s;
+        } else if (a == "--enemies") {
+            int32_t n = 0;
+            if (!value(v) || !WholeNumber<int32_t>(a, v, 0, 1000000, n, error)) return false;
+            out.enemies = n;
+        } else if (a == "--frames") {
+            if (!value(v) || !WholeNumber<int32_t>(a, v, 1, 100000000, out.frames, error)) return false;
+        } else if (a == "--assets") {
+            if (!value(out.assets)) return false;
+        } else if (a == "--server-config") {
+            if (!value(out.serverConfig)) return false;
+        } else {
+            error = "unknown argument \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+int RunBench(engine::ResourceStore& store, const SimOptions& o, const SimProfile& profile) {
+    FrameBench bench(store);
+    FrameBench::Setup setup;
+    setup.enemies = *o.enemies;
+    setup.seed = o.seed;
+    setup.profile = profile;
+    std::string error;
+    if (!bench.Open(setup, error)) {
+        std::cerr << "bladewave-sim: " << error << "\n";
+        return 1;
+    }
+    // The skills need a few seconds to have every effect out.
+    for (int i = 0; i < 250; ++i) bench.Frame();
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(o.frames));
+    for (int32_t i = 0; i < o.frames; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        bench.Frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    double sum = 0;
+    for (double m : ms) sum += m;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))]; };
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "{\"bench\":\"frame\",\"enemies\":%d,\"alive\":%zu,\"objects\":%zu,\"frames\":%d,\"mean_ms\":%.4f,"
+                  "\"p50_ms\":%.4f,\"p95_ms\":%.4f,\"max_ms\":%.4f}",
+                  *o.enemies, bench.Alive(), bench.Session().World().ObjectCount(), o.frames, sum / ms.size(),
+                  pct(0.5), pct(0.95), sorted.back());
+    if (o.json) std::cout << line << "\n";
+    else
+        std::cout << "frame benchmark: " << *o.enemies << " enemies, " << o.frames << " frames, " << sum / ms.size()
+                  << " ms a frame (p50 " << pct(0.5) << ", p95 " << pct(0.95) << ", max " << sorted.back() << ")\n";
+    return 0;
+}
+
+std::string Readable(const BattleResult& r) {
+    std::ostringstream s;
+    const int secs = static_cast<int>(r.seconds);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", secs / 60, secs % 60);
+    s << "chapter " << r.chapter << " seed " << r.seed << ": " << (r.won ? "win" : "loss") << " after " << clock
+      << " (" << r.ended << "), " << r.kills << " kills, Lv." << r.level << ", skills";
+    for (const auto& k : r.skills) s << " " << k.name << k.lv << (k.super ? "*" : "");
+    s << ", " << r.frames << " frames in " << r.wallSeconds << " s";
+    return s.str();
+}
+
+}  // namespace
+
+int RunSim(const SimOptions& o) {
+    engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
+    engine::ResourceStore* previousStore = engine::Resources();
+    engine::SetResources(&store);
+    engine::LogSink previousSink = engine::SetLogSink(o.log ? engine::LogSink([](std::string_view line) {
+        std::cerr << line << "\n";
+    })
+                                                            : engine::LogSink([](std::string_view) {}));
+    struct Restore {
+        engine::ResourceStore* store;
+        engine::LogSink sink;
+        ~Restore() {
+            engine::SetResources(store);
+            engine::SetLogSink(sink);
+        }
+    } restore{previousStore, previousSink};
+
+    ConfigTables tables;
+    std::vector<std::string> errors;
+    if (!ConfigTables::Read(store, "tables/", tables, errors)) {
+        for (const auto& e : errors) std::cerr << "bladewave-sim: " << e << "\n";
+        return 1;
+    }
+    const std::string serverConfig = o.serverConfig.empty() ? BW_DEFAULT_SERVER_CONFIG : o.serverConfig;
+    std::string text, error;
+    if (!ReadText(serverConfig, text)) {
+        std::cerr << "bladewave-sim: " << serverConfig << ": cannot be read\n";
+        return 1;
+    }
+    SimProfile profile;
+    if (!SimProfile::NewAccount(tables, text, profile, error)) {
+        std::cerr << "bladewave-sim: " << serverConfig << ": " << error << "\n";
+        return 1;
+    }
+    if (!o.profile.empty() && !SimProfile::ReadFile(o.profile, tables, profile, profile, error)) {
+        std::cerr << "bladewave-sim: " << error << "\n";
+        return 2;
+    }
+    const int32_t chapters = static_cast<int32_t>(tables.ChapterJson.data.size());
+    const int32_t chapter = o.chapter.value_or(profile.role.CurChapterLv);
+    if (chapter < 1 || chapter > chapters) {
+        std::cerr << "bladewave-sim: --chapter " << chapter << " is not in the chapter table (1 to " << chapters << ")\n";
+        return 2;
+    }
+
+    if (o.enemies) return RunBench(store, o, profile);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<BattleResult> results;
+    PlayOptions play;
+    play.timeLimit = o.timeLimit;
+    for (int32_t i = 0; i < o.runs; ++i) {
+        BattleSession::Setup setup;
+        setup.chapter = chapter;
+        setup.seed = o.seed + static_cast<uint64_t>(i);
+        setup.profile = profile;
+        BattleResult r;
+        if (!PlayBattle(store, setup, play, r, error)) {
+            std::cerr << "bladewave-sim: " << error << "\n";
+            return 1;
+        }
+        std::cout << (o.json ? r.ToJson() : Readable(r)) << std::endl;
+        results.push_back(std::move(r));
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << SummaryJson(results, wall) << std::endl;
+    return 0;
+}
