@@ -6,12 +6,12 @@
 #   3. attribute upgrades (liantixiuling) committed per second on SQLite.
 # Usage: bench/server/load.sh [path/to/bladewave-server]
 # Settings through the environment: THREADS (server loops and nginx workers,
-# default 4), WRK_THREADS (default 4), DURATION (seconds per run, default 5).
+# default 8), WRK_THREADS (default 4), DURATION (seconds per run, default 5).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 server_bin=${1:-$root/build/dev/src/server/bladewave-server}
-threads=${THREADS:-4}
+threads=${THREADS:-8}
 wrk_threads=${WRK_THREADS:-4}
 duration=${DURATION:-5}
 for tool in wrk nginx curl; do
