@@ -88,6 +88,7 @@ public:
     // Starts a path search now.
     void SearchPath();
     bool HasDestination() const { return destination.x == destination.x; }
+    void SetDestination(Vec3 d) { destination = d; }
     static constexpr float kNoDestination = __builtin_nanf("");
 
 private:
