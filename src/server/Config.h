@@ -52,7 +52,6 @@ struct Config {
 
     // Rules.
     int32_t weapon_infusion_souls = 0;  // souls one weapon upgrade invests at most; 0: all it holds
-
     int32_t skill_max_rank = 30;
     // The highest chapter an account can reach; 0: the chapter table's last.
     int32_t max_chapter = 0;
@@ -62,8 +61,6 @@ struct Config {
     // An earlier chapter won again. The client reports only the highest
     // chapter then, so this reward is the same for every chapter.
     Reward earlier_chapter;
-
-    std::string tables;  // folder of the sixteen tables; empty: the build's assets/tables
 };
 
 // Reads a config file. Unknown keys are refused, so a misspelt setting is
