@@ -117,8 +117,11 @@ void FightView::ShowSelectSkillView() {
         if (engine::Text* t = TextOf(card, "name")) t->text = c->name;
         if (engine::Image* i = ImageOf(card, "skillicon")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + c->icon);
         // What the pick does to the level, for the player.
-        if (engine::Text* t = TextOf(card, "tag"))
-            t->text = c->ishave ? "Lv." + std::to_string(c->lv) + " → " + std::to_string(c->lv + 1) : "新技能";
+        if (engine::Text* t = TextOf(card, "tag")) {
+            if (!c->ishave) t->text = "新技能";
+            else if (c->lv + 1 >= GameData::SuperSkillFullLv) t->text = "Lv." + std::to_string(c->lv) + " → 满级";
+            else t->text = "Lv." + std::to_string(c->lv) + " → " + std::to_string(c->lv + 1);
+        }
         if (engine::Button* b = ButtonOf(card))
             b->onClick.Add([this, candidates, index, num] { Pick(candidates, index, num); });
 

@@ -186,6 +186,7 @@ TEST_F(FightViewTest, ReachingTheTopLevelDropsTheRemainingRowsAndAnEmptyChoiceRe
     ASSERT_GE(rows.size(), 3u);
 
     EventManager::Fire(EventType::AddExp, 51.0f);
+    EXPECT_EQ(CardText(0, "tag"), "Lv." + std::to_string(s->lv) + " → 满级");
     PressCard(0);
     EXPECT_EQ(s->lv, GameData::SuperSkillFullLv);
     EXPECT_TRUE(rows.empty());
