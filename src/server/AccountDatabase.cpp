@@ -19,20 +19,23 @@ public:
         std::filesystem::path parent = std::filesystem::path(path_).parent_path();
         std::error_code ec;
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        auto conn = Open();
-        Migrations::Apply(*conn);
+        writer_ = Open();
+        Migrations::Apply(*writer_);
     }
-    std::unique_ptr<AccountStore> Connect() override { return std::make_unique<SqlStore>(Open()); }
+    std::unique_ptr<AccountStore> Connect() override {
+        return std::make_unique<SqlStore>(Open(), writer_.get(), &write_lock_);
+    }
     std::string Kind() const override { return "sqlite"; }
 
 private:
     std::unique_ptr<SqliteConnection> Open() {
-        return std::make_unique<SqliteConnection>(path_, options_.sqlite_synchronous, options_.busy_timeout_ms,
-                                                  write_lock_);
+        return std::make_unique<SqliteConnection>(path_, options_.sqlite_synchronous, options_.busy_timeout_ms);
     }
     std::string path_;
     StorageOptions options_;
+    // The process's one writer, shared by every loop in turn.
     std::mutex write_lock_;
+    std::unique_ptr<SqliteConnection> writer_;
 };
 
 class PostgresDatabase : public AccountDatabase {

@@ -13,22 +13,31 @@ constexpr int kAttempts = 8;
 }  // namespace
 
 void SqlStore::Run(Mode mode, const std::function<bool(AccountTx&)>& body) {
+    if (mode == Mode::Write && writer_) {
+        std::lock_guard<std::mutex> lock(*writer_lock_);
+        RunOn(*writer_, mode, body);
+    } else {
+        RunOn(*db_, mode, body);
+    }
+}
+
+void SqlStore::RunOn(SqlConnection& db, Mode mode, const std::function<bool(AccountTx&)>& body) {
     for (int attempt = 1;; ++attempt) {
         try {
-            db_->Begin(mode);
-            SqlAccountTx tx(*db_);
+            db.Begin(mode);
+            SqlAccountTx tx(db);
             bool commit;
             try {
                 commit = body(tx);
             } catch (...) {
-                db_->Rollback();
+                db.Rollback();
                 throw;
             }
-            if (commit) db_->Commit();
-            else db_->Rollback();
+            if (commit) db.Commit();
+            else db.Rollback();
             return;
         } catch (const StorageError& e) {
-            db_->Rollback();
+            db.Rollback();
             if (!e.Retryable() || attempt == kAttempts) throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
         }

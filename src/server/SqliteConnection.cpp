@@ -25,9 +25,7 @@ const SqlStatement kCommit{"COMMIT"};
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms,
-                                   std::mutex& write_lock)
-    : held_(write_lock, std::defer_lock) {
+SqliteConnection::SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms) {
     ConfigureOnce();
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -67,17 +65,7 @@ void SqliteConnection::Script(const std::string& sql) {
 }
 
 void SqliteConnection::Begin(AccountStore::Mode mode) {
-    if (mode == AccountStore::Mode::Write) {
-        held_.lock();
-        try {
-            Query(kBeginWrite, {});
-        } catch (...) {
-            held_.unlock();
-            throw;
-        }
-    } else {
-        Query(kBeginRead, {});
-    }
+    Query(mode == AccountStore::Mode::Write ? kBeginWrite : kBeginRead, {});
 }
 
 void SqliteConnection::Commit() {
@@ -87,12 +75,10 @@ void SqliteConnection::Commit() {
         Rollback();
         throw;
     }
-    if (held_.owns_lock()) held_.unlock();
 }
 
 void SqliteConnection::Rollback() {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (held_.owns_lock()) held_.unlock();
 }
 
 sqlite3_stmt* SqliteConnection::Prepare(const SqlStatement& statement) {

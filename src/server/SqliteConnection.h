@@ -1,5 +1,4 @@
 #pragma once
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -10,13 +9,11 @@ struct sqlite3_stmt;
 
 namespace server {
 
-// A connection to an SQLite file in WAL mode. Readers never wait; writers of
-// one process take turns on `write_lock` before the file's own lock, so that
-// they queue instead of polling a busy database.
+// A connection to an SQLite file in WAL mode: readers never wait for the
+// writer. Used by one thread at a time.
 class SqliteConnection : public SqlConnection {
 public:
-    SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms,
-                     std::mutex& write_lock);
+    SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms);
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -34,7 +31,6 @@ private:
     sqlite3_stmt* Prepare(const SqlStatement& statement);
 
     sqlite3* db_ = nullptr;
-    std::unique_lock<std::mutex> held_;
     std::unordered_map<const SqlStatement*, sqlite3_stmt*> prepared_;
 };
 

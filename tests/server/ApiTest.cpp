@@ -365,8 +365,7 @@ TEST(StorageFailureTest, ABrokenDatabaseIsAnErrorReplyAndTheLogHoldsNoSecret) {
         HttpClient client(server.Port());
         nlohmann::json a = client.Get("/vekt/login?channel=0&version=1.0&platform=PC&account=broken&device=").json;
         ASSERT_EQ(a.value("success", false), true);
-        std::mutex lock;
-        server::SqliteConnection raw(dir.File("accounts.db"), "NORMAL", 1000, lock);
+        server::SqliteConnection raw(dir.File("accounts.db"), "NORMAL", 1000);
         raw.Script("DROP TABLE weapons");
         HttpResult r = client.Get("/vekt/curweapon?" + Credentials(a));
         EXPECT_REFUSED(r, 503, "storage_unavailable");

@@ -153,8 +153,7 @@ TEST_P(StorageTest, TheSchemaIsMigratedOnceAndANewerOneIsRefused) {
         return true;
     });
     std::unique_ptr<server::SqlConnection> raw;
-    std::mutex lock;
-    if (GetParam() == "sqlite") raw = std::make_unique<server::SqliteConnection>(url_->substr(7), "NORMAL", 1000, lock);
+    if (GetParam() == "sqlite") raw = std::make_unique<server::SqliteConnection>(url_->substr(7), "NORMAL", 1000);
     else raw = std::make_unique<server::PostgresConnection>(*url_);
     static const server::SqlStatement versions{"SELECT version FROM schema_migrations ORDER BY version"};
     auto rows = raw->Query(versions, {});
