@@ -1,0 +1,54 @@
+#pragma once
+// The rewarded video on the screen: a short loading moment, then a video of
+// `videoSeconds` with a countdown and a bar, over a dimmed backdrop that
+// takes every tap. The close button ends it at any time; a video that runs
+// to its end grants the reward, says so and goes by itself a moment later.
+// It runs on the real clock, so it plays while the battle is paused.
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "screens/AdvertSdk.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+
+class AdvertOverlay : public engine::Component {
+public:
+    engine::Handle<engine::Text> StatusText;   // loading / playing / granted
+    engine::Handle<engine::Text> RewardText;   // the reward asked for
+    engine::Handle<engine::Text> CountText;    // seconds left
+    engine::Handle<engine::Image> Bar;         // the video's progress
+    engine::Handle<engine::Button> CloseBtn;   // ends the advert at once
+    engine::Handle<engine::GameObject> Video;  // the picture that plays
+    float loadSeconds = 0.5f;
+    float videoSeconds = 5;
+    float closeAfterReward = 1.2f;
+
+    enum class Phase { Loading, Playing, Rewarded, Closed };
+
+    void Fields(engine::FieldVisitor& v) override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Starts the advert for `request`; `callback` hears its first event.
+    void Begin(const AdvertSdk::Request& request, AdvertSdk::Callback callback);
+    // The close button: ends the advert (before its end: without reward).
+    void Close();
+
+    Phase CurrentPhase() const { return phase_; }
+
+private:
+    void Report(std::string_view event);
+    void Refresh();
+
+    AdvertSdk::Request request_;
+    AdvertSdk::Callback callback_;
+    Phase phase_ = Phase::Loading;
+    float elapsed_ = 0;
+};

@@ -1,0 +1,251 @@
+#include "screens/ChapterView.h"
+
+#include <algorithm>
+
+#include "data/GameData.h"
+#include "data/MusicController.h"
+#include "engine/Button.h"
+#include "engine/Fields.h"
+#include "engine/Log.h"
+#include "engine/Registry.h"
+#include "engine/ScrollView.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "screens/Tips.h"
+
+BW_COMPONENT(ChapterView);
+
+namespace {
+
+void SetText(engine::GameObject* card, const char* path, const std::string& text) {
+    engine::GameObject* o = card->Find(path);
+    engine::Text* t = o ? o->GetComponent<engine::Text>() : nullptr;
+    if (t) t->text = text;
+}
+
+void SetShown(engine::GameObject* card, const char* path, bool shown) {
+    if (engine::GameObject* o = card->Find(path)) o->SetActive(shown);
+}
+
+// The weapon whose level the attack bonus comes from: the last unlocked
+// one (not necessarily the one in use), or the first when none is.
+size_t BonusWeaponIndex() {
+    size_t k = 0;
+    for (size_t i = 0; i < GameData::WeaponInfoData.size(); ++i)
+        if (GameData::WeaponInfoData[i].unlock) k = i;
+    return k;
+}
+
+}  // namespace
+
+void ChapterView::Fields(engine::FieldVisitor& v) {
+    v("scroll", scroll);
+    v("AllChapter", AllChapter);
+    v("curChapterLv", curChapterLv);
+    v("EneterView", EneterView);
+    v("ReturnButton", ReturnButton);
+    v("StartButton", StartButton);
+}
+
+void ChapterView::Awake() {
+    if (engine::Button* back = ReturnButton.Get()) {
+        back->onClick.RemoveAll();
+        back->onClick.Add([this] { ReturnBtn(); });
+    }
+    if (engine::Button* start = StartButton.Get()) {
+        start->onClick.RemoveAll();
+        start->onClick.Add([this] { StartGame(); });
+    }
+}
+
+void ChapterView::Start() { curChapterLv = GameData::UserLoginData.role_data.CurChapterLv; }
+
+void ChapterView::OnEnable() {
+    curChapterLv = GameData::UserLoginData.role_data.CurChapterLv;
+    UpdateUI();
+}
+
+void ChapterView::UpdateUI() {
+    const int32_t unlocked = GameData::UserLoginData.role_data.CurChapterLv;
+    for (size_t a = 0; a < AllChapter.size(); ++a) {
+        engine::GameObject* card = AllChapter[a].Get();
+        if (!card) continue;
+        const int chapter = static_cast<int>(a) + 1;
+        SetShown(card, "Point", curChapterLv == chapter);
+        if (a < GameData::AllChapter.size()) {
+            const Chapter& row = *GameData::AllChapter[a];
+            SetText(card, "Image/Tips1", row.tips1);
+            SetText(card, "Image/Tips2", row.tips2);
+            SetText(card, "Image/Tips3", row.tips3);
+            SetText(card, "Image/Tips4", row.tips4);
+            // The card's own face: the chapter's number over its name, and a lock until it opens.
+            std::string title = row.tips1;
+            if (size_t space = title.find(' '); space != std::string::npos) title[space] = '\n';
+            SetText(card, "Title", title);
+        }
+        SetShown(card, "Lock", chapter > unlocked);
+        if (engine::Button* button = card->GetComponent<engine::Button>()) {
+            button->onClick.RemoveAll();
+            const int index = static_cast<int>(a);
+            button->onClick.Add([this, index] { SelectChapter(index); });
+        }
+    }
+    // Back to the highest unlocked chapter, every time.
+    if (engine::ScrollView* s = scroll.Get()) s->SetHorizontalNormalizedPosition(ScrollPosition(unlocked));
+}
+
+float ChapterView::ScrollPosition(int32_t lv) {
+    const std::vector<float>& pos = GameData::ChapterPos;
+    if (pos.empty()) return 0;
+    const size_t i = lv < 0 ? 0 : std::min(static_cast<size_t>(lv), pos.size() - 1);
+    return pos[i];
+}
+
+void ChapterView::SetAllTipsFalse(int index) {
+    for (size_t a = 0; a < AllChapter.size(); ++a)
+        if (static_cast<int>(a) != index && AllChapter[a]) SetShown(AllChapter[a].Get(), "Image", false);
+}
+
+void ChapterView::SelectChapter(int index) {
+    if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
+    SetAllTipsFalse(index);
+    curChapterLv = index + 1;
+    if (index >= 0 && static_cast<size_t>(index) < AllChapter.size() && AllChapter[index]) {
+        if (engine::GameObject* detail = AllChapter[index]->Find("Image")) detail->SetActive(!detail->ActiveSelf());
+    }
+    UpdateUI();
+}
+
+void ChapterView::ReturnBtn() {
+    if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
+    if (EneterView) EneterView->SetActive(true);
+    gameObject().SetActive(false);
+}
+
+void ChapterView::StartGame() {
+    if (GameData::UserLoginData.role_data.CurChapterLv < curChapterLv) {
+        engine::Log("请通过上面的关卡");
+        Tips::Show(gameObject(), kLockedText);
+        return;
+    }
+    std::string missing = MissingLevelData();
+    if (!missing.empty()) {
+        Tips::Show(gameObject(), missing);
+        return;
+    }
+    GameData::TempChapterLv = curChapterLv;
+    InitLevelData();
+    engine::LoadScene("Fight");
+}
+
+std::shared_ptr<CharUpgrade> ChapterView::GetCharUpDataByLv(int32_t id, int32_t lv) {
+    const RecordList<CharUpgrade>* rows = GameData::CharUpgradeData.Find(id);
+    if (!rows) return nullptr;
+    for (const auto& r : *rows)
+        if (r->level == lv) return r;
+    return nullptr;
+}
+
+std::string ChapterView::MissingLevelData() {
+    const int32_t lv = GameData::UserLoginData.role_data.CurChapterLv;
+    if (lv < 1 || static_cast<size_t>(lv) > GameData::AllChapter.size()) {
+        engine::Log("ChapterView: no chapter row for chapter " + std::to_string(lv));
+        return "章节数据缺失，无法开始战斗";
+    }
+    const int32_t waves = GameData::AllChapter[static_cast<size_t>(lv - 1)]->wave;
+    if (waves < 0 || static_cast<size_t>(waves) > GameData::WaveCountCopy.size()) {
+        engine::Log("ChapterView: chapter " + std::to_string(lv) + " wants " + std::to_string(waves) +
+                    " waves, the wave table has " + std::to_string(GameData::WaveCountCopy.size()));
+        return "波次数据缺失，无法开始战斗";
+    }
+    for (size_t i = 0; i < GameData::CharUpgradeData.size(); ++i) {
+        const int32_t id = GameData::CharUpgradeData.KeyAt(i);
+        if (i >= GameData::LianTiAtributeLv.size() || !GetCharUpDataByLv(id, GameData::LianTiAtributeLv[i])) {
+            engine::Log("ChapterView: no cultivation row for line " + std::to_string(id) + " at level " +
+                        (i < GameData::LianTiAtributeLv.size() ? std::to_string(GameData::LianTiAtributeLv[i])
+                                                                : std::string("(none)")));
+            return "修炼数据缺失，无法开始战斗";
+        }
+    }
+    const size_t k = BonusWeaponIndex();
+    const bool haveWeapon = k < GameData::WeaponInfoData.size() && k < GameData::AllWeapon.size();
+    const int32_t weaponLv = haveWeapon ? GameData::WeaponInfoData[k].lvl : 0;
+    if (!haveWeapon || weaponLv < 1 || static_cast<size_t>(weaponLv) > GameData::AllWeapon.ValueAt(k).size()) {
+        engine::Log("ChapterView: no weapon row at position " + std::to_string(k) + " for level " +
+                    std::to_string(weaponLv));
+        return "神兵数据缺失，无法开始战斗";
+    }
+    return "";
+}
+
+void ChapterView::InitLevelData() {
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    Player& hero = GameData::UserData;
+
+    // 1. Skills: fresh clones of the skills as the table gave them.
+    hero.HaveSkill.clear();
+    for (const auto& s : GameData::HaveSkillCopy) hero.HaveSkill.push_back(s->Clone());
+
+    // 2. Waves: as many as the highest unlocked chapter has (not the chosen one).
+    GameData::WaveCount.clear();
+    const size_t waves = static_cast<size_t>(GameData::AllChapter[static_cast<size_t>(role.CurChapterLv - 1)]->wave);
+    for (size_t i = 0; i < waves && i < GameData::WaveCountCopy.size(); ++i)
+        GameData::WaveCount.push_back(GameData::WaveCountCopy[i]->Clone());
+
+    // 3. The battle level.
+    GameData::CurExpLv = 1;
+
+    // 4. No props held.
+    GameData::HaveProp.clear();
+
+    // 5. Upgrade rows: every skill's full list again, no super prop dropped yet.
+    for (auto& [skillid, steps] : GameData::SkillExpLv) steps.clear();
+    for (auto& [skillid, dropped] : GameData::isHaveSprop) dropped = false;
+    for (size_t i = 0; i < GameData::SkillExpLvCopy.size(); ++i) {
+        RecordList<SkillUp>& steps = i < GameData::SkillExpLv.size()
+                                         ? GameData::SkillExpLv.ValueAt(i)
+                                         : GameData::SkillExpLv[GameData::SkillExpLvCopy.KeyAt(i)];
+        for (const auto& step : GameData::SkillExpLvCopy.ValueAt(i)) steps.push_back(step->Clone());
+    }
+
+    // 6. The hero's base values (hit points and speed keep the login's).
+    hero.Defened = role.BaseDefened;
+    hero.Crt = role.BaseCrt;
+    hero.Miss = role.BaseMiss;
+    hero.CD = role.BaseCD;
+    hero.Healthy = role.BaseHealthy;
+    hero.HealLv = role.BaseHealLv;
+    hero.ExpBuf = role.BaseExpBuf;
+    hero.Exp = static_cast<float>(role.BaseExp);
+    hero.Attack = role.BaseAttack;
+
+    // 7. Cultivation: each line's row at its level is assigned in turn, so
+    // the last line's row decides every one of these values.
+    for (size_t i = 0; i < GameData::CharUpgradeData.size(); ++i) {
+        const int32_t id = GameData::CharUpgradeData.KeyAt(i);
+        std::shared_ptr<CharUpgrade> r = GetCharUpDataByLv(id, GameData::LianTiAtributeLv[i]);
+        hero.Defened = r->def;
+        hero.Crt = r->crt;
+        hero.Miss = r->miss;
+        hero.CD = r->cd;
+        hero.Healthy = r->heal;
+        hero.HealLv = r->heallv;
+        hero.ExpBuf = static_cast<float>(r->expup);
+        hero.Exp = static_cast<float>(r->exp);
+    }
+
+    // 8. Experience per gem.
+    GameData::EeachExp = 100;
+    GameData::EeachExp = GameData::EeachExp + GameData::EeachExp * hero.ExpBuf / 100;
+
+    // 9. The weapon the attack bonus comes from.
+    const size_t k = BonusWeaponIndex();
+
+    // 10. Every common prop can drop again.
+    GameData::Commonprop.clear();
+    for (const auto& p : GameData::CommonpropCopy) GameData::Commonprop.push_back(p->Clone());
+
+    // 11. The weapon's attack at its level.
+    const int32_t level = GameData::WeaponInfoData[k].lvl;
+    hero.Attack += GameData::AllWeapon.ValueAt(k)[static_cast<size_t>(level - 1)]->attackbuf;
+}

@@ -1,0 +1,54 @@
+#include "screens/EnterGameView.h"
+
+#include <string>
+
+#include "data/GameData.h"
+#include "data/MusicController.h"
+#include "engine/Button.h"
+#include "engine/Fields.h"
+#include "engine/Registry.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+
+BW_COMPONENT(EnterGameView);
+
+void EnterGameView::Fields(engine::FieldVisitor& v) {
+    v("ChapterView", ChapterView);
+    v("GoldVal", GoldVal);
+    v("LingShiVal", LingShiVal);
+    v("StartBtn", StartBtn);
+}
+
+void EnterGameView::Awake() {
+    if (engine::Button* start = StartBtn.Get()) {
+        start->onClick.RemoveAll();
+        start->onClick.Add([this] { StartGame(); });
+    }
+}
+
+void EnterGameView::OnEnable() { UpdateUI(); }
+
+void EnterGameView::Start() {
+    // Entering the main scene switches the music on and plays its track.
+    if (MusicController::instance) MusicController::instance->KaiQiYinYue();
+    // After a battle the player comes back to the chapter list.
+    if (GameData::isFight) {
+        if (ChapterView) ChapterView->SetActive(true);
+        gameObject().SetActive(false);
+    } else {
+        if (ChapterView) ChapterView->SetActive(false);
+        gameObject().SetActive(true);
+    }
+}
+
+void EnterGameView::UpdateUI() {
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    if (engine::Text* gold = GoldVal.Get()) gold->text = std::to_string(role.Gold);
+    if (engine::Text* lingshi = LingShiVal.Get()) lingshi->text = std::to_string(role.LingShi);
+}
+
+void EnterGameView::StartGame() {
+    if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
+    if (ChapterView) ChapterView->SetActive(true);
+    gameObject().SetActive(false);
+}

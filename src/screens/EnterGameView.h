@@ -1,0 +1,29 @@
+#pragma once
+// The main screen of "MainScene": the account's gold and spirit stones and
+// the way into the chapter list. After a battle the scene opens on the
+// chapter list instead.
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Text;
+}  // namespace engine
+
+class EnterGameView : public engine::Component {
+public:
+    engine::Handle<engine::GameObject> ChapterView;  // the chapter list screen
+    engine::Handle<engine::Text> GoldVal;             // the account's gold
+    engine::Handle<engine::Text> LingShiVal;          // the account's spirit stones
+    engine::Handle<engine::Button> StartBtn;          // opens the chapter list
+
+    void Fields(engine::FieldVisitor& v) override;
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+
+    void UpdateUI();
+    // The start button: the chapter list instead of the main screen.
+    void StartGame();
+};

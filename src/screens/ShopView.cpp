@@ -1,0 +1,208 @@
+#include "screens/ShopView.h"
+
+#include "data/GameData.h"
+#include "data/LoadResources.h"
+#include "data/MusicController.h"
+#include "data/Util.h"
+#include "engine/AnimationPlayer.h"
+#include "engine/Button.h"
+#include "engine/Fields.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/RectTransform.h"
+#include "engine/Registry.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "screens/AdvertSdk.h"
+#include "screens/EnterGameView.h"
+#include "screens/Tips.h"
+
+BW_COMPONENT(ShopView);
+
+namespace {
+
+void Show(const engine::Handle<engine::GameObject>& o, bool shown) {
+    if (o) o->SetActive(shown);
+}
+void Show(const engine::Handle<engine::AnimationPlayer>& a, bool shown) {
+    if (a) a->gameObject().SetActive(shown);
+}
+
+// Removes an object at once for the layout and the taps, and for good at the frame's end.
+void Remove(engine::GameObject* o) {
+    if (!o) return;
+    o->SetActive(false);
+    engine::Destroy(o);
+}
+
+}  // namespace
+
+void ShopView::Fields(engine::FieldVisitor& v) {
+    v("Lingshitext", Lingshitext);
+    v("LingShiCount", LingShiCount);
+    v("TCQYCount", TCQYCount);
+    v("QiuYuanView", QiuYuanView);
+    v("Layout", Layout);
+    v("SuiPianItem", SuiPianItem);
+    v("ChouKaAnimView", ChouKaAnimView);
+    v("XiangziAnim1", XiangziAnim1);
+    v("XiangziAnim2", XiangziAnim2);
+    v("XiangziAnim3", XiangziAnim3);
+    v("animitem", animitem);
+    v("AnimDimond", AnimDimond);
+    v("entergameview", entergameview);
+    v("BtnWuPin", BtnWuPin);
+    v("BtnLingQu", BtnLingQu);
+}
+
+void ShopView::Awake() {
+    void (ShopView::*goods[4])() = {&ShopView::BtnWuPin_1_Click, &ShopView::BtnWuPin_2_Click,
+                                    &ShopView::BtnWuPin_3_Click, &ShopView::BtnWuPin_4_Click};
+    for (size_t i = 0; i < BtnWuPin.size() && i < 4; ++i) {
+        engine::Button* b = BtnWuPin[i].Get();
+        if (!b) continue;
+        b->onClick.RemoveAll();
+        auto handler = goods[i];
+        b->onClick.Add([this, handler] { (this->*handler)(); });
+    }
+    if (engine::Button* b = BtnLingQu.Get()) {
+        b->onClick.RemoveAll();
+        b->onClick.Add([this] { BtnLingQuClick(); });
+    }
+}
+
+void ShopView::OnEnable() { UpdateUI(); }
+
+void ShopView::OnDisable() {
+    if (EnterGameView* main = entergameview.Get()) main->UpdateUI();
+}
+
+void ShopView::UpdateUI() {
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    if (engine::Text* t = Lingshitext.Get()) t->text = std::to_string(role.LingShi);
+    if (engine::Text* t = LingShiCount.Get()) t->text = std::to_string(role.GetDimondCount) + "次";
+    if (engine::Text* t = TCQYCount.Get()) t->text = std::to_string(role.TianCiQiYuanCount) + "次";
+}
+
+void ShopView::BtnWuPin_1_Click() {
+    if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
+    // Any reward of this advert would come from the server; the shop only logs what happened.
+    AdvertSdk::Dispatcher(AdvertSdk::kRewardNormal, [](const std::string& text) { engine::Log(text); });
+}
+
+void ShopView::BtnWuPin_2_Click() {}
+
+void ShopView::BtnWuPin_3_Click() {
+    if (GameData::UserLoginData.role_data.LingShi < kCangQiongPrice) {
+        Tips::Show(gameObject(), kTooFewForCangQiong);
+        return;
+    }
+    GameData::UserLoginData.role_data.LingShi -= kCangQiongPrice;
+    OpenChest(GameData::CangQiong, kCangQiongCount, true, XiangziAnim2, "xiangzi2");
+}
+
+void ShopView::BtnWuPin_4_Click() {
+    if (GameData::UserLoginData.role_data.LingShi < kXingChenPrice) {
+        Tips::Show(gameObject(), kTooFewForXingChen);
+        return;
+    }
+    GameData::UserLoginData.role_data.LingShi -= kXingChenPrice;
+    OpenChest(GameData::XingChen, kXingChenCount, false, XiangziAnim3, "xiangzi3");
+}
+
+void ShopView::OpenChest(const std::vector<int32_t>& thresholds, int32_t count, bool logTier,
+                         const engine::Handle<engine::AnimationPlayer>& chest, const char* button) {
+    if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
+    RecordList<Item> items;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t tier = 0;
+        std::shared_ptr<Item> item = DrawFragment(thresholds, &tier);
+        if (logTier) engine::Log("阶级 = " + std::to_string(tier));
+        if (item) items.push_back(item);
+    }
+    ShowItem(items);
+    UpdateUI();
+    GameData::QiuDaoCount += 1;
+
+    // A new opening starts from its first fragment.
+    index = 0;
+    if (CurAnimItem) Remove(CurAnimItem.Get());
+    CurAnimItem.Reset();
+
+    Show(XiangziAnim1, chest == XiangziAnim1);
+    Show(XiangziAnim2, chest == XiangziAnim2);
+    Show(XiangziAnim3, chest == XiangziAnim3);
+    Show(ChouKaAnimView, true);
+    engine::GameObject* o = ChouKaAnimView ? ChouKaAnimView->Find(button) : nullptr;
+    if (engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr) {
+        b->onClick.RemoveAll();
+        engine::Handle<engine::AnimationPlayer> anim = chest;
+        b->onClick.Add([this, items, anim] { RevealStep(items, anim.Get()); });
+    }
+}
+
+int32_t ShopView::TierOf(const std::vector<int32_t>& thresholds, int32_t value) {
+    for (size_t i = 0; i < thresholds.size(); ++i)
+        if (thresholds[i] >= value) return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+std::shared_ptr<Item> ShopView::DrawFragment(const std::vector<int32_t>& thresholds, int32_t* tierOut) {
+    const int32_t a = Util::GetRandomValue(1, 100);
+    const int32_t tier = TierOf(thresholds, a);
+    if (tierOut) *tierOut = tier;
+    const RecordList<Item>* group = GameData::AllSuiPian.Find(tier);
+    if (!group || group->empty()) return nullptr;
+    const int32_t pick = Util::GetRandomSequence(static_cast<int32_t>(group->size()), 1)[0];
+    std::shared_ptr<Item> item = (*group)[static_cast<size_t>(pick)];
+    GameData::HaveSuiPian.push_back(item);
+    return item;
+}
+
+void ShopView::ShowItem(const RecordList<Item>& allitem) {
+    if (engine::GameObject* grid = Layout.Get()) {
+        std::vector<engine::GameObject*> old = grid->transform().Children();
+        for (engine::GameObject* child : old) Remove(child);
+    }
+    Show(QiuYuanView, true);
+    if (!Layout) return;
+    for (const auto& item : allitem) {
+        engine::GameObject* entry = SuiPianItem ? engine::Instantiate(SuiPianItem) : nullptr;
+        if (!entry) continue;
+        if (engine::GameObject* icon = entry->Find("icon"))
+            if (auto* img = icon->GetComponent<engine::Image>()) img->sprite = LoadResources::LoadSprite("SuiPian/" + item->res);
+        entry->transform().SetParent(Layout.Get(), false);
+        entry->SetActive(true);
+    }
+}
+
+void ShopView::BtnLingQuClick() {
+    if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
+    Show(QiuYuanView, false);
+}
+
+void ShopView::RevealStep(const RecordList<Item>& items, engine::AnimationPlayer* chest) {
+    if (index >= static_cast<int32_t>(items.size())) {
+        index = 0;
+        Show(ChouKaAnimView, false);
+        if (CurAnimItem) Remove(CurAnimItem.Get());
+        CurAnimItem.Reset();
+        return;
+    }
+    if (chest) {
+        chest->Play("idel");
+        chest->Play("play");
+    }
+    if (CurAnimItem) Remove(CurAnimItem.Get());
+    engine::GameObject* fly = animitem ? engine::Instantiate(animitem) : nullptr;
+    if (fly) {
+        fly->transform().SetParent(ChouKaAnimView.Get(), false);
+        if (auto* img = fly->GetComponent<engine::Image>())
+            img->sprite = LoadResources::LoadSprite("SuiPian/" + items[static_cast<size_t>(index)]->res);
+        if (auto* rect = fly->GetComponent<engine::RectTransform>()) rect->anchoredPosition = {0, -250};
+        fly->SetActive(true);
+        if (auto* anim = fly->GetComponent<engine::AnimationPlayer>()) anim->Play("Move");
+    }
+    CurAnimItem = fly;
+    index += 1;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The short pop-up message of the main scene's panels: a line of text that
+// appears over the panel that raised it and removes itself 1.5 seconds
+// later. It has no button and blocks nothing below it.
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+namespace engine {
+class GameObject;
+class Text;
+}  // namespace engine
+
+class Tips : public engine::Component {
+public:
+    // How long a message stays, in seconds.
+    static constexpr float kLifetime = 1.5f;
+
+    engine::Handle<engine::Text> TipText;  // the line of text shown
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    // Shows `str` and removes this message's object kLifetime seconds later.
+    // The clock is the real one, so a message goes even while the game is paused.
+    void InitStr(const std::string& str);
+
+    // The pattern every panel follows: a copy of the template "Tips" (from
+    // "Perfab/"), placed under the parent of `panel` with its own local
+    // position, rotation and scale, showing `str`. Nullptr (and a log line)
+    // when the template is missing.
+    static Tips* Show(engine::GameObject& panel, const std::string& str);
+};
