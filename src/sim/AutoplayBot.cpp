@@ -7,6 +7,7 @@
 
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
+#include "battle/PlayerController.h"
 #include "battle/PropItem.h"
 #include "battle/CommonPropItem.h"
 #include "battle/SkillBase.h"
@@ -14,6 +15,7 @@
 #include "battle_ui/FightView.h"
 #include "battle_ui/FightViewButton.h"
 #include "data/GameData.h"
+#include "engine/AnimationPlayer.h"
 #include "engine/Button.h"
 #include "engine/Fields.h"
 #include "engine/GameObject.h"
@@ -30,9 +32,19 @@ namespace {
 // Where the bot's finger rests on the screen (canvas pixels), and how far it drags.
 constexpr engine::Vec2 kStickCentre{360, 320};
 constexpr float kDragLength = 80;
-// Enemies closer than this push the hero away; closer than kTouch they are about to hit.
+// Enemies closer than this push the hero away (less when it is healthy);
+// closer than kTouch they are about to hit.
 constexpr float kDangerRadius = 4.5f;
-constexpr float kTouch = 1.2f;
+constexpr float kBraveRadius = 3.0f;
+constexpr float kTouch = 1.0f;
+// The blade sweeps this far around the hero every kSwing seconds; shortly
+// before a swing a healthy hero steps up to the enemies instead.
+constexpr float kBladeNear = 0.6f;
+constexpr float kBladeFar = 1.5f;
+constexpr double kSwing = 3;
+constexpr double kStepUp = 1.0;
+// Below this share of its hit points the hero only runs.
+constexpr float kBrave = 0.4f;
 // How far ahead a direction is judged (the hero walks about 3 units a second).
 constexpr float kLookAhead = 1.0f;
 // Gems and props within this are worth a detour.
@@ -311,6 +323,17 @@ void AutoplayBot::Steer() {
     const engine::Vec3 h3 = hero->transform().Position();
     const engine::Vec2 h{h3.x, h3.y};
 
+    // When the blade swings next: the swing shows on the hero's body.
+    const double now = engine::Time::GameTime();
+    PlayerController* pc = hero->GetComponent<PlayerController>();
+    const bool swinging = pc && pc->animator && pc->animator->CurrentState() == "Attack";
+    if (swinging && !swinging_) lastSwing_ = now;
+    swinging_ = swinging;
+    const double untilSwing = lastSwing_ < 0 ? kSwing : lastSwing_ + kSwing - now;
+    const bool brave = pc && pc->HP > 0 && static_cast<float>(pc->Hp()) > kBrave * static_cast<float>(pc->HP);
+    const bool stepUp = brave && untilSwing <= kStepUp && untilSwing > -0.1;
+    const float radius = brave ? kBraveRadius : kDangerRadius;
+
     // The enemies near enough to matter, bosses counting thrice.
     struct Threat {
         engine::Vec2 p;
@@ -331,9 +354,20 @@ void AutoplayBot::Steer() {
         float sum = 0;
         for (const Threat& t : threats) {
             const float d = (p - t.p).Length();
-            if (d >= kDangerRadius) continue;
-            const float k = (kDangerRadius - d) / kDangerRadius;
+            if (d >= radius) continue;
+            if (stepUp && d >= kBladeNear) continue;  // about to be cut down
+            const float k = (radius - d) / radius;
             sum += t.w * k * k * (d < kTouch ? 4.0f : 1.0f);
+        }
+        return sum;
+    };
+    // Enemies the next swing would reach from p.
+    auto blade = [&](engine::Vec2 p) {
+        if (!stepUp) return 0.0f;
+        float sum = 0;
+        for (const Threat& t : threats) {
+            const float d = (p - t.p).Length();
+            if (d >= kBladeNear && d <= kBladeFar) sum += 1;
         }
         return sum;
     };
@@ -376,6 +410,19 @@ void AutoplayBot::Steer() {
         }
     }
     if (havePropTarget_) lures.push_back({{propTarget_.x, propTarget_.y}, 2.0f});
+    // A healthy hero hunts: the nearest enemy draws it into the blade's reach.
+    if (brave) {
+        float nearest = 1e9f;
+        engine::Vec2 prey{};
+        for (const Threat& t : threats) {
+            const float d = (t.p - h).Length();
+            if (d < nearest) {
+                nearest = d;
+                prey = t.p;
+            }
+        }
+        if (nearest < 1e9f && nearest > kBladeFar) lures.push_back({prey, 0.6f});
+    }
 
     auto lure = [&](engine::Vec2 dir) {
         float best = 0;
@@ -391,14 +438,15 @@ void AutoplayBot::Steer() {
 
     // Standing still is one choice, and each of sixteen directions another.
     engine::Vec2 choice{};
-    float bestScore = -danger(h) * 1.2f;
+    float bestScore = -danger(h) * 1.2f + blade(h);
     for (int i = 0; i < kDirections; ++i) {
         const float a = static_cast<float>(i) * 2 * std::numbers::pi_v<float> / kDirections;
         const engine::Vec2 dir{std::cos(a), std::sin(a)};
         const engine::Vec2 p1 = h + dir * kLookAhead;
         const engine::Vec2 p2 = h + dir * (2 * kLookAhead);
-        float score = -(danger(p1) + 0.6f * danger(p2)) + lure(dir);
-        score += 0.15f * (dir.x * heading_.x + dir.y * heading_.y);  // keep a course rather than jitter
+        float score = -(danger(p1) + 0.6f * danger(p2)) + lure(dir) + blade(p1);
+        // Keep a course rather than jitter, but only where there is something to run from or to.
+        if (score != 0) score += 0.15f * (dir.x * heading_.x + dir.y * heading_.y);
         if (score > bestScore) {
             bestScore = score;
             choice = dir;
