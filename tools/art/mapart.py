@@ -39,8 +39,8 @@ def ground(size, units, seed=7):
     # across the edges it crosses, so the tile joins itself without a seam
     u = size / units  # picture pixels per world unit
     patches = []
-    for n, col, op, r0, r1 in ((44, MOSS, 0.42, 1.5, 4.0), (36, STONE, 0.5, 1.2, 3.2), (28, "#141c18", 0.55, 1.0, 3.0),
-                               (18, "#4c6a44", 0.3, 0.6, 1.6)):
+    for n, col, op, r0, r1 in ((30, MOSS, 0.26, 1.5, 4.0), (36, STONE, 0.5, 1.2, 3.2), (34, "#141c18", 0.6, 1.0, 3.0),
+                               (10, "#4c6a44", 0.18, 0.6, 1.6)):
         soft = s.radial([(0, col, op), (0.55, col, op * 0.7), (1, col, 0)])
         for i in range(n):
             x, y = rng.uniform(0, size), rng.uniform(0, size)
@@ -89,16 +89,16 @@ def ground(size, units, seed=7):
             return path(poly_d(sh, close=False), fill="none", stroke="#121a16", stroke_width=2 * k, opacity=0.7)
         s.add(wrapped(size, d0[0], d0[1], 130 * k, crack))
     # moss clumps and grass tufts
-    for i in range(90):
+    for i in range(36):
         x, y = rng.uniform(0, size), rng.uniform(0, size)
         r = rng.uniform(8, 22) * k
         sd = rng.randint(0, 9999)
         col = mix(MOSS, "#56773f", rng.random() * 0.6)
 
         def moss(x_, y_, r_=r, sd_=sd, col_=col):
-            return path(blob(x_, y_, r_, 7, 0.35, random.Random(sd_), sy=0.7), fill=col_, opacity=0.8)
+            return path(blob(x_, y_, r_, 7, 0.35, random.Random(sd_), sy=0.7), fill=col_, opacity=0.5)
         s.add(wrapped(size, x, y, r * 1.5, moss))
-    for i in range(70):
+    for i in range(30):
         x, y = rng.uniform(0, size), rng.uniform(0, size)
         sd = rng.randint(0, 9999)
 
