@@ -1,0 +1,126 @@
+// The main scene against the game server itself, run in this process on a
+// loopback port with an in-memory account store: the login opens the main
+// scene, then purchases meet the server's own rules and refusals.
+#include "ScreensFixture.h"
+#include "data/ConfigTables.h"
+#include "net/LoginServer.h"
+#include "server/AccountDatabase.h"
+#include "server/Api.h"
+#include "server/Config.h"
+#include "server/GameRules.h"
+#include "server/HttpServer.h"
+#include "server/Metrics.h"
+#include "screens/WeaponView.h"
+
+namespace screenstest {
+namespace {
+
+class GameServer {
+public:
+    // The new-account values and rewards of the game's own settings.
+    GameServer() : config_(server::LoadConfig(BW_ROOT "/config/server.json")) {
+        engine::FileResourceStore store(BW_ASSETS "/tables");
+        std::vector<std::string> errors;
+        if (!ConfigTables::Read(store, "", tables_, errors)) throw std::runtime_error("tables: " + errors.front());
+        rules_ = std::make_unique<server::GameRules>(tables_, config_);
+        db_ = server::AccountDatabase::Open("memory:", server::StorageOptions{});
+        metrics_ = std::make_unique<server::Metrics>(1);
+        server::HttpOptions http;
+        http.port = 0;
+        http.threads = 1;
+        http_ = std::make_unique<server::HttpServer>(http, [this](int loop) {
+            return std::make_unique<server::Api>(db_->Connect(), *rules_, config_, *metrics_, loop);
+        });
+        http_->Start();
+    }
+    ~GameServer() { http_->Stop(); }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(http_->Port()) + "/"; }
+
+private:
+    server::Config config_;
+    ConfigTables tables_;
+    std::unique_ptr<server::GameRules> rules_;
+    std::unique_ptr<server::AccountDatabase> db_;
+    std::unique_ptr<server::Metrics> metrics_;
+    std::unique_ptr<server::HttpServer> http_;
+};
+
+class ScreensServerTest : public ScreensTest {
+protected:
+    void LogIn() {
+        ServerManager::SetTestUrl(game.BaseUrl());
+        world->CreateObject("ServerManager")->AddComponent<ServerManager>();
+        world->CreateObject("LoginServer")->AddComponent<LoginServer>();
+        ASSERT_TRUE(RunUntil([&] { return world->ActiveSceneName() == "MainScene"; })) << "the login did not finish";
+        Frame(2);
+    }
+    // Presses a button that sends one request and waits for its reply.
+    void PressAndAwait(const std::string& path) {
+        Press(path);
+        ASSERT_TRUE(RunUntil([] { return ServerManager::Instance->Runner().InFlight() == 0; }));
+        Frame();
+    }
+    GameServer game;
+};
+
+TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
+    LogIn();
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/Gold/GoldVal"), std::to_string(role.Gold));
+
+    // Cultivation: bought with the server's gold.
+    const int32_t gold = role.Gold;
+    Press("Canvas/EnterGameView/Nav/BtnRenWuPeiYang");
+    Frame();
+    PressAndAwait("Canvas/RenWuPeiYang/Box/BtnShengJi");
+    EXPECT_EQ(GameData::LianTiAtributeLv[0], 2);
+    EXPECT_LT(role.Gold, gold);
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"升级成功"}));
+    RunSeconds(1.6f);
+
+    // A client that thinks it is rich meets the server's count.
+    GameData::UserLoginData.role_data.Gold = 1000000;
+    for (int i = 0; i < 30 && TipsShown() != std::vector<std::string>{"锐金不足,无法升级"}; ++i) {
+        RunSeconds(1.6f);
+        GameData::UserLoginData.role_data.Gold = 1000000;
+        PressAndAwait("Canvas/RenWuPeiYang/Box/BtnShengJi");
+    }
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足,无法升级"}));
+    EXPECT_EQ(GameData::UserLoginData.role_data.Gold, 1000000);  // the refusal changed nothing
+    RunSeconds(1.6f);
+    Press("Canvas/RenWuPeiYang/Box/Close");
+
+    // Skill strengthening: a new account has no fragments.
+    Press("Canvas/EnterGameView/Nav/BtnSkillView");
+    Frame();
+    const std::vector<SkillItem> skills = GameData::SkillFragData;
+    PressAndAwait("Canvas/SkillView/Box/Attr/BtnQiangHua");
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"碎片不足,无法充值"}));
+    EXPECT_EQ(GameData::SkillFragData.front().prop, skills.front().prop);
+    RunSeconds(1.6f);
+    Press("Canvas/SkillView/Box/Close");
+
+    // Weapons: the second weapon is locked on the server too.
+    Press("Canvas/EnterGameView/Nav/BtnWeaponView");
+    Frame();
+    Press("Canvas/WeaponView/Box/BtnSkin");
+    GameData::WeaponInfoData[1].unlock = true;  // a client that believes otherwise
+    Get<WeaponView>("Canvas/WeaponView")->UpdateSkinView();
+    PressAndAwait("Canvas/WeaponView/SkinView/Box/WuQi2/Button");
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"该神兵尚未解锁"}));
+    EXPECT_TRUE(GameData::WeaponInfoData[0].used);
+    EXPECT_FALSE(GameData::WeaponInfoData[1].used);
+    Press("Canvas/WeaponView/SkinView/Box/Back");
+    Press("Canvas/WeaponView/Box/Close");
+
+    // The first chapter opens the battle.
+    Press("Canvas/EnterGameView/StartBtn");
+    Frame();
+    Press("Canvas/ChapterView/StartBtn");
+    Frame();
+    EXPECT_EQ(world->ActiveSceneName(), "Fight");
+    EXPECT_EQ(GameData::TempChapterLv, 1);
+}
+
+}  // namespace
+}  // namespace screenstest
