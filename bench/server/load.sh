@@ -49,13 +49,13 @@ cat > "$work/server.json" << JSON
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
 
-start_server() {  # $1: tables folder; prints the port
+start_server() {  # $1: tables folder; sets port (runs in this shell, so that its pid is kept)
   "$server_bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/accounts.db" \
     --tables "$1" > "$work/server.out" 2> "$work/server.err" &
   pids+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     if grep -q "listening on" "$work/server.out" 2> /dev/null; then
-      sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out"
+      port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
       return
     fi
     sleep 0.05
@@ -76,7 +76,7 @@ login() {  # $1: port, $2: account; prints uid=…&session=…&time=…
 
 rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
 
-port=$(start_server "$work/tables")
+start_server "$work/tables"
 cred=$(login "$port" bench-reader)
 target="/vekt/curweapon?$cred"
 size=$(curl -sf "http://127.0.0.1:$port$target" | wc -c)
