@@ -412,13 +412,16 @@ def rush_boss_table():
 
 # ---------------------------------------------------------------- chapters
 
-# Enemy strength by chapter. The first chapters rise fast, so that a fresh
-# account clears about five of them and then needs its cultivation and
-# weapons; the last chapters need nearly everything.
-CHAPTER_HP = [1.0, 1.5, 2.3, 3.3, 4.5, 5.6, 6.5, 7.3, 8.0, 8.8,
-              9.6, 10.5, 11.8, 13.5, 17.0]
-CHAPTER_ATTACK = [1.0, 1.5, 2.2, 3.0, 4.0, 4.8, 5.4, 5.9, 6.4, 6.9,
-                  7.4, 8.0, 8.7, 9.6, 11.5]
+# Enemy strength by chapter, measured with bladewave-sim over 20 seeds each
+# (bench/sim/balance.sh): a new account wins chapter 1 in about four
+# minutes, still clears chapter 8 but rarely chapter 11, and never the last
+# chapter, which an account with every line, weapon and rank at the top wins
+# about seven times in ten. The later waves bring stronger kinds of their
+# own, so the multipliers rise fast early and slowly late.
+CHAPTER_HP = [1.0, 1.3, 1.65, 2.0, 2.35, 2.65, 2.9, 3.1, 3.3, 3.5,
+              3.7, 3.9, 4.1, 4.35, 4.6]
+CHAPTER_ATTACK = [1.0, 1.15, 1.3, 1.45, 1.6, 1.75, 1.88, 2.0, 2.1, 2.2,
+                  2.3, 2.4, 2.5, 2.65, 2.8]
 MOVE_TOP = 1.4  # movement grows geometrically to this at the last chapter
 
 CHAPTERS = [
