@@ -141,3 +141,25 @@ TEST_F(BotTest, BotWalksAwayFromAnEnemy) {
     const engine::Vec3 now = hero->transform().Position();
     EXPECT_LT(now.x, start.x - 0.1f);  // away from the enemy on its right
 }
+
+// The game's --autoplay: every battle scene the world opens gets a bot that
+// takes its time on the panels and collects at the end.
+TEST_F(BotTest, EnableAddsTheBotToTheBattleScene) {
+    session = std::make_unique<BattleSession>(*store);
+    BattleSession::Setup setup;
+    setup.profile = account;
+    std::string error;
+    ASSERT_TRUE(session->Open(setup, error)) << error;
+    AutoplayBot::Enable(session->World());
+    Frames(2);
+    engine::GameObject* obj = engine::Find("AutoplayBot");
+    ASSERT_NE(obj, nullptr);
+    AutoplayBot* bot = obj->GetComponent<AutoplayBot>();
+    ASSERT_NE(bot, nullptr);
+    EXPECT_GT(bot->thinkDelay, 0);
+    EXPECT_TRUE(bot->pressEndButtons);
+    Frames(2);
+    size_t bots = 0;
+    for (engine::GameObject* root : session->World().Roots()) bots += root->GetComponent<AutoplayBot>() ? 1 : 0;
+    EXPECT_EQ(bots, 1u);  // one, however many frames pass
+}
