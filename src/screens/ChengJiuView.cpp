@@ -79,14 +79,14 @@ void ChengJiuView::UpdateUI() {
                 bar->fillAmount = r->cishu > 0 ? std::clamp(static_cast<float>(value) / static_cast<float>(r->cishu), 0.0f, 1.0f) : 1.0f;
             SetShown(entry, "NotGet/Get", done);
             SetShown(entry, "NotGet/weiwancheng", !done);
-            SetText(entry, "NotGet/progress", std::to_string(std::min(value, r->cishu)) + "/" + std::to_string(r->cishu));
+            SetText(entry, "NotGet/slidebg/progress", std::to_string(std::min(value, r->cishu)) + "/" + std::to_string(r->cishu));
         } else if (type == 2) {
             // A chapter is cleared once the next one is open.
             const bool done = r->chapter < curChapter;
             if (slide) slide->SetActive(done);
             SetShown(entry, "NotGet/Get", done);
             SetShown(entry, "NotGet/weiwancheng", !done);
-            SetText(entry, "NotGet/progress", done ? "已通关" : "未通关");
+            SetText(entry, "NotGet/slidebg/progress", done ? "已通关" : "未通关");
         }
         engine::GameObject* get = entry->Find("NotGet/Get");
         if (auto* button = get ? get->GetComponent<engine::Button>() : nullptr) {

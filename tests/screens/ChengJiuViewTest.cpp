@@ -75,7 +75,7 @@ TEST_F(ChengJiuViewTest, ACountedStepFillsItsBarAndOffersTheClaimAtItsGoal) {
     EXPECT_FLOAT_EQ(Fill(kill), 0.9f);
     EXPECT_TRUE(On(kill, "NotGet/weiwancheng"));
     EXPECT_FALSE(On(kill, "NotGet/Get"));
-    EXPECT_EQ(kill->Find("NotGet/progress")->GetComponent<engine::Text>()->text, "45/50");
+    EXPECT_EQ(kill->Find("NotGet/slidebg/progress")->GetComponent<engine::Text>()->text, "45/50");
 
     GameData::KillEnemyCount = 50;
     Get<ChengJiuView>(kPanel)->UpdateUI();

@@ -253,10 +253,10 @@ def chapter_card(a):
             node("Art", [rect(0, 0, 124, 124), image("sprites/" + CHAPTER_ART[a % len(CHAPTER_ART)] + "_move_0",
                                                      raycast=False, aspect=True)])]),
         node("Hint", [rect(0, -120, 140, 80), text("点击\n查看详情", 22, "#6b5539")]),
-        detail,
         node("Lock", [stretch(), image(color="#00000070", raycast=False)], [
             node("Icon", [rect(0, 140, 72, 72), image("sprites/ui/icon_lock", raycast=False)]),
             node("Text", [rect(0, 44, 140, 40), text("未解锁", 26, LACQUER_TEXT, bold=True, outline=2)])]),
+        detail,
         point,
     ])
 
@@ -416,7 +416,7 @@ def weapons():
              [node("Text", [stretch(), text("已铸至满级", 40, GOLD, bold=True)])], active=False),
         button("BtnSkin", "神兵图鉴", -160, -420, 260, 104, "jade", 36),
         button("Btnlvup", "铸 魂", 160, -420, 260, 104, "gold", 40, children=[
-            label("SoulHint", "每次注入100灵魂", 0, -76, 300, 34, 22, "#6b5539")]),
+            label("SoulHint", "注满灵魂即可升星", 0, -76, 300, 34, 22, "#6b5539")]),
     ], after_box=[skin])
 
 
@@ -523,7 +523,7 @@ def shop():
                                              {"type": "Button", "pressedShade": 0.9}, chest_anim(art)],
                            active=False))
     opening = node("ChouKaAnimView", [stretch()], [
-        node("Dimmer", [stretch(), image("sprites/ui/dimmer", color="#0b0f0dff", sliced=True)]),
+        node("Dimmer", [stretch(), image(color="#0b0f0d")]),
         node("Glow", [rect(0, -250, 560, 560), image("sprites/fx/tajizhen", color="#d9a44140", raycast=False)]),
         label("Hint", "点击宝箱，逐一开启", 0, -480, 600, 44, 30, LACQUER_TEXT, bold=True, outline=2),
     ] + chests, active=False)
@@ -548,10 +548,10 @@ def achievements():
     item = node("Item", [rect(0, 0, 600, 170)], [
         node("NotGet", [stretch(), image("sprites/ui/panel_lacquer", sliced=True, raycast=False)], [
             node("descript", [rect(-76, 38, 416, 70), text("", 26, LACQUER_TEXT, "middleLeft", bold=True)]),
-            node("slidebg", [rect(-110, -40, 340, 26), image("sprites/ui/bar_back", sliced=True, raycast=False)], [
+            node("slidebg", [rect(-96, -40, 380, 30), image("sprites/ui/bar_back", sliced=True, raycast=False)], [
                 node("slide", [stretch(), image("sprites/ui/bar_gold_fill", sliced=True, raycast=False,
-                                                 fillMethod="horizontal", fillAmount=1)])]),
-            node("progress", [rect(122, -40, 110, 30), text("", 22, GOLD, "middleLeft")]),
+                                                 fillMethod="horizontal", fillAmount=1)]),
+                node("progress", [stretch(), text("", 22, WHITE, bold=True, outline=2)])]),
             node("Reward", [rect(200, 44, 150, 40)], [
                 node("Icon", [rect(-44, 0, 36, 36), image("sprites/ui/icon_lingshi", raycast=False)]),
                 node("Text", [rect(16, 0, 90, 36), text("+20", 26, GOLD, "middleLeft", bold=True)])]),
