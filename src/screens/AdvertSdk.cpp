@@ -39,6 +39,13 @@ std::optional<AdvertSdk::Request> AdvertSdk::RequestFor(std::string_view functio
     return std::nullopt;
 }
 
+std::string AdvertSdk::FunctionFor(std::string_view placement) {
+    if (placement.empty()) return "";
+    for (const AdFunction& f : kFunctions)
+        if (*f.placement == placement) return std::string(f.name);
+    return "";
+}
+
 void AdvertSdk::Dispatcher(const std::string& function, Callback callback) {
     auto fail = [&](const std::string& why) {
         std::string text = std::string(kError) + " " + function + ": " + why;

@@ -53,6 +53,9 @@ public:
     // GameData and the user id from the login; nothing for an unknown name.
     static std::optional<Request> RequestFor(std::string_view function);
 
+    // The ad-function name of a placement id (one of GameData's five); "" for none.
+    static std::string FunctionFor(std::string_view placement);
+
     // Loads and shows the advert `function` names, then calls `callback`
     // once. An unknown name, an empty placement id or a missing overlay
     // template calls it at once with an "onError" text.

@@ -2,6 +2,7 @@
 #include "ScreensFixture.h"
 #include "screens/AdvertOverlay.h"
 #include "screens/AdvertSdk.h"
+#include "screens/AdvertSdkPlayer.h"
 
 namespace screenstest {
 namespace {
@@ -82,6 +83,22 @@ TEST_F(AdvertSdkTest, AnAdvertThatCannotPlaySaysSoAtOnce) {
     EXPECT_EQ(request->rewardName, "灵石");
     EXPECT_EQ(request->rewardAmount, 60);
     EXPECT_EQ(request->userId, "7");
+}
+
+TEST_F(AdvertSdkTest, TheBattlePanelsVideosPlayThroughTheLayerByPlacement) {
+    ASSERT_EQ(RewardedAdvert::Current, &AdvertSdkPlayer::Instance());
+    std::vector<bool> results;
+    RewardedAdvert::Current->Show("no-such-placement", [&](bool rewarded) { results.push_back(rewarded); });
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    RewardedAdvert::Current->Show(GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
+    Frame();
+    EXPECT_EQ(results.size(), 1u);
+    RunSeconds(7);
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    RewardedAdvert::Current->Show(GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
+    RunSeconds(1);
+    Press("AdvertOverlay/Panel/CloseBtn");
+    EXPECT_EQ(results, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "screens/AdvertSdkPlayer.h"
+
+#include "engine/Log.h"
+#include "screens/AdvertSdk.h"
+
+namespace {
+const bool kInstalled = (RewardedAdvert::Current = &AdvertSdkPlayer::Instance(), true);
+}
+
+AdvertSdkPlayer& AdvertSdkPlayer::Instance() {
+    static AdvertSdkPlayer player;
+    (void)kInstalled;
+    return player;
+}
+
+void AdvertSdkPlayer::Show(const std::string& placement, std::function<void(bool rewarded)> done) {
+    const std::string function = AdvertSdk::FunctionFor(placement);
+    if (function.empty()) {
+        engine::Log("AdvertSdk: no advert for the placement \"" + placement + "\"");
+        if (done) done(false);
+        return;
+    }
+    AdvertSdk::Dispatcher(function, [done = std::move(done)](const std::string& text) {
+        if (done) done(AdvertSdk::IsRewarded(text));
+    });
+}
