@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iostream>
 #include <limits>
 #include <sstream>
 
 #include "data/ConfigTables.h"
 #include "engine/GameResourceStore.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "sim/BattleResult.h"
@@ -27,7 +30,7 @@
 const char* SimUsage() {
     return "usage: bladewave-sim [--chapter N] [--seed S] [--runs K] [--profile FILE] [--json]\n"
            "                     [--time-limit SECONDS] [--assets DIR] [--server-config FILE] [--log]\n"
-           "       bladewave-sim --enemies N [--frames F] [--seed S] [--profile FILE] [--json]\n"
+           "       bladewave-sim --enemies N [--frames F] [--seed S] [--profile FILE] [--json] [--census]\n"
            "Plays battles headless with the autoplay bot and prints one line per battle and a summary;\n"
            "battle i plays with seed S + i. Without a profile the account is a new one, as the server\n"
            "makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at level 11\n"
@@ -80,6 +83,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions& out, std::st
             out.json = true;
         } else if (a == "--log") {
             out.log = true;
+        } else if (a == "--census") {
+            out.census = true;
         } else if (a == "--chapter") {
             int32_t n = 0;
             if (!value(v) || !WholeNumber<int32_t>(a, v, 1, 1000, n, error)) return false;
@@ -157,6 +162,22 @@ int RunBench(engine::ResourceStore& store, const SimOptions& o, const SimProfile
                   "\"p50_ms\":%.4f,\"p95_ms\":%.4f,\"max_ms\":%.4f}",
                   *o.enemies, bench.Alive(), bench.Session().World().ObjectCount(), o.frames, sum / ms.size(),
                   pct(0.5), pct(0.95), sorted.back());
+    if (o.census) {
+        // What the frames carry: the live objects by name (digits dropped), the most first.
+        std::map<std::string, size_t> count;
+        std::function<void(engine::GameObject*)> walk = [&](engine::GameObject* obj) {
+            std::string name = obj->Name();
+            std::erase_if(name, [](char c) { return c >= '0' && c <= '9'; });
+            ++count[name];
+            for (engine::GameObject* child : obj->transform().Children()) walk(child);
+        };
+        for (engine::GameObject* root : bench.Session().World().Roots()) walk(root);
+        std::vector<std::pair<size_t, std::string>> byCount;
+        for (const auto& [name, n] : count) byCount.push_back({n, name});
+        std::sort(byCount.rbegin(), byCount.rend());
+        for (size_t i = 0; i < byCount.size() && i < 25; ++i)
+            std::cerr << byCount[i].first << " " << byCount[i].second << "\n";
+    }
     if (o.json) std::cout << line << "\n";
     else
         std::cout << "frame benchmark: " << *o.enemies << " enemies, " << o.frames << " frames, " << sum / ms.size()

@@ -18,6 +18,7 @@ struct SimOptions {
     std::string assets;              // default: the game's assets folder
     std::string serverConfig;        // the server settings with the new-account values
     bool log = false;                // the game's log lines to standard error
+    bool census = false;             // after the benchmark frames: live objects by name, to standard error
 };
 
 // Reads the arguments (without the program name); false with a message
