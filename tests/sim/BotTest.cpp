@@ -23,6 +23,7 @@ namespace {
 class BotTest : public SimTest {
 protected:
     // The battle scene with the bot, the hero starting with `exp`, one harmless enemy far off.
+    // exp < 0: just past the first level, so the battle opens with a choice.
     void Open(float exp = 0) {
         session = std::make_unique<BattleSession>(*store);
         BattleSession::Setup setup;
@@ -30,7 +31,7 @@ protected:
         setup.seed = 5;
         setup.afterChapterStart = [exp] {
             OneWave(1, 1'000'000, 0, 0, 30);
-            GameData::UserData.Exp = exp;
+            GameData::UserData.Exp = exp >= 0 ? exp : static_cast<float>(GameData::FightData.front()->TotleLv + 1);
         };
         std::string error;
         ASSERT_TRUE(session->Open(setup, error)) << error;
@@ -55,7 +56,7 @@ protected:
 // A starting experience past level 1 opens the battle with a choice; the bot
 // presses the card of the skill it rates best, and the battle goes on.
 TEST_F(BotTest, BotPicksTheBestCardOfTheLevelUpChoice) {
-    Open(60);
+    Open(-1);
     EventManager::Subscriber(EventType::AddSkill, Handler(this, &BotTest::OnAddSkill));
     Frames(3);
     ASSERT_EQ(picked.size(), 1u);
