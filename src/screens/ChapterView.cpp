@@ -219,19 +219,21 @@ void ChapterView::InitLevelData() {
     hero.Exp = static_cast<float>(role.BaseExp);
     hero.Attack = role.BaseAttack;
 
-    // 7. Cultivation: each line's row at its level is assigned in turn, so
-    // the last line's row decides every one of these values.
+    // 7. Cultivation: each line's row at its level adds its values to the
+    // base. (Assigning them in turn would let the last line wipe the base
+    // values and every other line, so gold spent on those lines would buy
+    // nothing in battle.)
     for (size_t i = 0; i < GameData::CharUpgradeData.size(); ++i) {
         const int32_t id = GameData::CharUpgradeData.KeyAt(i);
         std::shared_ptr<CharUpgrade> r = GetCharUpDataByLv(id, GameData::LianTiAtributeLv[i]);
-        hero.Defened = r->def;
-        hero.Crt = r->crt;
-        hero.Miss = r->miss;
-        hero.CD = r->cd;
-        hero.Healthy = r->heal;
-        hero.HealLv = r->heallv;
-        hero.ExpBuf = static_cast<float>(r->expup);
-        hero.Exp = static_cast<float>(r->exp);
+        hero.Defened += r->def;
+        hero.Crt += r->crt;
+        hero.Miss += r->miss;
+        hero.CD += r->cd;
+        hero.Healthy += r->heal;
+        hero.HealLv += r->heallv;
+        hero.ExpBuf += static_cast<float>(r->expup);
+        hero.Exp += static_cast<float>(r->exp);
     }
 
     // 8. Experience per gem.

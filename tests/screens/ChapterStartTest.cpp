@@ -79,8 +79,8 @@ TEST_F(ChapterStartTest, AfterABattleEverythingIsBackAtItsLoadedValuesInFreshCop
     EXPECT_FALSE(SharesARecord(GameData::WaveCount, GameData::WaveCountCopy));
 }
 
-TEST_F(ChapterStartTest, TheHeroTakesTheLastCultivationLineAndTheLastUnlockedWeapon) {
-    // Two lines whose rows differ in every value: assignments, so the second decides.
+TEST_F(ChapterStartTest, EveryCultivationLineAddsToTheBaseAndTheLastUnlockedWeaponArms) {
+    // Two lines whose rows differ in every value: each adds its row at its level to the base.
     auto row = [](int32_t id, int32_t level, float v, int32_t expup) {
         auto r = std::make_shared<CharUpgrade>();
         r->id = id;
@@ -101,7 +101,11 @@ TEST_F(ChapterStartTest, TheHeroTakesTheLastCultivationLineAndTheLastUnlockedWea
     GameData::LianTiAtributeLv = {2, 2};
     RoleBaseData& role = GameData::UserLoginData.role_data;
     role.BaseAttack = 30;
-    role.BaseDefened = 99;
+    role.BaseDefened = 9;
+    role.BaseHealthy = 1;
+    role.BaseExp = 60;
+    role.BaseHealLv = 20;
+    role.BaseCrt = role.BaseMiss = role.BaseCD = role.BaseExpBuf = 0;
     // Weapons 1 and 3 unlocked, weapon 2 in use: the bonus is weapon 3's at its own level.
     GameData::WeaponInfoData[0].used = false;
     GameData::WeaponInfoData[1] = WeaponInfo{true, true, 5, GameData::AllWeapon.KeyAt(1), 0};
@@ -112,15 +116,16 @@ TEST_F(ChapterStartTest, TheHeroTakesTheLastCultivationLineAndTheLastUnlockedWea
     ASSERT_EQ(ChapterView::MissingLevelData(), "");
     ChapterView::InitLevelData();
     const Player& hero = GameData::UserData;
-    EXPECT_FLOAT_EQ(hero.Defened, 21);
-    EXPECT_FLOAT_EQ(hero.Crt, 22);
-    EXPECT_FLOAT_EQ(hero.Miss, 23);
-    EXPECT_FLOAT_EQ(hero.CD, 24);
-    EXPECT_EQ(hero.Healthy, 25);
-    EXPECT_EQ(hero.HealLv, 26);
-    EXPECT_FLOAT_EQ(hero.ExpBuf, 20);
-    EXPECT_FLOAT_EQ(hero.Exp, 27);
-    EXPECT_FLOAT_EQ(GameData::EeachExp, 120);  // an experience bonus of 20 % makes a gem worth 120
+    // line 1 at level 2 (11) plus line 2 at level 2 (21), on top of the base values
+    EXPECT_FLOAT_EQ(hero.Defened, 9 + 11 + 21);
+    EXPECT_FLOAT_EQ(hero.Crt, 12 + 22);
+    EXPECT_FLOAT_EQ(hero.Miss, 13 + 23);
+    EXPECT_FLOAT_EQ(hero.CD, 14 + 24);
+    EXPECT_EQ(hero.Healthy, 1 + 15 + 25);
+    EXPECT_EQ(hero.HealLv, 20 + 16 + 26);
+    EXPECT_FLOAT_EQ(hero.ExpBuf, 60 + 20);
+    EXPECT_FLOAT_EQ(hero.Exp, 60 + 17 + 27);
+    EXPECT_FLOAT_EQ(GameData::EeachExp, 180);  // an experience bonus of 80 % makes a gem worth 180
     EXPECT_EQ(hero.Attack, 30 + GameData::AllWeapon.ValueAt(2)[1]->attackbuf);
     EXPECT_EQ(hero.Hp, 777);       // hit points and speed keep the login's values
     EXPECT_FLOAT_EQ(hero.Speed, 3.5f);
