@@ -4,6 +4,8 @@
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
 #include "battle/SkillBase.h"
+#include "data/GameData.h"
+#include "engine/Navigation.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
 #include "sim/BattleSession.h"
@@ -20,7 +22,10 @@ protected:
         session = std::make_unique<BattleSession>(*store);
         BattleSession::Setup setup;
         setup.profile = account;
-        setup.afterChapterStart = [] { OneWave(1, 100000, 0, 0, 60); };
+        setup.afterChapterStart = [] {
+            OneWave(1, 100000, 0, 0, 60);
+            GameData::UserData.Exp = 0;  // no level-up choice to pause the battle
+        };
         std::string error;
         ASSERT_TRUE(session->Open(setup, error)) << error;
         Frames(1);
@@ -31,6 +36,7 @@ protected:
         // Out of the blade's reach, within the director's.
         enemy->transform().SetPosition(director->PlayerPosition() + engine::Vec3{6, 0, 0});
         enemy->defense = 0;
+        enemy->agent->canMove = false;  // it stays where the effects are put
         Frames(1);  // the session starts watching it
     }
     void Frames(int n) {
