@@ -413,15 +413,16 @@ def rush_boss_table():
 # ---------------------------------------------------------------- chapters
 
 # Enemy strength by chapter, measured with bladewave-sim over 20 seeds each
-# (bench/sim/balance.sh): a new account wins chapter 1 in about four
-# minutes, still clears chapter 8 but rarely chapter 11, and never the last
-# chapter, which an account with every line, weapon and rank at the top wins
-# about seven times in ten. The later waves bring stronger kinds of their
-# own, so the multipliers rise fast early and slowly late.
-CHAPTER_HP = [1.0, 1.3, 1.65, 2.0, 2.35, 2.65, 2.9, 3.1, 3.3, 3.5,
-              3.7, 3.9, 4.1, 4.35, 4.6]
-CHAPTER_ATTACK = [1.0, 1.15, 1.3, 1.45, 1.6, 1.75, 1.88, 2.0, 2.1, 2.2,
-                  2.3, 2.4, 2.5, 2.65, 2.8]
+# (bench/sim/balance.sh), every cultivation line adding its level's values:
+# a new account wins chapter 1 in about four minutes, still clears chapter 8
+# but seldom chapter 11, and never the last chapter, which an account with
+# every line, weapon and rank at the top wins more than eight times in ten.
+# The later waves bring stronger kinds of their own, so the multipliers
+# rise steadily rather than steeply.
+CHAPTER_HP = [1.0, 1.35, 1.75, 2.15, 2.55, 2.95, 3.3, 3.65, 4.0, 4.4,
+              4.8, 5.2, 5.7, 6.3, 7.2]
+CHAPTER_ATTACK = [1.0, 1.2, 1.4, 1.6, 1.8, 2.0, 2.2, 2.4, 2.6, 2.8,
+                  3.0, 3.3, 3.6, 3.9, 4.3]
 MOVE_TOP = 1.4  # movement grows geometrically to this at the last chapter
 
 CHAPTERS = [
