@@ -21,6 +21,9 @@
 #include "engine/SdlBackend.h"
 #include "engine/World.h"
 #include "net/ServerManager.h"
+#ifdef BW_HAVE_SIM
+#include "sim/AutoplayBot.h"
+#endif
 
 #ifndef BW_DEFAULT_ASSETS
 #define BW_DEFAULT_ASSETS "assets"
@@ -34,8 +37,8 @@ constexpr float kFrameTime = 1.0f / 60;
 }
 
 const char* Usage() {
-    return "usage: bladewave [--headless] [--seed N] [--script FILE] [--scene NAME] [--server URL]\n"
-           "                 [--assets DIR]\n"
+    return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
+           "                 [--server URL] [--assets DIR]\n"
            "       bladewave --check-tables DIR\n";
 }
 
@@ -52,6 +55,8 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
         };
         if (a == "--headless") {
             out.headless = true;
+        } else if (a == "--autoplay") {
+            out.autoplay = true;
         } else if (a == "--seed") {
             std::string v;
             if (!value(v)) return false;
@@ -150,6 +155,14 @@ int RunApp(const AppOptions& o) {
     {
         engine::World world;
         world.SetResources(&store);
+        if (o.autoplay) {
+#ifdef BW_HAVE_SIM
+            AutoplayBot::Enable(world);
+#else
+            std::cerr << "bladewave: --autoplay needs the simulator, which this build leaves out\n";
+            return 2;
+#endif
+        }
         GameStart::sceneOverride = o.scene;
         try {
             world.LoadSceneNow("Boot");

@@ -7,6 +7,7 @@
 // The command line of bladewave.
 struct AppOptions {
     bool headless = false;
+    bool autoplay = false;    // --autoplay: the autoplay bot plays every battle
     std::optional<std::uint64_t> seed;
     std::string script;       // --script FILE
     std::string scene;        // --scene NAME: the scene to start in (default the login)
