@@ -13,6 +13,7 @@
 #include "data/EventManager.h"
 #include "data/GameData.h"
 #include "data/LoadResources.h"
+#include "data/SkillUpgrade.h"
 #include "data/Util.h"
 #include "engine/Camera.h"
 #include "engine/Fields.h"
@@ -286,20 +287,7 @@ void GameMainController::SHENGJIJINENGCESHI() {
     if (!queue || queue->empty() || num < 0 || static_cast<size_t>(num) >= queue->size()) return;
     const SkillUp u = *(*queue)[num];
     // One upgrade step, exactly as the level-up choice applies it.
-    s.aoe += Util::GetValueRata(u.aoe, s.aoe);
-    s.cd -= Util::GetValueRata(u.cd, s.cd);
-    s.ejection += u.ejection;
-    s.count += u.count;
-    s.attack += Util::GetValueRata(u.attackbuf, s.attack);
-    s.staytime += Util::GetValueRata(u.staytime, s.staytime);
-    s.decelerateval -= Util::GetValueRata(u.decelerateval, s.decelerateval);
-    s.deceleratetime += Util::GetValueRata(u.deceleratetime, s.deceleratetime);
-    s.rotatespeed += Util::GetValueRata(u.rotatespeed, s.rotatespeed);
-    s.poisontime += u.poisontime;
-    s.repel += Util::GetValueRata(u.repel, s.repel);
-    s.frozen += Util::GetValueRata(u.frozen, s.frozen);
-    s.hurtinterval -= Util::GetValueRata(u.hurtinterval, s.hurtinterval);
-    s.lv += 1;
+    SkillUpgrade::Apply(s, u);
     engine::Log(skills.front()->name + std::to_string(u.ID) + u.desript);
     queue->erase(queue->begin() + num);
 }

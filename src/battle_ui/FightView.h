@@ -115,8 +115,6 @@ public:
     // The level that `exp` total experience reaches in the FightExp table:
     // the first row whose TotleLv is at least exp; 0 when none is.
     static int32_t LevelOf(float exp);
-    // One upgrade step applied to an owned skill (values and level).
-    static void ApplySkillUp(Skill& s, const SkillUp& u);
     // Turns the prop's skill into its super form (sign +1) or back (-1);
     // returns the skill changed (a fresh record when the hero has none of that id).
     static std::shared_ptr<Skill> ApplySuperProp(const SuperProp& prop, int sign);

@@ -9,6 +9,7 @@
 #include "data/GameData.h"
 #include "data/LoadResources.h"
 #include "data/MusicController.h"
+#include "data/SkillUpgrade.h"
 #include "data/Util.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Button.h"
@@ -131,24 +132,6 @@ void FightView::ShowSelectSkillView() {
     }
 }
 
-void FightView::ApplySkillUp(Skill& s, const SkillUp& u) {
-    // Each share is taken of the field's value just before its own change.
-    s.aoe += Util::GetValueRata(u.aoe, s.aoe);
-    s.cd -= Util::GetValueRata(u.cd, s.cd);
-    s.ejection += u.ejection;
-    s.count += u.count;
-    s.attack += Util::GetValueRata(u.attackbuf, s.attack);
-    s.staytime += Util::GetValueRata(u.staytime, s.staytime);
-    s.decelerateval -= Util::GetValueRata(u.decelerateval, s.decelerateval);
-    s.deceleratetime += Util::GetValueRata(u.deceleratetime, s.deceleratetime);
-    s.rotatespeed += Util::GetValueRata(u.rotatespeed, s.rotatespeed);
-    s.poisontime += u.poisontime;
-    s.repel += Util::GetValueRata(u.repel, s.repel);
-    s.frozen += Util::GetValueRata(u.frozen, s.frozen);
-    s.hurtinterval -= Util::GetValueRata(u.hurtinterval, s.hurtinterval);
-    s.lv += 1;
-}
-
 void FightView::Pick(const std::shared_ptr<RecordList<Skill>>& candidates, size_t index, size_t num) {
     if (index >= candidates->size()) return;
     const std::shared_ptr<Skill> s = (*candidates)[index];
@@ -158,7 +141,7 @@ void FightView::Pick(const std::shared_ptr<RecordList<Skill>>& candidates, size_
         RecordList<SkillUp>* rows = GameData::SkillExpLv.Find(key);
         if (rows && num < rows->size()) {
             const std::shared_ptr<SkillUp> u = (*rows)[num];
-            ApplySkillUp(*s, *u);
+            SkillUpgrade::Apply(*s, *u);
             EventManager::Fire(EventType::AddSkill, s);
             rows->erase(rows->begin() + static_cast<std::ptrdiff_t>(num));
             // At the top level the skill offers nothing more (and its super prop may drop).

@@ -83,8 +83,11 @@ void LoginServer::OnLoginReply(const std::string& text) {
         ShowTips(reply.code.empty() ? kRefusedText : reply.code);
         return;
     }
-    const RoleBaseData& role = reply.role_data;
-    Player& hero = GameData::UserData;
+    CopyBaseValues(reply.role_data, GameData::UserData);
+    RequestLianTiData();
+}
+
+void LoginServer::CopyBaseValues(const RoleBaseData& role, Player& hero) {
     hero.Hp = role.BaseHp;
     hero.Defened = role.BaseDefened;
     hero.Crt = role.BaseCrt;
@@ -96,7 +99,6 @@ void LoginServer::OnLoginReply(const std::string& text) {
     hero.ExpBuf = role.BaseExpBuf;
     hero.Exp = static_cast<float>(role.BaseExp);
     hero.Attack = role.BaseAttack;
-    RequestLianTiData();
 }
 
 void LoginServer::RequestLianTiData() {

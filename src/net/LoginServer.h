@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "data/Player.h"
+#include "data/RoleBaseData.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "net/NetworkInterface.h"
@@ -46,6 +48,9 @@ public:
     // The same choice over a given list: the address of the first interface
     // described "en0" or the first non-empty address, whichever comes first.
     static std::string GetMacAddress(const std::vector<NetworkInterface>& interfaces);
+
+    // The hero's values from the account's base values, as a login stores them.
+    static void CopyBaseValues(const RoleBaseData& role, Player& hero);
 
     // The reply handlers, each the continuation of one request.
     void OnLoginReply(const std::string& text);

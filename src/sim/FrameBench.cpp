@@ -7,6 +7,7 @@
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
 #include "battle_ui/FightView.h"
+#include "data/SkillUpgrade.h"
 #include "data/EventManager.h"
 #include "data/GameData.h"
 #include "data/LoadResources.h"
@@ -23,7 +24,7 @@ void AllSkillsAtTheTop() {
         if (!s) continue;
         s->ishave = true;
         if (RecordList<SkillUp>* rows = GameData::SkillExpLv.Find(s->ID)) {
-            for (const auto& u : *rows) FightView::ApplySkillUp(*s, *u);
+            for (const auto& u : *rows) SkillUpgrade::Apply(*s, *u);
             rows->clear();
         }
         for (const auto& p : GameData::AllProp)

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/LoginServer.h"
 #include "data/GameData.h"
 #include "data/TableJson.h"
 
@@ -257,18 +258,7 @@ void SimProfile::ApplyToGameData() const {
     login.role_data = role;
     GameData::UserLoginData = login;
     // The hero's values from the base values, as the login reply stores them.
-    Player& hero = GameData::UserData;
-    hero.Hp = role.BaseHp;
-    hero.Defened = role.BaseDefened;
-    hero.Crt = role.BaseCrt;
-    hero.Speed = role.BaseSpeed;
-    hero.Miss = role.BaseMiss;
-    hero.CD = role.BaseCD;
-    hero.Healthy = role.BaseHealthy;
-    hero.HealLv = role.BaseHealLv;
-    hero.ExpBuf = role.BaseExpBuf;
-    hero.Exp = static_cast<float>(role.BaseExp);
-    hero.Attack = role.BaseAttack;
+    LoginServer::CopyBaseValues(role, GameData::UserData);
     GameData::LianTiAtributeLv = attribute_levels;
     GameData::WeaponInfoData = weapons;
     std::stable_sort(GameData::WeaponInfoData.begin(), GameData::WeaponInfoData.end(),
