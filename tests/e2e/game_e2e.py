@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Plays the whole game end to end: the real game server on a fresh SQLite
+database and the real client, headless, driven by a script with the
+autoplay bot in its battles.
+
+  game_e2e.py purchases|refusals|battle --client BIN --server BIN --root DIR
+
+purchases: a rich account logs in, sees its currencies, buys a cultivation
+  level, casts souls into its weapon, strengthens a skill, opens a chest,
+  switches the music off; the server keeps every step, and a fresh login
+  shows the same currencies and levels.
+refusals: a poor account meets every refusal with its message.
+battle: the bot plays chapter 1 to its end; the win reaches the server,
+  chapter 2 opens, and a fresh login still has the progress.
+"""
+import argparse
+import json
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+SEED = "1"
+
+
+class Game:
+    def __init__(self, args, work, role, fragments):
+        self.args = args
+        self.work = work
+        self.db = os.path.join(work, "accounts.db")
+        with open(os.path.join(args.root, "config", "server.json"), encoding="utf-8") as f:
+            config = json.load(f)
+        config["new_account"]["role"].update(role)
+        config["new_account"]["fragments"] = fragments
+        self.config = os.path.join(work, "server.json")
+        with open(self.config, "w", encoding="utf-8") as f:
+            json.dump(config, f)
+        self.server = None
+        self.port = None
+        self.runs = 0
+
+    def start_server(self):
+        log = open(os.path.join(self.work, "server.log"), "w")
+        self.server = subprocess.Popen(
+            [self.args.server, "--listen", "127.0.0.1:0", "--db", "sqlite:" + self.db,
+             "--tables", os.path.join(self.args.root, "assets", "tables"), "--config", self.config,
+             "--threads", "2"],
+            stdout=subprocess.PIPE, stderr=log, text=True)
+        line = self.server.stdout.readline()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            self.stop_server()
+            sys.exit("the server did not start: " + line + open(os.path.join(self.work, "server.log")).read())
+        self.port = m.group(1)
+
+    def stop_server(self):
+        if self.server:
+            self.server.terminate()
+            try:
+                self.server.wait(10)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+            self.server = None
+
+    def play(self, name, script):
+        """Runs the client on `script`; the run must end with exit code 0."""
+        self.runs += 1
+        path = os.path.join(self.work, "%d-%s.script" % (self.runs, name))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(script)
+        cmd = [self.args.client, "--headless", "--autoplay", "--seed", SEED, "--script", path,
+               "--server", "http://127.0.0.1:%s/" % self.port]
+        done = subprocess.run(cmd, capture_output=True, text=True, cwd=self.work)
+        if done.returncode != 0:
+            sys.stderr.write(done.stdout + done.stderr)
+            fail("%s: the client ended with %d" % (name, done.returncode))
+        return done.stdout + done.stderr
+
+    def account(self):
+        with sqlite3.connect(self.db) as c:
+            c.row_factory = sqlite3.Row
+            rows = c.execute("SELECT * FROM accounts").fetchall()
+            if len(rows) != 1:
+                fail("expected one account, found %d" % len(rows))
+            uid = rows[0]["uid"]
+            return {
+                "role": dict(rows[0]),
+                "attributes": dict(c.execute("SELECT attr_id, level FROM attributes WHERE uid=?", (uid,)).fetchall()),
+                "weapons": {r[0]: (r[1], r[2]) for r in c.execute(
+                    "SELECT weapon_id, lvl, exp FROM weapons WHERE uid=?", (uid,))},
+                "skills": {(r[0], r[1]): r[2] for r in c.execute(
+                    "SELECT skill_id, slot, level FROM skill_ranks WHERE uid=?", (uid,))},
+                "fragments": dict(c.execute("SELECT item_id, num FROM fragments WHERE uid=?", (uid,)).fetchall()),
+            }
+
+
+def fail(message):
+    sys.exit("FAIL: " + message)
+
+
+def check(cond, message):
+    if not cond:
+        fail(message)
+
+
+MAIN = "Canvas/EnterGameView"
+GOLD = MAIN + "/TopBar/Gold/GoldVal"
+LINGSHI = MAIN + "/TopBar/LingShi/LingShiVal"
+TIPS = "Canvas/Tips"
+
+
+def login(gold, lingshi):
+    return "wait 3\nexpect %s %d\nexpect %s %d\n" % (GOLD, gold, LINGSHI, lingshi)
+
+
+def purchases(args, work):
+    rich = {"Gold": 100000, "LingHun": 100000, "LingShi": 100000}
+    g = Game(args, work, rich, 1000)
+    g.start_server()
+    try:
+        g.play("purchases", login(100000, 100000) + """
+# cultivation: the first line one level up
+press Canvas/EnterGameView/Nav/BtnRenWuPeiYang
+wait 0.5
+press Canvas/RenWuPeiYang/Box/Attributes/Atribute1
+wait 0.3
+press Canvas/RenWuPeiYang/Box/BtnShengJi
+wait 1
+expect Canvas/RenWuPeiYang/Box/Card/ZiLiVal LV2
+press Canvas/RenWuPeiYang/Box/Close
+wait 0.5
+# weapon: souls cast into the first blade
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+press Canvas/WeaponView/Box/Btnlvup
+wait 1
+press Canvas/WeaponView/Box/Close
+wait 0.5
+# skill: the first skill's first attribute
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+press Canvas/SkillView/Box/Attr/BtnQiangHua
+wait 1
+press Canvas/SkillView/Box/Close
+wait 0.5
+# shop: a chest bought with spirit stones, opened and collected
+press Canvas/EnterGameView/Nav/BtnShopView
+wait 0.5
+press Canvas/ShopView/Box/WuPin3/BtnWuPin3
+wait 1
+# the chests come one by one: each is tapped open
+tap 360 350
+wait 1
+tap 360 350
+wait 1
+tap 360 350
+wait 1.5
+press Canvas/ShopView/QiuYuanView/Box/BtnLingQu
+wait 1
+press Canvas/ShopView/Box/Close
+wait 0.5
+# settings: music off
+press Canvas/EnterGameView/TopBar/BtnSetting
+wait 0.5
+press Canvas/Setting/Box/Row1/YinYueKai
+wait 0.3
+expect Canvas/Setting/Box/Row1/YinYueGuan/Text 关
+press Canvas/Setting/Box/Back
+wait 0.5
+quit
+""")
+        a = g.account()
+        role = a["role"]
+        check(role["Gold"] < 100000, "the cultivation level cost no gold: %d" % role["Gold"])
+        check(a["attributes"].get(1) == 2, "cultivation line 1 is at %s, not 2" % a["attributes"].get(1))
+        check(role["LingHun"] < 100000, "the weapon took no souls")
+        check(a["weapons"][1] != (1, 0), "weapon 1 did not grow: %s" % (a["weapons"][1],))
+        check(a["skills"].get((1, 0)) == 2, "skill 1 attribute 1 is at %s, not 2" % a["skills"].get((1, 0)))
+        check(role["LingShi"] < 100000, "the chest cost no spirit stones")
+        check(sum(a["fragments"].values()) < 40 * 1000, "the skill took no fragments")
+
+        # A fresh login shows what the server kept.
+        g.play("fresh-login", login(role["Gold"], role["LingShi"]) + """
+press Canvas/EnterGameView/Nav/BtnRenWuPeiYang
+wait 0.5
+press Canvas/RenWuPeiYang/Box/Attributes/Atribute1
+wait 0.3
+expect Canvas/RenWuPeiYang/Box/Card/ZiLiVal LV2
+quit
+""")
+        check(g.account() == a, "a login without purchases changed the account")
+    finally:
+        g.stop_server()
+
+
+def refusals(args, work):
+    poor = {"Gold": 0, "LingHun": 0, "LingShi": 0}
+    g = Game(args, work, poor, 0)
+    g.start_server()
+    try:
+        g.play("refusals", login(0, 0) + """
+# a locked chapter
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter2
+wait 0.3
+press Canvas/ChapterView/StartBtn
+wait 0.3
+expect %(tips)s 請通過前面的関卡
+press Canvas/ChapterView/ReturnBtn
+wait 2
+# too little gold
+press Canvas/EnterGameView/Nav/BtnRenWuPeiYang
+wait 0.5
+press Canvas/RenWuPeiYang/Box/Attributes/Atribute1
+wait 0.3
+press Canvas/RenWuPeiYang/Box/BtnShengJi
+wait 1
+expect %(tips)s 锐金不足,无法升级
+press Canvas/RenWuPeiYang/Box/Close
+wait 2
+# too few souls
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+press Canvas/WeaponView/Box/Btnlvup
+wait 1
+expect %(tips)s 灵魂不足，无法铸魂
+press Canvas/WeaponView/Box/Close
+wait 2
+# too few fragments
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+press Canvas/SkillView/Box/Attr/BtnQiangHua
+wait 1
+expect %(tips)s 碎片不足,无法充值
+press Canvas/SkillView/Box/Close
+wait 2
+# too few spirit stones
+press Canvas/EnterGameView/Nav/BtnShopView
+wait 0.5
+press Canvas/ShopView/Box/WuPin3/BtnWuPin3
+wait 1
+expect %(tips)s 靈石不足
+quit
+""" % {"tips": TIPS})
+        a = g.account()
+        role = a["role"]
+        check((role["Gold"], role["LingHun"], role["LingShi"], role["CurChapterLv"]) == (0, 0, 0, 1),
+              "a refused step changed the account: %s" % role)
+        check(a["attributes"].get(1, 1) == 1 and a["skills"].get((1, 0), 1) == 1,
+              "a refused step raised a level")
+    finally:
+        g.stop_server()
+
+
+def battle(args, work):
+    rich = {"Gold": 100000, "LingHun": 100000, "LingShi": 100000}
+    g = Game(args, work, rich, 1000)
+    g.start_server()
+    try:
+        out = g.play("battle", login(100000, 100000) + """
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter1
+wait 0.3
+press Canvas/ChapterView/StartBtn
+# the bot plays chapter 1 to its end and collects: back on the chapter list
+wait 270
+press Canvas/ChapterView/Scroll/Content/Chapter2
+wait 0.3
+quit
+""")
+        check("结束" in out, "the battle did not end with every enemy down:\n" + out[-2000:])
+        a = g.account()
+        role = a["role"]
+        check(role["CurChapterLv"] == 2, "the server has chapter %d open, not 2" % role["CurChapterLv"])
+        check(role["Gold"] > 100000 and role["LingHun"] > 100000 and role["LingShi"] > 100000,
+              "the win's rewards did not reach the server: %s" % role)
+
+        # After a restart the progress is there: the currencies, and chapter 2 starts.
+        g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter2
+wait 0.3
+press Canvas/ChapterView/StartBtn
+wait 2
+# the battle scene is open: chapter 2 was let through
+expect Canvas/WaveCountText 第1波
+quit
+""")
+    finally:
+        g.stop_server()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("case", choices=["purchases", "refusals", "battle"])
+    p.add_argument("--client", required=True)
+    p.add_argument("--server", required=True)
+    p.add_argument("--root", required=True)
+    p.add_argument("--keep", help="keep the run's files in this folder")
+    args = p.parse_args()
+    args.client, args.server, args.root = (os.path.abspath(x) for x in (args.client, args.server, args.root))
+    case = {"purchases": purchases, "refusals": refusals, "battle": battle}[args.case]
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+        case(args, args.keep)
+    else:
+        with tempfile.TemporaryDirectory(prefix="bw-e2e-") as work:
+            case(args, work)
+    print("ok:", args.case)
+
+
+if __name__ == "__main__":
+    main()
