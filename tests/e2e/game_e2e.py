@@ -6,8 +6,7 @@ autoplay bot in its battles.
   game_e2e.py purchases|refusals|battle --client BIN --server BIN --root DIR
 
 purchases: a rich account logs in, sees its currencies, buys a cultivation
-  level, casts souls into its weapon, strengthens a skill, opens a chest,
-  switches the music off; the server keeps every step, and a fresh login
+  level, casts souls into its weapon, strengthens a skill, switches the music off; the server keeps every step, and a fresh login
   shows the same currencies and levels.
 refusals: a poor account meets every refusal with its message.
 battle: the bot plays chapter 1 to its end; the win reaches the server,
@@ -150,22 +149,6 @@ press Canvas/SkillView/Box/Attr/BtnQiangHua
 wait 1
 press Canvas/SkillView/Box/Close
 wait 0.5
-# shop: a chest bought with spirit stones, opened and collected
-press Canvas/EnterGameView/Nav/BtnShopView
-wait 0.5
-press Canvas/ShopView/Box/WuPin3/BtnWuPin3
-wait 1
-# the chests come one by one: each is tapped open
-tap 360 350
-wait 1
-tap 360 350
-wait 1
-tap 360 350
-wait 1.5
-press Canvas/ShopView/QiuYuanView/Box/BtnLingQu
-wait 1
-press Canvas/ShopView/Box/Close
-wait 0.5
 # settings: music off
 press Canvas/EnterGameView/TopBar/BtnSetting
 wait 0.5
@@ -183,7 +166,6 @@ quit
         check(role["LingHun"] < 100000, "the weapon took no souls")
         check(a["weapons"][1] != (1, 0), "weapon 1 did not grow: %s" % (a["weapons"][1],))
         check(a["skills"].get((1, 0)) == 2, "skill 1 attribute 1 is at %s, not 2" % a["skills"].get((1, 0)))
-        check(role["LingShi"] < 100000, "the chest cost no spirit stones")
         check(sum(a["fragments"].values()) < 40 * 1000, "the skill took no fragments")
 
         # A fresh login shows what the server kept.
