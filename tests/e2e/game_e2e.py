@@ -6,8 +6,10 @@ autoplay bot in its battles.
   game_e2e.py purchases|refusals|battle --client BIN --server BIN --root DIR
 
 purchases: a rich account logs in, sees its currencies, buys a cultivation
-  level, casts souls into its weapon, strengthens a skill, switches the music off; the server keeps every step, and a fresh login
-  shows the same currencies and levels.
+  level, casts souls into its weapon, strengthens a skill, opens a chest,
+  switches the music off; the server keeps every step it is told of (the
+  chest is the client's own), and a fresh login shows the same currencies
+  and levels.
 refusals: a poor account meets every refusal with its message.
 battle: the bot plays chapter 1 to its end; the win reaches the server,
   chapter 2 opens, and a fresh login still has the progress.
@@ -149,6 +151,30 @@ press Canvas/SkillView/Box/Attr/BtnQiangHua
 wait 1
 press Canvas/SkillView/Box/Close
 wait 0.5
+# shop: a chest bought with spirit stones; its five fragments are shown
+# one by one, then the list of them is collected
+press Canvas/EnterGameView/Nav/BtnShopView
+wait 0.5
+press Canvas/ShopView/Box/WuPin3/BtnWuPin3
+wait 0.5
+expect Canvas/ShopView/Box/Have/Lingshitext 99850
+press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+press Canvas/ShopView/QiuYuanView/Box/BtnLingQu
+wait 0.5
+press Canvas/ShopView/Box/Close
+wait 0.5
+expect Canvas/EnterGameView/TopBar/LingShi/LingShiVal 99850
 # settings: music off
 press Canvas/EnterGameView/TopBar/BtnSetting
 wait 0.5
@@ -249,6 +275,10 @@ quit
 def battle(args, work):
     rich = {"Gold": 100000, "LingHun": 100000, "LingShi": 100000}
     g = Game(args, work, rich, 1000)
+    # The first win of chapter 1 pays the highest-chapter reward.
+    with open(g.config, encoding="utf-8") as f:
+        reward = json.load(f)["rewards"]["highest_chapter"]
+    won = {k: rich[k] + reward[k] + reward[k + "_per_chapter"] for k in rich}
     g.start_server()
     try:
         out = g.play("battle", login(100000, 100000) + """
@@ -261,14 +291,26 @@ press Canvas/ChapterView/StartBtn
 wait 270
 press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
+press Canvas/ChapterView/ReturnBtn
+wait 0.5
+expect %(gold)s %(Gold)d
+expect %(lingshi)s %(LingShi)d
+# the kills of this run complete the first achievement: claimed on the spot
+press Canvas/EnterGameView/Nav/BtnChengJiuView
+wait 0.5
+press Canvas/ChengJiuView/Box/Scroll/Content/Item/NotGet/Get
+wait 0.3
+press Canvas/ChengJiuView/Box/Close
+wait 0.5
+expect %(lingshi)s %(claimed)d
 quit
-""")
+""" % dict(won, gold=GOLD, lingshi=LINGSHI, claimed=won["LingShi"] + 20))
         check("结束" in out, "the battle did not end with every enemy down:\n" + out[-2000:])
         a = g.account()
         role = a["role"]
         check(role["CurChapterLv"] == 2, "the server has chapter %d open, not 2" % role["CurChapterLv"])
-        check(role["Gold"] > 100000 and role["LingHun"] > 100000 and role["LingShi"] > 100000,
-              "the win's rewards did not reach the server: %s" % role)
+        check({k: role[k] for k in won} == won, "the server holds %s after the win, not %s" %
+              ({k: role[k] for k in won}, won))
 
         # After a restart the progress is there: the currencies, and chapter 2 starts.
         g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
