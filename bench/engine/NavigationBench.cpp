@@ -57,9 +57,15 @@ void BM_Agents(benchmark::State& state) {
     }
     for (int i = 0; i < 30; ++i) world.Frame(1.0f / 60);
     std::uint64_t before = world.navigation().FieldsBuilt();
-    for (auto _ : state) world.Frame(1.0f / 60);
+    std::uint64_t contacts = 0;
+    for (auto _ : state) {
+        world.Frame(1.0f / 60);
+        contacts += world.navigation().LastContacts();
+    }
     state.counters["fields/frame"] = benchmark::Counter(
         static_cast<double>(world.navigation().FieldsBuilt() - before), benchmark::Counter::kAvgIterations);
+    state.counters["contacts/frame"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Agents)->Arg(10000)->Unit(benchmark::kMillisecond);
 

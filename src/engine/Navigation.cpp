@@ -131,6 +131,20 @@ void NavAgent::Fields(FieldVisitor& v) {
     v("canMove", canMove);
     v("repathRate", repathRate);
     v("stopDistance", stopDistance);
+    v("radius", radius);
+    v("keepOut", keepOut);
+}
+
+float NavAgent::StopRange() const {
+    return keepOut > 0 ? std::max(stopDistance, keepOut + std::max(0.0f, radius)) : stopDistance;
+}
+
+void NavAgent::OnEnable() {
+    if (World* w = gameObject().GetWorld()) w->navigation().Register(this);
+}
+
+void NavAgent::OnDisable() {
+    if (World* w = gameObject().GetWorld()) w->navigation().Unregister(this);
 }
 
 void NavAgent::SearchPath() {
@@ -148,27 +162,63 @@ void NavAgent::Update() {
         nextSearch_ = nextSearch_ < 0 || nextSearch_ + rate < now ? now + rate : nextSearch_ + rate;
         SearchPath();
     }
-    if (!canMove || !HasDestination()) return;
-    float step = maxSpeed * Time::DeltaTime();
-    if (step <= 0) return;
     Transform& t = transform();
-    Vec3 pos = t.Position();
-    Vec2 p = pos.xy(), to = destination.xy();
-    float dist = Distance(p, to);
-    if (dist <= stopDistance) return;
-    float maxStep = std::min(step, dist - stopDistance);
-    Vec2 next;
-    if (straight_) {
-        next = MoveTowards(p, to, maxStep);
-    } else {
-        World* w = gameObject().GetWorld();
-        Vec2 dir = w ? w->navigation().Direction(p, to, false) : (to - p).Normalized();
-        next = dist <= maxStep ? to : p + dir * maxStep;
+    World* w = World::Current();  // this object's, while its hooks run
+    const Vec3 pos = t.Position();
+    const Vec2 p = pos.xy();
+    const float dt = Time::DeltaTime();
+    const bool moving = canMove && dt > 0;
+    Vec2 next = p;
+    if (moving && HasDestination()) {
+        const float step = maxSpeed * dt;
+        const Vec2 to = destination.xy();
+        const float dist = Distance(p, to);
+        const float stop = StopRange();
+        if (step > 0 && dist > stop) {
+            const float maxStep = std::min(step, dist - stop);
+            if (straight_) {
+                next = MoveTowards(p, to, maxStep);
+            } else {
+                Vec2 dir = w ? w->navigation().Direction(p, to, false) : (to - p).Normalized();
+                next = dist <= maxStep ? to : p + dir * maxStep;
+            }
+        }
     }
-    t.SetPosition({next.x, next.y, pos.z});
+    // Then the push off the crowd that the last frame gave it.
+    const Vec2 stood = w ? w->navigation().Moved(*this, p, next, moving) : next;
+    if (stood != p) t.SetPosition({stood.x, stood.y, pos.z});
 }
 
-// --- shared flow fields ---
+// --- the crowd and the shared flow fields ---
+
+namespace {
+// Each agent looks at this many others at most per frame, and moves at most
+// its radius (or kMinPush) per frame through being pushed.
+constexpr int kMaxVisits = 64;
+constexpr int kMaxLargeVisits = 512;  // a boss among a crowd
+constexpr float kMinPush = 0.1f;
+// The share of an overlap put right in one frame: crowds settle over a few
+// frames rather than jolt.
+constexpr float kStiffness = 0.5f;
+// An agent held up by its neighbours still leans on them with this share of
+// its step: the ones in front give way round what they chase, so a crowd
+// closes round it rather than queueing on one side.
+constexpr float kLean = 0.1f;
+// The grid of cells over the crowd has at most this many cells per agent
+// (or kMinCells); a crowd spread wider gets larger cells.
+constexpr double kCellsPerAgent = 4;
+constexpr double kMinCells = 4096;
+
+// Two agents on the very same point part along a direction fixed by the pair.
+Vec2 PartingDirection(std::int32_t a, std::int32_t b) {
+    std::uint32_t lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
+    std::uint32_t h = lo * 2654435761u ^ (hi + 0x9e3779b9u) * 40503u;
+    float angle = static_cast<float>(h % 3600u) * 0.1f * kDegToRad;
+    Vec2 d{std::cos(angle), std::sin(angle)};
+    return a < b ? d : -d;
+}
+}  // namespace
+
 
 struct Navigation::Impl {
     std::vector<Pathfinder*> pathfinders;
@@ -179,24 +229,100 @@ struct Navigation::Impl {
         std::vector<std::uint8_t> dir;  // per node: the neighbour to step to, kNone when none
         std::uint64_t lastUse = 0;
     };
-    mutable std::vector<Field> fields;
+    mutable std::vector<Field> fields;  // at most kMaxFields, reserved: they stay put
+    static constexpr size_t kMaxFields = 8;
     mutable std::uint64_t uses = 0;
+    // The last destination asked for (every chaser asks for the same one).
+    struct LastWay {
+        const GridGraph* graph = nullptr;
+        std::uint32_t version = 0;
+        Vec2 to;
+        int node = -1;
+        Field* field = nullptr;
+    };
+    mutable LastWay last;
     mutable std::uint64_t built = 0;
     // Scratch of the search.
     mutable std::vector<std::uint32_t> cost;
     mutable std::vector<std::vector<int>> buckets;
+
+    // The agents, in a fixed order (a removed one's slot takes the last).
+    std::vector<NavAgent*> agents;
+    // The neighbours an agent touches, as the directions to them (a list
+    // per agent through `next`, rebuilt every pass).
+    struct Touch {
+        Vec2 toward;
+        std::int32_t next;
+    };
+    std::vector<Touch> touches;
+
+    // What KeepApart knows of each agent, in agent order.
+    struct Body {
+        Vec2 p;          // position
+        Vec2 step;       // its own step of this frame
+        Vec2 push;       // the displacement gathered
+        Vec2 dest;       // its destination, when it keeps out of the room there
+        float keepOut = 0;  // that room (0: none)
+        float r = 0;
+        bool movable = false;
+        std::int32_t touch = -1;  // its first in `touches`
+        std::uint32_t pass = 0;   // the KeepApart pass it was set for
+        Vec2 pending;             // the push it takes at its next Update
+
+        void Set(const NavAgent& a, Vec2 position, Vec2 ownStep, std::uint32_t forPass) {
+            p = position;
+            step = ownStep;
+            push = {};
+            touch = -1;
+            movable = a.canMove;
+            keepOut = a.keepOut;  // with no destination (not a number) it keeps no room
+            dest = a.destination.xy();
+            r = a.radius;  // checked when the crowd is gathered
+            pass = forPass;
+        }
+    };
+    void Touching(Body& b, Vec2 toward) {
+        touches.push_back({toward, b.touch});
+        b.touch = static_cast<std::int32_t>(touches.size() - 1);
+    }
+    // Takes back what of an agent's own step walked into the neighbours it
+    // touches, keeping what slides past them. Even a neighbour walking the
+    // same way is not followed this close: the two part, then walk on.
+    void StopWalkingIntoNeighbours(Body& b) const {
+        if (b.touch < 0 || b.step == Vec2{}) return;
+        Vec2 left = b.step;
+        for (int round = 0; round < 3; ++round)
+            for (std::int32_t k = b.touch; k >= 0; k = touches[k].next) {
+                const float into = Dot(left, touches[k].toward);
+                if (into > 0) left -= touches[k].toward * into;
+            }
+        // Still leaning on one: wedged, the whole step is taken back.
+        for (std::int32_t k = b.touch; k >= 0; k = touches[k].next)
+            if (Dot(left, touches[k].toward) > 1e-6f) left = {};
+        b.push -= (b.step - left) * (1 - kLean);
+    }
+    // What the neighbour search reads, packed, in cell order.
+    struct Spot {
+        float x, y, r;
+        std::uint32_t body;  // index in `bodies`
+    };
+    std::vector<Body> bodies;  // one per agent, in agent order
+    std::uint32_t pass = 1;    // KeepApart passes so far, plus one
+    std::vector<Spot> unsorted, spots;
+    std::vector<std::uint32_t> cellOf, cellStart;
+    std::uint64_t contacts = 0;
 
     const GridGraph* Graph() const {
         for (Pathfinder* p : pathfinders)
             if (!p->graphs.empty() && p->graphs.front().Scanned()) return &p->graphs.front();
         return nullptr;
     }
-    const Field& FieldFor(const GridGraph& g, int dest) const;
+    Field& FieldFor(const GridGraph& g, int dest) const;
 };
 
 // Dijkstra from the destination over the grid (steps cost 10, diagonals 14,
 // no corner cutting) with a bucket queue; every node learns its next step.
-const Navigation::Impl::Field& Navigation::Impl::FieldFor(const GridGraph& g, int dest) const {
+Navigation::Impl::Field& Navigation::Impl::FieldFor(const GridGraph& g, int dest) const {
     ++uses;
     for (Field& f : fields)
         if (f.version == g.version && f.dest == dest) {
@@ -204,7 +330,7 @@ const Navigation::Impl::Field& Navigation::Impl::FieldFor(const GridGraph& g, in
             return f;
         }
     Field* slot = nullptr;
-    if (fields.size() < 8) {
+    if (fields.size() < kMaxFields) {
         fields.emplace_back();
         slot = &fields.back();
     } else {
@@ -254,7 +380,220 @@ const Navigation::Impl::Field& Navigation::Impl::FieldFor(const GridGraph& g, in
     return *slot;
 }
 
-Navigation::Navigation() : impl_(std::make_unique<Impl>()) {}
+// --- keeping agents apart ---
+
+
+void Navigation::Register(NavAgent* a) {
+    if (a->crowdSlot >= 0) return;
+    a->crowdSlot = static_cast<std::int32_t>(impl_->agents.size());
+    impl_->agents.push_back(a);
+    impl_->bodies.emplace_back();
+}
+
+void Navigation::Unregister(NavAgent* a) {
+    auto& v = impl_->agents;
+    std::int32_t slot = a->crowdSlot;
+    if (slot < 0 || slot >= static_cast<std::int32_t>(v.size()) || v[slot] != a) return;
+    v[slot] = v.back();
+    v[slot]->crowdSlot = slot;
+    v.pop_back();
+    impl_->bodies[slot] = impl_->bodies.back();
+    impl_->bodies.pop_back();
+    a->crowdSlot = -1;
+}
+
+std::uint64_t Navigation::LastContacts() const { return impl_->contacts; }
+
+void Navigation::KeepApart(float dt) {
+    Impl& m = *impl_;
+    m.contacts = 0;
+    m.touches.clear();
+    if (dt <= 0 || m.agents.empty()) return;  // paused: nothing moves
+
+    // The bodies as the agents' own steps left them (read from the agents
+    // whose Update did not run), packed for the search, and the bounds of
+    // the crowd.
+    const size_t n = m.agents.size();
+    auto& bodies = m.bodies;
+    auto& in = m.unsorted;
+    in.resize(n);
+    std::uint32_t count = 0;
+    float radiusSum = 0;
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (size_t i = 0; i < n; ++i) {
+        Impl::Body& b = bodies[i];
+        if (b.pass != m.pass) b.Set(*m.agents[i], m.agents[i]->transform().Position().xy(), {}, m.pass);
+        if (!(b.r > 0 && b.r < 1e6f && std::isfinite(b.p.x + b.p.y))) b.r = 0;  // no body
+        if (b.r > 0) {
+            radiusSum += b.r;
+            in[count++] = {b.p.x, b.p.y, b.r, static_cast<std::uint32_t>(i)};
+            lo = {std::min(lo.x, b.p.x), std::min(lo.y, b.p.y)};
+            hi = {std::max(hi.x, b.p.x), std::max(hi.y, b.p.y)};
+        }
+    }
+    ++m.pass;
+
+    if (count > 1) {
+        // A grid over the crowd, its cells as wide as two ordinary bodies
+        // (bodies up to twice the mean radius; larger ones, the bosses, look
+        // for their own neighbours), larger when the crowd is spread wide.
+        const float mean = radiusSum / static_cast<float>(count);
+        float ordinary = 0, largest = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (in[i].r <= 2 * mean) ordinary = std::max(ordinary, in[i].r);
+            largest = std::max(largest, in[i].r);
+        }
+        double cell = std::max(0.05, 2.0 * ordinary);
+        const double maxCells = std::max(kMinCells, kCellsPerAgent * static_cast<double>(count));
+        double cols = 0, rows = 0;
+        for (;;) {
+            cols = std::floor((hi.x - lo.x) / cell) + 1;
+            rows = std::floor((hi.y - lo.y) / cell) + 1;
+            if (cols * rows <= maxCells) break;
+            cell *= 1.5;
+        }
+        const float half = static_cast<float>(cell / 2);  // the largest ordinary radius the cells allow
+        const int w = static_cast<int>(cols), h = static_cast<int>(rows);
+        const float inv = static_cast<float>(1.0 / cell);
+        auto col = [&](float x) { return std::clamp(static_cast<int>((x - lo.x) * inv), 0, w - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>((y - lo.y) * inv), 0, h - 1); };
+        const std::uint32_t cells = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
+
+        // Counting sort into the cells, row by row, agent order within a
+        // cell. Filled from the back, so that afterwards cell c holds
+        // spots[start[c + 2], start[c + 3]).
+        auto& start = m.cellStart;
+        start.assign(cells + 3, 0);
+        m.cellOf.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            m.cellOf[i] = static_cast<std::uint32_t>(row(in[i].y) * w + col(in[i].x));
+            ++start[m.cellOf[i] + 2];
+        }
+        for (std::uint32_t c = 2; c < cells + 2; ++c) start[c] += start[c - 1];
+        m.spots.resize(count);
+        for (std::uint32_t i = count; i-- > 0;) m.spots[--start[m.cellOf[i] + 2]] = in[i];
+        start[cells + 2] = count;
+        const auto cellBegin = [&](std::uint32_t c) { return start[std::min(c, cells) + 2]; };
+
+        auto touching = [](const Impl::Spot& si, const Impl::Spot& sj) {
+            const float dx = si.x - sj.x, dy = si.y - sj.y, sum = si.r + sj.r;
+            return dx * dx + dy * dy < sum * sum;
+        };
+        // One pair that touches: pushed apart, and each notes the other's direction.
+        auto pair = [&](const Impl::Spot& si, const Impl::Spot& sj) {
+            const Vec2 d{si.x - sj.x, si.y - sj.y};
+            const float sum = si.r + sj.r;
+            const float d2 = d.LengthSquared();
+            Impl::Body& bi = bodies[si.body];
+            Impl::Body& bj = bodies[sj.body];
+            if (!bi.movable && !bj.movable) return;
+            ++m.contacts;
+            const float dist = std::sqrt(d2);
+            const Vec2 away = dist > 1e-6f ? d / dist
+                                           : PartingDirection(static_cast<std::int32_t>(si.body),
+                                                              static_cast<std::int32_t>(sj.body));
+            // Neither walks on into the other (see StopWalkingIntoNeighbours)...
+            if (bi.movable) m.Touching(bi, -away);
+            if (bj.movable) m.Touching(bj, away);
+            // ...and the overlap is shared out (all of it to the one that may
+            // move when the other may not).
+            const float overlap = (sum - dist) * kStiffness;
+            const float share = bj.movable ? (bi.movable ? 0.5f : 0.0f) : 1.0f;
+            bi.push += away * (overlap * share);
+            bj.push -= away * (overlap * (1 - share));
+        };
+
+        const std::uint32_t uw = static_cast<std::uint32_t>(w);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const Impl::Spot si = m.spots[i];
+            const std::uint32_t cx = static_cast<std::uint32_t>(col(si.x));
+            const std::uint32_t c = static_cast<std::uint32_t>(row(si.y)) * uw + cx;
+            if (si.r <= half) {
+                // Ordinary bodies meet ordinary ones in the cells ahead: the
+                // rest of their own, the next on the row, the three above
+                // (so each pair once).
+                const std::uint32_t left = cx > 0 ? 1 : 0, right = cx + 1 < uw ? 1 : 0;
+                const std::uint32_t ranges[2][2] = {{i + 1, cellBegin(c + 1 + right)},
+                                                    {cellBegin(c + w - left), cellBegin(c + w + 1 + right)}};
+                int visits = 0;
+                for (const auto& range : ranges)
+                    for (std::uint32_t k = range[0]; k < range[1] && visits < kMaxVisits; ++k, ++visits)
+                        if (touching(si, m.spots[k]) && m.spots[k].r <= half) pair(si, m.spots[k]);
+            } else {
+                // A large body looks round its whole reach: for every ordinary
+                // body, and for the large ones after it.
+                const float reach = si.r + largest;
+                const int x0 = col(si.x - reach), x1 = col(si.x + reach);
+                const int y0 = row(si.y - reach), y1 = row(si.y + reach);
+                int visits = 0;
+                for (int cy = y0; cy <= y1 && visits < kMaxLargeVisits; ++cy) {
+                    const std::uint32_t from = cellBegin(static_cast<std::uint32_t>(cy * w + x0));
+                    const std::uint32_t to = std::min(cellBegin(static_cast<std::uint32_t>(cy * w + x1 + 1)),
+                                                      from + static_cast<std::uint32_t>(kMaxLargeVisits - visits));
+                    visits += static_cast<int>(to - from);
+                    for (std::uint32_t k = from; k < to; ++k) {
+                        const Impl::Spot& sj = m.spots[k];
+                        if (k != i && (sj.r <= half || k > i) && touching(si, sj)) pair(si, sj);
+                    }
+                }
+            }
+        }
+    }
+
+    // The pushes, bounded and out of the room around the destination; each
+    // agent takes its own at the start of its next Update (where it reads and
+    // moves its transform anyway).
+    for (size_t i = 0; i < n; ++i) {
+        Impl::Body& b = bodies[i];
+        b.pending = {};
+        if (!b.movable) continue;
+        m.StopWalkingIntoNeighbours(b);
+        Vec2 push = b.push;
+        if (b.keepOut > 0) {
+            const Vec2 off = b.p + push - b.dest;
+            const float room = b.keepOut + b.r;
+            const float d2 = off.LengthSquared();
+            if (d2 < room * room) {
+                const float dist = std::sqrt(d2);
+                Vec2 out = dist > 1e-6f ? off / dist : (b.p - b.dest).Normalized();
+                if (out == Vec2{}) out = PartingDirection(static_cast<std::int32_t>(i), -1);
+                push += out * ((room - dist) * kStiffness);
+            }
+        }
+        const float len2 = push.LengthSquared();
+        if (!(len2 > 0)) continue;
+        const float limit = std::max(kMinPush, b.r);
+        if (len2 > limit * limit) push = push * (limit / std::sqrt(len2));
+        b.pending = push;
+    }
+}
+
+Vec2 Navigation::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove) {
+    Impl& m = *impl_;
+    if (a.crowdSlot < 0 || a.crowdSlot >= static_cast<std::int32_t>(m.bodies.size())) return to;
+    Impl::Body& b = m.bodies[a.crowdSlot];
+    // Never into blocked ground: slide along it, or stay.
+    const GridGraph* g = m.Graph();
+    const bool walls = g && g->blockedCount > 0;
+    auto blocked = [&](Vec2 spot) {
+        const int node = g->NodeAt(spot);
+        return node >= 0 && !g->Walkable(node);
+    };
+    auto clear = [&](Vec2 at, Vec2 q) {
+        if (!walls || q == at || !blocked(q) || blocked(at)) return q;
+        if (!blocked({q.x, at.y})) return Vec2{q.x, at.y};
+        if (!blocked({at.x, q.y})) return Vec2{at.x, q.y};
+        return at;
+    };
+    Vec2 at = to;
+    if (mayMove) at += b.pending;
+    b.pending = {};
+    at = clear(from, at);
+    b.Set(a, at, to - from, m.pass);
+    return at;
+}
+
+Navigation::Navigation() : impl_(std::make_unique<Impl>()) { impl_->fields.reserve(Impl::kMaxFields); }
 Navigation::~Navigation() = default;
 
 void Navigation::Register(Pathfinder* p) {
@@ -301,9 +640,19 @@ Vec2 Navigation::Direction(Vec2 from, Vec2 to, bool straight) const {
     Vec2 direct = (to - from).Normalized();
     const GridGraph* g = impl_->Graph();
     if (straight || !g || g->blockedCount == 0) return direct;
-    int nf = g->NodeAt(from), nt = g->NodeAt(to);
+    Impl::LastWay& last = impl_->last;
+    if (last.graph != g || last.version != g->version || last.to != to) {
+        last = {g, g->version, to, g->NodeAt(to), nullptr};
+        if (last.node >= 0) last.field = &impl_->FieldFor(*g, last.node);
+    }
+    const int nf = g->NodeAt(from), nt = last.node;
     if (nf < 0 || nt < 0 || nf == nt) return direct;
-    const Impl::Field& f = impl_->FieldFor(*g, nt);
+    Impl::Field& f = *last.field;
+    if (f.version != g->version || f.dest != nt) {  // reused for another since
+        last.field = &impl_->FieldFor(*g, nt);
+        return Direction(from, to, straight);
+    }
+    f.lastUse = ++impl_->uses;
     std::uint8_t d = f.dir[nf];
     if (d == kNone) return direct;
     int next = nf + kDy[d] * g->width + kDx[d];

@@ -72,6 +72,14 @@ protected:
 // raised first (listeners may set a new destination), then the way is taken
 // from the flow field that every agent with the same destination shares (or a
 // straight line when nothing blocks it). It does not move while canMove is false.
+//
+// Agents keep apart: after the frame's Updates the crowd is looked at as each
+// agent's own step left it, and every agent is pushed off the agents closer
+// than the sum of their radii and takes back its step into them (the push is
+// made with its next Update). An
+// agent that may not move (canMove false: frozen, knocked back) is not pushed
+// but still pushes the others off. Crowding also keeps agents keepOut +
+// radius away from their destination, where the thing they chase stands.
 class NavAgent : public Component {
 public:
     float maxSpeed = 1;
@@ -80,6 +88,11 @@ public:
     Vec3 destination{kNoDestination, kNoDestination, kNoDestination};
     float repathRate = 0.5f;
     float stopDistance = 0;  // stops this close to the destination
+    float radius = 0.35f;    // its body among other agents; 0: none
+    // Room left around the destination (the body of what is chased): the
+    // agent stops keepOut + radius from it and is pushed out to there.
+    // 0 lets it reach the destination itself.
+    float keepOut = 0.35f;
 
     Signal<> onSearchPath;
 
@@ -89,7 +102,17 @@ public:
     void SearchPath();
     bool HasDestination() const { return destination.x == destination.x; }
     void SetDestination(Vec3 d) { destination = d; }
+    // How close to the destination it stops: stopDistance, or keepOut + radius
+    // when that is more.
+    float StopRange() const;
     static constexpr float kNoDestination = __builtin_nanf("");
+
+    // Internal: the agent's place among the world's agents.
+    std::int32_t crowdSlot = -1;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     double nextSearch_ = -1;
@@ -109,6 +132,19 @@ public:
     bool ClearLine(Vec2 from, Vec2 to) const;
     // Flow fields built so far (for tests and benchmarks).
     std::uint64_t FieldsBuilt() const;
+    // Pushes the agents apart (run once a frame, after the Updates). Each
+    // agent looks at a bounded number of neighbours; the same agents in the
+    // same places give the same result.
+    void KeepApart(float deltaTime);
+    // Agent pairs found too close by the last KeepApart (for tests and benchmarks).
+    std::uint64_t LastContacts() const;
+
+    void Register(NavAgent* a);
+    void Unregister(NavAgent* a);
+    // Internal: an agent's move of this frame, from `from` toward `to` by its
+    // own step; adds the push KeepApart gave it (when it may move), keeps it
+    // out of blocked ground and gives where it ends up.
+    Vec2 Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove);
 
     void Register(Pathfinder* p);
     void Unregister(Pathfinder* p);

@@ -541,6 +541,7 @@ void World::Frame(float dt) {
     timers_->RunDue(Clock::Real, k.unscaledTime);
 
     RunComponents(&Component::Update, kHookUpdate);
+    navigation_->KeepApart(k.deltaTime);  // after the agents' own steps
     RunComponents(&Component::LateUpdate, kHookLateUpdate);
 
     RunPhase(Phase::Network);

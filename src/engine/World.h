@@ -27,7 +27,7 @@ enum class Phase { Input, Network, Draw };
 // One frame (Frame):
 //   input → UI and world pointer events (Phase::Input)
 //   → physics steps due (FixedUpdate, then trigger contacts)
-//   → timers due → Update → LateUpdate
+//   → timers due → Update → agents keep apart → LateUpdate
 //   → network replies and routines (Phase::Network, then routines)
 //   → deferred removals and scene change → draw (Phase::Draw)
 class World {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/Navigation.h"
+#include "engine/Random.h"
 #include "engine/World.h"
 
 using namespace engine;
@@ -33,11 +38,39 @@ protected:
 TEST_F(Navigation, AgentMovesAtMaxSpeedAndStopsOnItsDestination) {
     MakeGrid();
     NavAgent* a = Agent({0, 0}, 2);
+    a->keepOut = 0;
     a->destination = {3, 0, 0};
     Run(50);  // one second: 2 units
     EXPECT_NEAR(a->transform().Position().x, 2, 1e-3);
     Run(50);
     EXPECT_EQ(a->transform().Position(), (Vec3{3, 0, 0}));
+}
+
+// It stops at the larger of stopDistance and keepOut + radius.
+TEST_F(Navigation, AgentStopsShortOfTheRoomKeptAroundItsDestination) {
+    MakeGrid();
+    const struct {
+        float stopDistance, keepOut, radius, stopsAt;
+    } cases[] = {
+        {0, 0.35f, 0.35f, 5 - 0.7f},  // the defaults
+        {0.3f, 0.35f, 0.35f, 5 - 0.7f},
+        {1.5f, 0.35f, 0.35f, 3.5f},
+        {0.3f, 0, 0.35f, 4.7f},  // no room kept: the stop distance alone
+        {0, 0.5f, 0, 4.5f},
+    };
+    for (const auto& c : cases) {
+        NavAgent* a = Agent({0, 10.0f * (&c - cases)}, 2);
+        a->stopDistance = c.stopDistance;
+        a->keepOut = c.keepOut;
+        a->radius = c.radius;
+        a->destination = {5, a->transform().Position().y, 0};
+    }
+    Run(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const GameObject* o = world.Roots()[1 + (&c - cases)];
+        EXPECT_NEAR(o->transform().Position().x, c.stopsAt, 1e-3);
+    }
 }
 
 TEST_F(Navigation, MayMoveFlagAndPauseHoldItStill) {
@@ -47,10 +80,13 @@ TEST_F(Navigation, MayMoveFlagAndPauseHoldItStill) {
     a->canMove = false;
     Run(20);
     EXPECT_EQ(a->transform().Position(), (Vec3{0, 0, 0}));
+    // Paused, not even a crowd moves it.
+    NavAgent* b = Agent({0.1f, 0}, 2);
     a->canMove = true;
     Time::SetTimeScale(0);
     Run(20);
     EXPECT_EQ(a->transform().Position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(b->transform().Position(), (Vec3{0.1f, 0, 0}));
     Time::SetTimeScale(1);
     Run(1);
     EXPECT_GT(a->transform().Position().x, 0);
@@ -95,7 +131,9 @@ TEST_F(Navigation, AgentsGoAroundAWallAndShareOneFlowField) {
         for (NavAgent* a : agents)
             if (!g.Walkable(g.NodeAt(a->transform().Position().xy()))) enteredWall = true;
     }
-    for (NavAgent* a : agents) EXPECT_LT(Distance2D(a->transform().Position(), {6, 0, 0}), 0.01f);
+    // They crowd round the target (twenty bodies of 0.35 fill a disc of
+    // about 2 units), none having been walked or pushed into the wall.
+    for (NavAgent* a : agents) EXPECT_LT(Distance2D(a->transform().Position(), {6, 0, 0}), 2.5f);
     EXPECT_FALSE(enteredWall);
     EXPECT_EQ(world.navigation().FieldsBuilt(), 1u);
 }
@@ -111,6 +149,108 @@ TEST_F(Navigation, GridMovesWithItsCentreOnAScan) {
     EXPECT_GE(g->NodeAt({50, 0}), 0);
     EXPECT_EQ(g->NodeAt({5, 5}), -1);
     EXPECT_NE(g->version, before);
+}
+
+// --- keeping apart ---
+
+// A crowd chasing one point: where each agent ends up.
+std::vector<Vec3> Crowd(std::uint64_t seed, float spread, int count, int frames) {
+    World world;
+    GameObject* grid = world.CreateObject("AStar");
+    grid->AddComponent<Pathfinder>();
+    Random rng(seed);
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < count; ++i) {
+        GameObject* o = world.CreateObject("enemy");
+        o->transform().SetPosition({6 + rng.Range(-spread, spread), rng.Range(-spread, spread), 0});
+        auto* a = o->AddComponent<NavAgent>();
+        a->maxSpeed = rng.Range(1.0f, 2.0f);
+        a->stopDistance = 0.3f;
+        a->destination = {0, 0, 0};
+        agents.push_back(a);
+    }
+    for (int f = 0; f < frames; ++f) world.Frame(1.0f / 60);
+    std::vector<Vec3> at;
+    for (NavAgent* a : agents) at.push_back(a->transform().Position());
+    return at;
+}
+
+TEST(KeepApart, ACrowdSurroundsItsTargetWithRoomBetweenAndTheSameSeedGivesTheSamePlaces) {
+    const struct {
+        const char* name;
+        float spread;  // start within this of (6, 0)
+    } cases[] = {{"scattered", 5}, {"all on one spot", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = 40;
+        const std::vector<Vec3> at = Crowd(11, c.spread, count, 8 * 60);
+        float nearestPair = 1e9f, nearest = 1e9f, farthest = 0;
+        int firstRing = 0;
+        for (int i = 0; i < count; ++i) {
+            const float d = Distance2D(at[i], {});
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+            firstRing += d < 0.85f;
+            for (int j = i + 1; j < count; ++j) nearestPair = std::min(nearestPair, Distance2D(at[i], at[j]));
+        }
+        // Bodies of 0.35 keep nearly their 0.7 apart; the first ring (room
+        // for six) stands at the room kept round the target, 0.35 + 0.35,
+        // and the rest crowd in behind, coming from one side.
+        EXPECT_GT(nearestPair, 0.6f);
+        EXPECT_GT(nearest, 0.65f);
+        EXPECT_LT(nearest, 0.75f);
+        EXPECT_GE(firstRing, 4);
+        EXPECT_LT(farthest, 6.0f);
+        EXPECT_EQ(Crowd(11, c.spread, count, 8 * 60), at);
+    }
+    EXPECT_NE(Crowd(12, 5, 40, 8 * 60), Crowd(11, 5, 40, 8 * 60));
+}
+
+TEST(KeepApart, AnAgentThatMayNotMoveIsAnObstacleThatIsNeverPushed) {
+    World world;
+    world.CreateObject("AStar")->AddComponent<Pathfinder>();
+    auto make = [&](Vec2 at, bool canMove) {
+        GameObject* o = world.CreateObject("enemy");
+        o->transform().SetPosition({at.x, at.y, 0});
+        auto* a = o->AddComponent<NavAgent>();
+        a->canMove = canMove;
+        return a;
+    };
+    // A frozen one and, on top of it, another frozen one and a few that move.
+    NavAgent* frozen = make({0, 0}, false);
+    NavAgent* alsoFrozen = make({0.2f, 0}, false);
+    std::vector<NavAgent*> free;
+    for (int i = 0; i < 5; ++i) free.push_back(make({0.1f * i, 0.05f}, true));
+    // One knocked back through the crowd by the game itself.
+    NavAgent* knocked = make({-1, -0.1f}, false);
+    for (int f = 1; f <= 120; ++f) {
+        knocked->transform().SetPosition({-1 + f * 0.02f, -0.1f, 0});
+        world.Frame(1.0f / 60);
+        ASSERT_EQ(knocked->transform().Position(), (Vec3{-1 + f * 0.02f, -0.1f, 0}));
+    }
+    EXPECT_EQ(frozen->transform().Position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(alsoFrozen->transform().Position(), (Vec3{0.2f, 0, 0}));
+    for (NavAgent* a : free) {
+        EXPECT_GT(Distance2D(a->transform().Position(), frozen->transform().Position()), 0.65f);
+        EXPECT_GT(Distance2D(a->transform().Position(), alsoFrozen->transform().Position()), 0.65f);
+    }
+}
+
+TEST(KeepApart, RadiusAndRoomComeFromTheSceneAndNoRadiusMeansNoBody) {
+    World world;
+    world.LoadSceneFromText(R"({"objects": [
+        {"name": "AStar", "components": [{"type": "Pathfinder"}]},
+        {"name": "A", "position": [0, 0, 0], "components": [{"type": "NavAgent", "radius": 0.5, "keepOut": 0}]},
+        {"name": "B", "position": [0.1, 0, 0], "components": [{"type": "NavAgent", "radius": 0.5}]},
+        {"name": "C", "position": [5, 5, 0], "components": [{"type": "NavAgent", "radius": 0}]},
+        {"name": "D", "position": [5.1, 5, 0], "components": [{"type": "NavAgent", "radius": 0}]}
+    ]})", "crowd");
+    EXPECT_EQ(world.Find("A")->GetComponent<NavAgent>()->keepOut, 0);
+    for (int f = 0; f < 120; ++f) world.Frame(1.0f / 60);
+    EXPECT_NEAR(Distance2D(world.Find("A")->transform().Position(), world.Find("B")->transform().Position()), 1.0f,
+                0.02f);
+    EXPECT_EQ(world.Find("C")->transform().Position(), (Vec3{5, 5, 0}));
+    EXPECT_EQ(world.Find("D")->transform().Position(), (Vec3{5.1f, 5, 0}));
 }
 
 }  // namespace
