@@ -157,13 +157,15 @@ void AnimationPlayer::ApplyPose(const AnimationState& s, float t, float previous
     }
     if (!s.color.empty()) {
         Color c = Sample(s.color, t);
-        for (auto* r : gameObject().GetComponents<SpriteRenderer>()) r->tint = c;
-        for (auto* w : gameObject().GetComponents<Widget>()) w->tint = c;
+        const Targets& to = Lookup();
+        for (auto* r : to.renderers) r->tint = c;
+        for (auto* w : to.widgets) w->tint = c;
         tinted_ = true;
     }
     if (const auto* f = Held(s.frames, t)) {
-        if (auto* r = gameObject().GetComponent<SpriteRenderer>()) r->sprite = f->sprite;
-        if (auto* img = gameObject().GetComponent<Image>()) img->sprite = f->sprite;
+        const Targets& to = Lookup();
+        if (!to.renderers.empty()) to.renderers.front()->sprite = f->sprite;
+        if (to.image) to.image->sprite = f->sprite;
     }
     for (const auto& k : s.active) {
         // Each path takes the state of its last key passed.
@@ -176,6 +178,17 @@ void AnimationPlayer::ApplyPose(const AnimationState& s, float t, float previous
     for (const auto& e : s.events)
         if ((previous < 0 && e.t <= t && e.t <= 0) || (previous >= 0 && e.t > previous && e.t <= t))
             onEvent.Emit(e.name);
+}
+
+const AnimationPlayer::Targets& AnimationPlayer::Lookup() {
+    const GameObject& obj = gameObject();
+    if (targets_.valid && targets_.version == obj.ComponentsVersion()) return targets_;
+    targets_.valid = true;
+    targets_.version = obj.ComponentsVersion();
+    targets_.renderers = obj.GetComponents<SpriteRenderer>();
+    targets_.widgets = obj.GetComponents<Widget>();
+    targets_.image = obj.GetComponent<Image>();
+    return targets_;
 }
 
 void AnimationPlayer::Revert() {
@@ -192,8 +205,9 @@ void AnimationPlayer::Revert() {
                 tr.SetLocalScale({baseScale_.x, baseScale_.y, now.z});
         }
         if (tinted_) {
-            for (auto* r : gameObject().GetComponents<SpriteRenderer>()) r->tint = Color{};
-            for (auto* w : gameObject().GetComponents<Widget>()) w->tint = Color{};
+            const Targets& to = Lookup();
+            for (auto* r : to.renderers) r->tint = Color{};
+            for (auto* w : to.widgets) w->tint = Color{};
         }
     }
     appliedOffset_ = {};

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "engine/Signal.h"
 
 namespace engine {
+
+class Image;
+class SpriteRenderer;
+class Widget;
 
 // Plays named states (AnimationState) on its object. Play starts a state
 // from its beginning; a state that does not loop ends on its last pose,
@@ -55,6 +60,18 @@ private:
     const AnimationState* Find(std::string_view name) const;
     void ApplyPose(const AnimationState& s, float t, float previous);
     void Revert();
+
+    // The object's pictures and widgets that colour and frame tracks change,
+    // looked up again only when the object's components change.
+    struct Targets {
+        bool valid = false;
+        std::uint32_t version = 0;
+        std::vector<SpriteRenderer*> renderers;
+        std::vector<Widget*> widgets;
+        Image* image = nullptr;
+    };
+    const Targets& Lookup();
+    Targets targets_;
 
     std::string current_;
     float time_ = 0;

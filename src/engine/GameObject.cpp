@@ -43,6 +43,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->owner_ = this;
     components_.push_back(std::move(c));
+    componentsVersion_ += 1;
     if (world_) world_->OnAttached(p);
     return p;
 }
@@ -74,7 +75,9 @@ bool GameObject::Persistent() const {
     return root->persistent_;
 }
 
-Component::~Component() = default;
+Component::~Component() {
+    if (owner_) owner_->componentsVersion_ += 1;
+}
 
 Transform& Component::transform() const { return owner_->transform(); }
 

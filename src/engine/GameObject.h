@@ -66,6 +66,8 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // Changes whenever a component is added or removed, so that lookups can be kept.
+    std::uint32_t ComponentsVersion() const { return componentsVersion_; }
     // Adds a component made elsewhere (the registry's factories); returns it.
     Component* Attach(std::unique_ptr<Component> c);
 
@@ -97,6 +99,7 @@ private:
     bool persistent_ = false;
     World* world_ = nullptr;
     std::uint64_t serial_ = 0;
+    std::uint32_t componentsVersion_ = 0;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
 };

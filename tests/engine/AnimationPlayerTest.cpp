@@ -174,3 +174,28 @@ TEST(AnimationPlayer, RunsOnTheWorldsClockAndItsDefaultStateWhenShown) {
     EXPECT_NEAR(obj->transform().LocalRotation(), 180, 1.0f);
     Time::SetTimeScale(1);
 }
+
+TEST(AnimationPlayer, TintFollowsComponentsAddedAndRemovedWhilePlaying) {
+    Fixture f;
+    f.anim->Play("Move");
+    f.anim->Advance(0.25f);
+    EXPECT_NEAR(f.sprite->tint.a, 0.75f, 1e-5f);
+    // A picture added while it plays is tinted from the next pose on.
+    auto* image = f.obj->AddComponent<Image>();
+    f.anim->Advance(0.25f);
+    EXPECT_NEAR(f.sprite->tint.a, 0.5f, 1e-5f);
+    EXPECT_NEAR(image->tint.a, 0.5f, 1e-5f);
+    // A removed one is no longer touched; the rest still are.
+    Destroy(f.sprite);
+    f.world.Frame(0);
+    EXPECT_EQ(f.obj->GetComponent<SpriteRenderer>(), nullptr);
+    f.anim->Advance(0.25f);
+    EXPECT_NEAR(image->tint.a, 0.25f, 1e-5f);
+    auto* again = f.obj->AddComponent<SpriteRenderer>();
+    f.anim->Advance(0.25f);
+    EXPECT_EQ(again->tint.a, 0);
+    EXPECT_EQ(image->tint.a, 0);
+    f.anim->Stop();
+    EXPECT_EQ(again->tint.a, 1);
+    EXPECT_EQ(image->tint.a, 1);
+}
