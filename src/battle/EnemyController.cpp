@@ -25,6 +25,20 @@ BW_COMPONENT(EnemyController);
 
 namespace {
 constexpr float kTimeTolerance = 1e-4f;
+
+// The tags of the skill effects an enemy reacts to; every other tag (other
+// enemies, gems, ...) is let by without a look at the object.
+constexpr std::string_view kEffectTags[] = {
+    Tags::YuJianShu, Tags::HanBingJian, Tags::QiGongZhang, Tags::LieHuoQiu,     Tags::TaiJiZhen,
+    Tags::PoHunBiao, Tags::DuTanJue,    Tags::FeiLaiYun,   Tags::XuKongShi,     Tags::TaiJiZhenZiDan,
+    Tags::CPoHunBiao,
+};
+
+bool IsEffectTag(std::string_view tag) {
+    for (std::string_view t : kEffectTags)
+        if (t == tag) return true;
+    return false;
+}
 }  // namespace
 
 void EnemyController::Fields(engine::FieldVisitor& v) {
@@ -101,7 +115,8 @@ void EnemyController::OnTriggerEnter(engine::TriggerArea& other) {
         BeAttacked();
         return;
     }
-    // Everything else is a skill effect; its numbers come from its own SkillBase.
+    if (!IsEffectTag(tag)) return;
+    // A skill effect: its numbers come from its own SkillBase.
     SkillBase* effect = obj.GetComponent<SkillBase>();
     if (!effect) return;
     const Skill& skill = effect->skilldata;

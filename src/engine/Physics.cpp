@@ -13,7 +13,11 @@ namespace engine {
 BW_COMPONENT_AS(CircleTrigger, "CircleTrigger");
 BW_COMPONENT_AS(BoxTrigger, "BoxTrigger");
 
-void TriggerArea::Fields(FieldVisitor& v) { v("offset", offset); }
+void TriggerArea::Fields(FieldVisitor& v) {
+    v("offset", offset);
+    v("layer", layer);
+    v("mask", mask);
+}
 void CircleTrigger::Fields(FieldVisitor& v) {
     TriggerArea::Fields(v);
     v("radius", radius);
@@ -45,6 +49,7 @@ struct Slot {
     bool valid = false;  // has a pose from an earlier step
     bool moved = false;
     ShapeKind kind = ShapeKind::Circle;
+    std::uint32_t layerBit = 1, mask = TriggerArea::kAllLayers;
     // World shape: centre, x axis (boxes), radius or half extents.
     float cx = 0, cy = 0, ux = 1, uy = 0, e0 = 0, e1 = 0;
     float minx = 0, miny = 0, maxx = 0, maxy = 0;
@@ -65,6 +70,7 @@ struct CellEntry {
     std::int32_t ix, iy;    // the cell
     std::int32_t x0, y0;    // the area's lowest cell
     float minx, miny, maxx, maxy;
+    std::uint32_t layerBit, mask;
     bool moved;
 };
 
@@ -158,8 +164,13 @@ void Physics::Impl::UpdatePose(Slot& s) {
         float ey = std::fabs(uy) * e0 + std::fabs(ux) * e1;
         minx = c.x - ex; maxx = c.x + ex; miny = c.y - ey; maxy = c.y + ey;
     }
-    s.moved = !s.valid || c.x != s.cx || c.y != s.cy || ux != s.ux || uy != s.uy || e0 != s.e0 || e1 != s.e1;
+    const std::uint32_t layerBit = 1u << (static_cast<std::uint32_t>(s.area->layer) & 31u);
+    const std::uint32_t mask = s.area->mask;
+    // A changed layer or mask is tested again, like a move.
+    s.moved = !s.valid || layerBit != s.layerBit || mask != s.mask || c.x != s.cx || c.y != s.cy || ux != s.ux || uy != s.uy || e0 != s.e0 || e1 != s.e1;
     s.valid = true;
+    s.layerBit = layerBit;
+    s.mask = mask;
     s.cx = c.x; s.cy = c.y; s.ux = ux; s.uy = uy; s.e0 = e0; s.e1 = e1;
     s.minx = minx; s.miny = miny; s.maxx = maxx; s.maxy = maxy;
 }
@@ -281,7 +292,7 @@ void Physics::Step() {
         s.y1 = static_cast<std::int32_t>(std::floor(s.maxy * inv));
         for (std::int32_t y = s.y0; y <= s.y1; ++y)
             for (std::int32_t x = s.x0; x <= s.x1; ++x)
-                m.entries.push_back({i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.moved});
+                m.entries.push_back({i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved});
     }
     std::uint32_t bits = 6;
     while ((1u << bits) < m.entries.size()) ++bits;
@@ -306,6 +317,7 @@ void Physics::Step() {
             for (std::uint32_t q = p + 1; q < hi; ++q) {
                 const CellEntry& e2 = m.sorted[q];
                 if (!e1.moved && !e2.moved) continue;
+                if (!(e1.mask & e2.layerBit) || !(e2.mask & e1.layerBit)) continue;
                 if (e1.ix != e2.ix || e1.iy != e2.iy) continue;
                 if (std::max(e1.x0, e2.x0) != e1.ix || std::max(e1.y0, e2.y0) != e1.iy) continue;
                 if (e1.maxx <= e2.minx || e2.maxx <= e1.minx || e1.maxy <= e2.miny || e2.maxy <= e1.miny) continue;

@@ -19,9 +19,17 @@ enum class ShapeKind { Circle, Box };
 // contacts with OnTriggerExit (at the next physics step or at the end of the
 // frame, whichever comes first); enabling it again gives fresh contacts.
 // Areas follow their object's world position, rotation and scale.
+//
+// Each area is on a layer (0..31) and has a mask of the layers it contacts;
+// two areas meet only when each one's mask holds the other's layer. The
+// defaults (layer 0, every layer) let every area meet every other.
 class TriggerArea : public Component {
 public:
+    static constexpr std::uint32_t kAllLayers = 0xffffffffu;
+
     Vec2 offset;  // local centre, in the object's local units
+    std::int32_t layer = 0;          // 0..31
+    std::uint32_t mask = kAllLayers;  // bit n: contacts areas on layer n
 
     virtual ShapeKind Kind() const = 0;
     void Fields(FieldVisitor& v) override;

@@ -132,3 +132,52 @@ TEST_F(Triggers, AHookThatDisablesAnAreaSkipsItsLaterEvents) {
 }
 
 }  // namespace
+
+TEST_F(Triggers, LayersMeetOnlyWhereBothMasksAgree) {
+    struct Case {
+        const char* what;
+        std::int32_t layerA;
+        std::uint32_t maskA;
+        std::int32_t layerB;
+        std::uint32_t maskB;
+        bool meet;
+    };
+    const std::uint32_t all = TriggerArea::kAllLayers;
+    const Case cases[] = {
+        {"defaults", 0, all, 0, all, true},
+        {"same layer, each ignores its own", 1, all & ~2u, 1, all & ~2u, false},
+        {"different layers, both open", 1, all & ~2u, 0, all, true},
+        {"one side ignores the other", 0, all & ~(1u << 5), 5, all, false},
+        {"other side ignores the first", 0, all, 5, all & ~1u, false},
+        {"top layer, each open to the other only", 31, 1u, 0, 1u << 31, true},
+    };
+    float x = 0;
+    for (const Case& k : cases) {
+        GameObject* a = Circle("a", {x, 0});
+        GameObject* b = Circle("b", {x + 0.5f, 0});
+        x += 10;
+        auto* ta = a->GetComponent<CircleTrigger>();
+        auto* tb = b->GetComponent<CircleTrigger>();
+        ta->layer = k.layerA;
+        ta->mask = k.maskA;
+        tb->layer = k.layerB;
+        tb->mask = k.maskB;
+        EXPECT_EQ(Step(), k.meet ? (Lines{"a:Enter b", "b:Enter a"}) : Lines{}) << k.what;
+        EXPECT_EQ(ta->Touching().size(), k.meet ? 1u : 0u) << k.what;
+        world.Destroy(a);
+        world.Destroy(b);
+        Step();
+    }
+}
+
+TEST_F(Triggers, ChangingAMaskWhileTouchingEndsOrStartsTheContact) {
+    GameObject* a = Circle("a", {0, 0});
+    Circle("b", {0.5f, 0});
+    Step();
+    auto* area = a->GetComponent<CircleTrigger>();
+    area->mask = 0;  // nothing, although neither moved
+    EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a"}));
+    EXPECT_EQ(Step(), Lines{});
+    area->mask = TriggerArea::kAllLayers;
+    EXPECT_EQ(Step(), (Lines{"a:Enter b", "b:Enter a"}));
+}

@@ -22,6 +22,12 @@ WEAPONS = ["qinggang", "chixiao", "zhanlu", "xuanyuan"]
 # Draw order: ground, then pickups, creatures, the hero, effects on top.
 ORDER_GROUND, ORDER_PICKUP, ORDER_ENEMY, ORDER_HERO, ORDER_HERO_FX, ORDER_BAR, ORDER_TEXT = -100, 5, 10, 20, 25, 30, 50
 
+# Trigger layers: enemies and bosses sit on their own layer and do not touch
+# each other (nothing happens when two of them meet, and a crowd makes many
+# such pairs); everything else stays on layer 0, touching every layer.
+LAYER_CREATURE = 1
+ALL_LAYERS = 0xFFFFFFFF
+
 
 def frames(prefix, count, fps, t0=0.0):
     return [{"t": round(t0 + i / fps, 4), "sprite": f"{prefix}_{i}"} for i in range(count)]
@@ -79,7 +85,8 @@ def creature(name, folder, tag, boss):
         "components": [
             {"type": "SpriteRenderer", "sprite": f"{base}_move_0", "order": ORDER_ENEMY + (2 if boss else 0)},
             {"type": "AnimationPlayer", "defaultState": "Move", "states": states},
-            {"type": "BoxTrigger", "size": [round(w * 0.7, 3), round(h * 0.75, 3)]},
+            {"type": "BoxTrigger", "size": [round(w * 0.7, 3), round(h * 0.75, 3)],
+             "layer": LAYER_CREATURE, "mask": ALL_LAYERS & ~(1 << LAYER_CREATURE)},
             {"type": "NavAgent", "stopDistance": 0.3},
             {"type": "EnemyController", "defense": 0, "HurtText": "Prefabs/HurtText"},
         ],
