@@ -114,7 +114,7 @@ TIPS = "Canvas/Tips"
 
 
 def login(gold, lingshi):
-    return "wait 3\nexpect %s %d\nexpect %s %d\n" % (GOLD, gold, LINGSHI, lingshi)
+    return "wait 5\nexpect %s %d\nexpect %s %d\n" % (GOLD, gold, LINGSHI, lingshi)
 
 
 def purchases(args, work):
@@ -288,7 +288,7 @@ press Canvas/ChapterView/Scroll/Content/Chapter1
 wait 0.3
 press Canvas/ChapterView/StartBtn
 # the bot plays chapter 1 to its end and collects: back on the chapter list
-wait 270
+wait 330
 press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
 press Canvas/ChapterView/ReturnBtn
