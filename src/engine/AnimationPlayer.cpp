@@ -62,6 +62,15 @@ const AnimationState* AnimationPlayer::Find(std::string_view name) const {
     return nullptr;
 }
 
+const AnimationState* AnimationPlayer::Current() {
+    if (current_.empty()) return nullptr;
+    // The state list may have been changed since: check the kept place first.
+    if (currentIndex_ < states.size() && states[currentIndex_].name == current_) return &states[currentIndex_];
+    const AnimationState* s = Find(current_);
+    if (s) currentIndex_ = static_cast<std::size_t>(s - states.data());
+    return s;
+}
+
 float AnimationPlayer::CurrentLength() const {
     const AnimationState* s = Find(current_);
     if (!s) return 0;
@@ -99,7 +108,7 @@ void AnimationPlayer::Stop() {
 }
 
 void AnimationPlayer::Advance(float seconds) {
-    const AnimationState* s = Find(current_);
+    const AnimationState* s = Current();
     if (!s || finished_) return;
     const float previous = time_;
     time_ += seconds * speed * s->speed;
@@ -167,11 +176,14 @@ void AnimationPlayer::ApplyPose(const AnimationState& s, float t, float previous
         if (!to.renderers.empty()) to.renderers.front()->sprite = f->sprite;
         if (to.image) to.image->sprite = f->sprite;
     }
+    // Switches act as their keys are passed (on a fresh start, every key up
+    // to t); when several keys of one path are passed at once the last wins.
+    auto passed = [&](float kt) { return previous < 0 ? kt <= t : kt > previous && kt <= t; };
     for (const auto& k : s.active) {
-        // Each path takes the state of its last key passed.
+        if (!passed(k.t)) continue;
         const AnimationState::ActiveKey* last = nullptr;
         for (const auto& other : s.active)
-            if (other.path == k.path && other.t <= t) last = &other;
+            if (other.path == k.path && passed(other.t) && (!last || other.t >= last->t)) last = &other;
         if (last == &k)
             if (GameObject* child = gameObject().Find(k.path)) child->SetActive(k.on);
     }

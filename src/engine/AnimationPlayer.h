@@ -58,6 +58,7 @@ public:
 
 private:
     const AnimationState* Find(std::string_view name) const;
+    const AnimationState* Current();  // Find(current_), from the kept place when it still fits
     void ApplyPose(const AnimationState& s, float t, float previous);
     void Revert();
 
@@ -74,6 +75,7 @@ private:
     Targets targets_;
 
     std::string current_;
+    std::size_t currentIndex_ = 0;
     float time_ = 0;
     bool finished_ = false;
     // What the pose added to the transform, so it can be taken back.

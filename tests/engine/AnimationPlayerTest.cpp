@@ -199,3 +199,29 @@ TEST(AnimationPlayer, TintFollowsComponentsAddedAndRemovedWhilePlaying) {
     EXPECT_EQ(again->tint.a, 1);
     EXPECT_EQ(image->tint.a, 1);
 }
+
+TEST(AnimationPlayer, SwitchesActAsTheirKeysArePassed) {
+    Fixture f;
+    GameObject* fx = CreateObject("BingDongFx", f.obj);
+    AnimationState blink;
+    blink.name = "Blink";
+    blink.length = 1;
+    blink.loop = true;
+    blink.active = {{0, "BingDongFx", false}, {0.3f, "BingDongFx", true}, {0.6f, "BingDongFx", false}};
+    f.anim->states.push_back(blink);
+    f.anim->Play("Blink");
+    EXPECT_FALSE(fx->ActiveSelf());
+    // The game shows it meanwhile: it stays shown until the next key.
+    fx->SetActive(true);
+    f.anim->Advance(0.1f);
+    EXPECT_TRUE(fx->ActiveSelf());
+    // One long step past both later keys: the last one wins.
+    f.anim->Advance(0.6f);
+    EXPECT_FALSE(fx->ActiveSelf());
+    // A new lap starts with the first key again, after the game showed it.
+    fx->SetActive(true);
+    f.anim->Advance(0.35f);
+    EXPECT_FALSE(fx->ActiveSelf());
+    f.anim->Advance(0.3f);
+    EXPECT_TRUE(fx->ActiveSelf());
+}
