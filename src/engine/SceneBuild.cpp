@@ -247,9 +247,10 @@ std::unique_ptr<GameObject> CloneNode(const GameObject& src, std::unordered_map<
     map[&src] = obj.get();
     for (const auto& c : src.Components()) {
         if (keep && !(*keep)(*c)) continue;
-        const Registry::Entry* reg = Registry::Find(std::type_index(typeid(*c)));
+        const Component& original = *c;
+        const Registry::Entry* reg = Registry::Find(std::type_index(typeid(original)));
         if (!reg)
-            throw LoadError("cannot copy " + src.Path() + ": its component " + typeid(*c).name() +
+            throw LoadError("cannot copy " + src.Path() + ": its component " + typeid(original).name() +
                             " is not registered (BW_COMPONENT)");
         std::unique_ptr<Component> copy = reg->make();
         copy->SetEnabled(c->Enabled());
