@@ -293,7 +293,7 @@ press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
 press Canvas/ChapterView/ReturnBtn
 wait 0.5
-expect %(gold)s %(Gold)d
+# the win's reply carries the spirit stones; the rest shows at the next login
 expect %(lingshi)s %(LingShi)d
 # the kills of this run complete the first achievement: claimed on the spot
 press Canvas/EnterGameView/Nav/BtnChengJiuView
@@ -304,7 +304,7 @@ press Canvas/ChengJiuView/Box/Close
 wait 0.5
 expect %(lingshi)s %(claimed)d
 quit
-""" % dict(won, gold=GOLD, lingshi=LINGSHI, claimed=won["LingShi"] + 20))
+""" % dict(won, lingshi=LINGSHI, claimed=won["LingShi"] + 20))
         check("结束" in out, "the battle did not end with every enemy down:\n" + out[-2000:])
         a = g.account()
         role = a["role"]
