@@ -127,7 +127,7 @@ struct Physics::Impl {
     // Scratch, kept between steps to avoid allocations.
     std::vector<std::int32_t> liveList;
     std::vector<CellEntry> entries, sorted;
-    std::vector<std::uint32_t> bucketStart, fill;
+    std::vector<std::uint32_t> bucketStart, fill, runEnd;
     std::vector<Contact> found;
     std::vector<Contact> merged;
     std::vector<std::size_t> enters, stays;
@@ -281,7 +281,10 @@ void Physics::Step() {
     }
 
     // 2. The spatial hash: every area in every cell its bounds cover, sorted
-    //    into buckets by a counting sort.
+    //    into buckets by a counting sort. Areas go in by layer, so that each
+    //    bucket holds its areas in runs of one layer.
+    std::stable_sort(m.liveList.begin(), m.liveList.end(),
+                     [&m](std::int32_t x, std::int32_t y) { return m.slots[x].layerBit < m.slots[y].layerBit; });
     const float inv = 1.0f / m.cellSize;
     m.entries.clear();
     for (std::int32_t i : m.liveList) {
@@ -305,6 +308,13 @@ void Physics::Step() {
     m.sorted.resize(m.entries.size());
     m.fill.assign(m.bucketStart.begin(), m.bucketStart.end() - 1);
     for (const CellEntry& e : m.entries) m.sorted[m.fill[CellHash(e.ix, e.iy)]++] = e;
+    // Where each entry's run of its layer ends in its bucket.
+    m.runEnd.resize(m.sorted.size());
+    for (std::uint32_t bkt = 0; bkt < buckets; ++bkt) {
+        const std::uint32_t lo = m.bucketStart[bkt], hi = m.bucketStart[bkt + 1];
+        for (std::uint32_t p = hi; p-- > lo;)
+            m.runEnd[p] = p + 1 < hi && m.sorted[p + 1].layerBit == m.sorted[p].layerBit ? m.runEnd[p + 1] : p + 1;
+    }
 
     // 3. Pairs that overlap now and have a moved area, cell by cell. A pair
     //    that shares several cells counts only in the cell of its overlap's
@@ -314,7 +324,10 @@ void Physics::Step() {
         const std::uint32_t lo = m.bucketStart[bkt], hi = m.bucketStart[bkt + 1];
         for (std::uint32_t p = lo; p + 1 < hi; ++p) {
             const CellEntry& e1 = m.sorted[p];
-            for (std::uint32_t q = p + 1; q < hi; ++q) {
+            // An area that does not touch its own layer (enemies in a crowd)
+            // skips the rest of its layer's run.
+            const std::uint32_t first = (e1.mask & e1.layerBit) ? p + 1 : m.runEnd[p];
+            for (std::uint32_t q = first; q < hi; ++q) {
                 const CellEntry& e2 = m.sorted[q];
                 if (!e1.moved && !e2.moved) continue;
                 if (!(e1.mask & e2.layerBit) || !(e2.mask & e1.layerBit)) continue;

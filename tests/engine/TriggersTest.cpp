@@ -181,3 +181,27 @@ TEST_F(Triggers, ChangingAMaskWhileTouchingEndsOrStartsTheContact) {
     area->mask = TriggerArea::kAllLayers;
     EXPECT_EQ(Step(), (Lines{"a:Enter b", "b:Enter a"}));
 }
+
+TEST_F(Triggers, ACrowdThatIgnoresItselfStillMeetsOtherLayers) {
+    // Four areas on layer 1 that do not touch layer 1, all in one spot with
+    // an area on layer 0 and one on layer 2.
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 4; ++i) {
+        GameObject* o = Circle(("e" + std::to_string(i)).c_str(), {0.1f * static_cast<float>(i), 0});
+        auto* t = o->GetComponent<CircleTrigger>();
+        t->layer = 1;
+        t->mask = TriggerArea::kAllLayers & ~2u;
+        crowd.push_back(o);
+    }
+    GameObject* low = Circle("low", {0.2f, 0.1f});
+    GameObject* high = Circle("high", {0.2f, -0.1f});
+    high->GetComponent<CircleTrigger>()->layer = 2;
+    Step();
+    for (GameObject* o : crowd) {
+        std::vector<TriggerArea*> touching = o->GetComponent<CircleTrigger>()->Touching();
+        ASSERT_EQ(touching.size(), 2u) << o->Name();
+        for (TriggerArea* t : touching) EXPECT_TRUE(&t->gameObject() == low || &t->gameObject() == high);
+    }
+    EXPECT_EQ(low->GetComponent<CircleTrigger>()->Touching().size(), 5u);
+    EXPECT_EQ(high->GetComponent<CircleTrigger>()->Touching().size(), 5u);
+}
