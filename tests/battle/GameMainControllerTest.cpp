@@ -155,15 +155,21 @@ TEST_F(DirectorTest, EnemyAttackSpeedAndMoveFollowTheAccountAndChapter) {
 }
 
 // No enemy comes within 2.5 units of the hero in x and 5 in y at once.
+// Each enemy is looked at in the frame it appears, before the crowd has
+// walked or pushed it anywhere.
 TEST_F(DirectorTest, EnemiesComeAroundTheHeroButNotOnIt) {
     GameData::WaveCount = {Wave(1, 90, 0.02f)};
     GameMainController* d = MakeDirector();
     hero->transform().SetPosition({3, -4, 0});
-    Run(2);
-    ASSERT_EQ(d->AllEnemy.size(), 90u);
+    std::vector<engine::Vec3> spawned;
+    for (int frame = 0; frame < 100 && spawned.size() < 90; ++frame) {
+        Step();
+        for (size_t i = spawned.size(); i < d->AllEnemy.size(); ++i)
+            spawned.push_back(d->AllEnemy[i]->transform().Position());
+    }
+    ASSERT_EQ(spawned.size(), 90u);
     int above = 0, below = 0;
-    for (auto& h : d->AllEnemy) {
-        const engine::Vec3 p = h->transform().Position();
+    for (const engine::Vec3& p : spawned) {
         const float dx = p.x - 3, dy = p.y + 4;
         EXPECT_LE(std::fabs(dx), 5.0f);
         EXPECT_LE(std::fabs(dy), 10.0f);
