@@ -131,15 +131,17 @@ bool AutoplayBot::FindParts() {
     return director_ && stick_ && view_;
 }
 
-bool AutoplayBot::Ready(const void* panel) {
+bool AutoplayBot::Ready(const void* panel, float look) {
     const double now = engine::Time::UnscaledTime();
     if (panel_ != panel) {
         panel_ = panel;
         panelSince_ = now;
         framesOnPanel_ = 0;
     }
+    // The patience counts the frames the bot acts on the panel, not the look.
+    if (now - panelSince_ < look) return false;
     ++framesOnPanel_;
-    return now - panelSince_ >= thinkDelay;
+    return true;
 }
 
 engine::Button* AutoplayBot::HandlerButton(engine::GameObject* root, std::string_view handler) {
@@ -290,7 +292,7 @@ bool AutoplayBot::AnswerEnd() {
     FightView* view = view_.Get();
     engine::GameObject* panel = Shown(view->SucessView.Get()) ? view->SucessView.Get() : view->FailView.Get();
     // The end panels get a longer look.
-    if (!Ready(panel) || engine::Time::UnscaledTime() - panelSince_ < 3 * thinkDelay) return false;
+    if (!Ready(panel, 3 * thinkDelay)) return false;
     engine::Button* collect = HandlerButton(panel, panel == view->SucessView.Get() ? "BtnSucessGet" : "BtnFailGet");
     if (!collect || framesOnPanel_ > kPanelPatience * 4) return false;
     collect->Click();

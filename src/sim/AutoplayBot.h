@@ -56,8 +56,9 @@ private:
     void Steer();
     // Holds the joystick in `dir` (zero lets go).
     void Drag(engine::Vec2 dir);
-    // Waits `thinkDelay` real seconds on a panel before acting on it.
-    bool Ready(const void* panel);
+    // Waits `look` real seconds on a panel before acting on it.
+    bool Ready(const void* panel, float look);
+    bool Ready(const void* panel) { return Ready(panel, thinkDelay); }
     // The button of the panel's file that runs `handler`, under `root`.
     static engine::Button* HandlerButton(engine::GameObject* root, std::string_view handler);
     // Throws away one held common prop through the held-prop row and its
