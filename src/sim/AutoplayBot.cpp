@@ -15,6 +15,7 @@
 #include "battle_ui/FightView.h"
 #include "battle_ui/FightViewButton.h"
 #include "data/GameData.h"
+#include "data/Util.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Button.h"
 #include "engine/Fields.h"
@@ -113,7 +114,11 @@ int AutoplayBot::CardScore(const Skill& skill, int owned) {
     return (owned < 5 ? 70 : 20) + pref;          // up to five skills, then only upgrades
 }
 
-void AutoplayBot::Start() { FindParts(); }
+void AutoplayBot::Start() {
+    startTime_ = engine::Time::GameTime();
+    startKills_ = GameData::KillEnemyCount;
+    FindParts();
+}
 
 bool AutoplayBot::FindParts() {
     if (director_ && stick_ && view_) return true;
@@ -295,6 +300,14 @@ bool AutoplayBot::AnswerEnd() {
     if (!Ready(panel, 3 * thinkDelay)) return false;
     engine::Button* collect = HandlerButton(panel, panel == view->SucessView.Get() ? "BtnSucessGet" : "BtnFailGet");
     if (!collect || framesOnPanel_ > kPanelPatience * 4) return false;
+    if (framesOnPanel_ == 1) {
+        // The battle's summary, once, for whoever watches a headless game.
+        const bool won = panel == view->SucessView.Get();
+        engine::Log(std::string("autoplay: ") + (won ? "win" : "loss") + " after " +
+                    Util::FormatTime(static_cast<int>(engine::Time::GameTime() - startTime_)) + ", level " +
+                    std::to_string(GameData::CurExpLv) + ", " + std::to_string(GameData::KillEnemyCount - startKills_) +
+                    " kills");
+    }
     collect->Click();
     return true;
 }

@@ -79,4 +79,6 @@ private:
     const void* panel_ = nullptr;  // the panel the bot is looking at
     double panelSince_ = 0;
     int framesOnPanel_ = 0;
+    double startTime_ = 0;  // game time the battle began
+    int startKills_ = 0;
 };
