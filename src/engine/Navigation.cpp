@@ -256,32 +256,26 @@ struct Navigation::Impl {
     };
     std::vector<Touch> touches;
 
-    // What KeepApart knows of each agent, in agent order.
+    // What KeepApart knows of each agent, in agent order: where its own step
+    // of this frame left it. Kept small: the crowd pass reads them all.
     struct Body {
-        Vec2 p;          // position
-        Vec2 step;       // its own step of this frame
-        Vec2 push;       // the displacement gathered
-        Vec2 dest;       // its destination, when it keeps out of the room there
-        float keepOut = 0;  // that room (0: none)
-        float r = 0;
-        bool movable = false;
+        Vec2 p;                   // position
+        Vec2 step;                // its own step of this frame
+        Vec2 push;                // gathered by KeepApart, taken by its next move
+        float r = 0;              // radius, 0: no body
         std::int32_t touch = -1;  // its first in `touches`
-        std::uint32_t pass = 0;   // the KeepApart pass it was set for
-        Vec2 pending;             // the push it takes at its next Update
+        bool movable = false;
 
-        void Set(const NavAgent& a, Vec2 position, Vec2 ownStep, std::uint32_t forPass) {
+        void Set(const NavAgent& a, Vec2 position, Vec2 ownStep) {
             p = position;
             step = ownStep;
-            push = {};
-            touch = -1;
-            movable = a.canMove;
-            keepOut = a.keepOut;  // with no destination (not a number) it keeps no room
-            dest = a.destination.xy();
             r = a.radius;  // checked when the crowd is gathered
-            pass = forPass;
+            movable = a.canMove;
         }
     };
-    void Touching(Body& b, Vec2 toward) {
+    void Touching(std::uint32_t body, Vec2 toward) {
+        Body& b = bodies[body];
+        if (b.touch < 0) touched.push_back(body);
         touches.push_back({toward, b.touch});
         b.touch = static_cast<std::int32_t>(touches.size() - 1);
     }
@@ -306,9 +300,9 @@ struct Navigation::Impl {
         float x, y, r;
         std::uint32_t body;  // index in `bodies`
     };
-    std::vector<Body> bodies;  // one per agent, in agent order
-    std::uint32_t pass = 1;    // KeepApart passes so far, plus one
-    std::vector<Spot> unsorted, spots;
+    std::vector<Body> bodies;             // one per agent, in agent order
+    std::vector<std::uint32_t> touched;   // the movable bodies that touch another, this pass
+    std::vector<Spot> spots;
     std::vector<std::uint32_t> cellOf, cellStart;
     std::uint64_t contacts = 0;
 
@@ -387,7 +381,8 @@ void Navigation::Register(NavAgent* a) {
     if (a->crowdSlot >= 0) return;
     a->crowdSlot = static_cast<std::int32_t>(impl_->agents.size());
     impl_->agents.push_back(a);
-    impl_->bodies.emplace_back();
+    // Until its first Update it stands where it was shown.
+    impl_->bodies.emplace_back().Set(*a, a->transform().Position().xy(), {});
 }
 
 void Navigation::Unregister(NavAgent* a) {
@@ -408,6 +403,7 @@ void Navigation::KeepApart(float dt) {
     Impl& m = *impl_;
     m.contacts = 0;
     m.touches.clear();
+    m.touched.clear();
     if (dt <= 0 || m.agents.empty()) return;  // paused: nothing moves
 
     // The bodies as the agents' own steps left them (read from the agents
@@ -415,23 +411,20 @@ void Navigation::KeepApart(float dt) {
     // the crowd.
     const size_t n = m.agents.size();
     auto& bodies = m.bodies;
-    auto& in = m.unsorted;
-    in.resize(n);
     std::uint32_t count = 0;
     float radiusSum = 0;
     Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     for (size_t i = 0; i < n; ++i) {
         Impl::Body& b = bodies[i];
-        if (b.pass != m.pass) b.Set(*m.agents[i], m.agents[i]->transform().Position().xy(), {}, m.pass);
+        b.touch = -1;
         if (!(b.r > 0 && b.r < 1e6f && std::isfinite(b.p.x + b.p.y))) b.r = 0;  // no body
         if (b.r > 0) {
             radiusSum += b.r;
-            in[count++] = {b.p.x, b.p.y, b.r, static_cast<std::uint32_t>(i)};
+            ++count;
             lo = {std::min(lo.x, b.p.x), std::min(lo.y, b.p.y)};
             hi = {std::max(hi.x, b.p.x), std::max(hi.y, b.p.y)};
         }
     }
-    ++m.pass;
 
     if (count > 1) {
         // A grid over the crowd, its cells as wide as two ordinary bodies
@@ -439,9 +432,9 @@ void Navigation::KeepApart(float dt) {
         // for their own neighbours), larger when the crowd is spread wide.
         const float mean = radiusSum / static_cast<float>(count);
         float ordinary = 0, largest = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (in[i].r <= 2 * mean) ordinary = std::max(ordinary, in[i].r);
-            largest = std::max(largest, in[i].r);
+        for (const Impl::Body& b : bodies) {
+            if (b.r <= 2 * mean) ordinary = std::max(ordinary, b.r);
+            largest = std::max(largest, b.r);
         }
         double cell = std::max(0.05, 2.0 * ordinary);
         const double maxCells = std::max(kMinCells, kCellsPerAgent * static_cast<double>(count));
@@ -464,14 +457,19 @@ void Navigation::KeepApart(float dt) {
         // spots[start[c + 2], start[c + 3]).
         auto& start = m.cellStart;
         start.assign(cells + 3, 0);
-        m.cellOf.resize(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            m.cellOf[i] = static_cast<std::uint32_t>(row(in[i].y) * w + col(in[i].x));
+        m.cellOf.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Impl::Body& b = bodies[i];
+            if (b.r <= 0) continue;
+            m.cellOf[i] = static_cast<std::uint32_t>(row(b.p.y) * w + col(b.p.x));
             ++start[m.cellOf[i] + 2];
         }
         for (std::uint32_t c = 2; c < cells + 2; ++c) start[c] += start[c - 1];
         m.spots.resize(count);
-        for (std::uint32_t i = count; i-- > 0;) m.spots[--start[m.cellOf[i] + 2]] = in[i];
+        for (size_t i = n; i-- > 0;) {
+            const Impl::Body& b = bodies[i];
+            if (b.r > 0) m.spots[--start[m.cellOf[i] + 2]] = {b.p.x, b.p.y, b.r, static_cast<std::uint32_t>(i)};
+        }
         start[cells + 2] = count;
         const auto cellBegin = [&](std::uint32_t c) { return start[std::min(c, cells) + 2]; };
 
@@ -493,8 +491,8 @@ void Navigation::KeepApart(float dt) {
                                            : PartingDirection(static_cast<std::int32_t>(si.body),
                                                               static_cast<std::int32_t>(sj.body));
             // Neither walks on into the other (see StopWalkingIntoNeighbours)...
-            if (bi.movable) m.Touching(bi, -away);
-            if (bj.movable) m.Touching(bj, away);
+            if (bi.movable) m.Touching(si.body, -away);
+            if (bj.movable) m.Touching(sj.body, away);
             // ...and the overlap is shared out (all of it to the one that may
             // move when the other may not).
             const float overlap = (sum - dist) * kStiffness;
@@ -540,31 +538,15 @@ void Navigation::KeepApart(float dt) {
         }
     }
 
-    // The pushes, bounded and out of the room around the destination; each
-    // agent takes its own at the start of its next Update (where it reads and
-    // moves its transform anyway).
-    for (size_t i = 0; i < n; ++i) {
+    // The pushes of the agents that touch others, bounded; each agent takes
+    // its own with its next move (where it reads and moves its transform
+    // anyway). The rest were left none by their last move.
+    for (std::uint32_t i : m.touched) {
         Impl::Body& b = bodies[i];
-        b.pending = {};
-        if (!b.movable) continue;
         m.StopWalkingIntoNeighbours(b);
-        Vec2 push = b.push;
-        if (b.keepOut > 0) {
-            const Vec2 off = b.p + push - b.dest;
-            const float room = b.keepOut + b.r;
-            const float d2 = off.LengthSquared();
-            if (d2 < room * room) {
-                const float dist = std::sqrt(d2);
-                Vec2 out = dist > 1e-6f ? off / dist : (b.p - b.dest).Normalized();
-                if (out == Vec2{}) out = PartingDirection(static_cast<std::int32_t>(i), -1);
-                push += out * ((room - dist) * kStiffness);
-            }
-        }
-        const float len2 = push.LengthSquared();
-        if (!(len2 > 0)) continue;
+        const float len2 = b.push.LengthSquared();
         const float limit = std::max(kMinPush, b.r);
-        if (len2 > limit * limit) push = push * (limit / std::sqrt(len2));
-        b.pending = push;
+        if (len2 > limit * limit) b.push = b.push * (limit / std::sqrt(len2));
     }
 }
 
@@ -572,24 +554,37 @@ Vec2 Navigation::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove) {
     Impl& m = *impl_;
     if (a.crowdSlot < 0 || a.crowdSlot >= static_cast<std::int32_t>(m.bodies.size())) return to;
     Impl::Body& b = m.bodies[a.crowdSlot];
+    Vec2 at = to;
+    if (mayMove) {
+        at += b.push;
+        // Out of the room kept round the destination (with no destination,
+        // not a number, the test fails and nothing moves).
+        if (a.keepOut > 0) {
+            const Vec2 off = at - a.destination.xy();
+            const float room = a.keepOut + std::max(0.0f, a.radius);
+            const float d2 = off.LengthSquared();
+            if (d2 < room * room) {
+                const float dist = std::sqrt(d2);
+                const Vec2 out = dist > 1e-6f ? off / dist : PartingDirection(a.crowdSlot, -1);
+                at += out * std::min((room - dist) * kStiffness, std::max(kMinPush, a.radius));
+            }
+        }
+    }
+    b.push = {};
     // Never into blocked ground: slide along it, or stay.
     const GridGraph* g = m.Graph();
-    const bool walls = g && g->blockedCount > 0;
-    auto blocked = [&](Vec2 spot) {
-        const int node = g->NodeAt(spot);
-        return node >= 0 && !g->Walkable(node);
-    };
-    auto clear = [&](Vec2 at, Vec2 q) {
-        if (!walls || q == at || !blocked(q) || blocked(at)) return q;
-        if (!blocked({q.x, at.y})) return Vec2{q.x, at.y};
-        if (!blocked({at.x, q.y})) return Vec2{at.x, q.y};
-        return at;
-    };
-    Vec2 at = to;
-    if (mayMove) at += b.pending;
-    b.pending = {};
-    at = clear(from, at);
-    b.Set(a, at, to - from, m.pass);
+    if (g && g->blockedCount > 0 && at != from) {
+        auto blocked = [&](Vec2 spot) {
+            const int node = g->NodeAt(spot);
+            return node >= 0 && !g->Walkable(node);
+        };
+        if (blocked(at) && !blocked(from)) {
+            if (!blocked({at.x, from.y})) at = {at.x, from.y};
+            else if (!blocked({from.x, at.y})) at = {from.x, at.y};
+            else at = from;
+        }
+    }
+    b.Set(a, at, to - from);
     return at;
 }
 

@@ -93,8 +93,8 @@ public:
     // agent stops keepOut + radius from it and is pushed out to there.
     // 0 lets it reach the destination itself.
     float keepOut = 0.35f;
-
-    Signal<> onSearchPath;
+    // Internal: the agent's place among the world's agents.
+    std::int32_t crowdSlot = -1;
 
     void Fields(FieldVisitor& v) override;
     void Update() override;
@@ -107,9 +107,6 @@ public:
     float StopRange() const;
     static constexpr float kNoDestination = __builtin_nanf("");
 
-    // Internal: the agent's place among the world's agents.
-    std::int32_t crowdSlot = -1;
-
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -117,6 +114,10 @@ protected:
 private:
     double nextSearch_ = -1;
     bool straight_ = true;  // the last search found a clear straight line
+
+public:
+    // After the fields every frame reads, so that those lie together.
+    Signal<> onSearchPath;
 };
 
 // The shared flow fields of a world: one per (graph scan, destination node),
