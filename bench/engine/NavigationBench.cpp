@@ -1,8 +1,9 @@
 // 10,000 agents chasing one target that circles through a field of
 // obstacles; one 60 Hz frame per iteration (every agent's update, its path
-// searches every 0.5 s and the shared flow fields).
+// searches every 0.5 s, the shared flow fields and keeping apart).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Navigation.h"
@@ -68,5 +69,40 @@ void BM_Agents(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Agents)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same number packed round a target that stands still: every agent
+// presses on its neighbours (the worst case of keeping apart).
+void BM_Crowd(benchmark::State& state) {
+    const int agents = static_cast<int>(state.range(0));
+    engine::World world;
+    engine::GameObject* pf = world.CreateObject("AStar");
+    auto* finder = pf->AddComponent<engine::Pathfinder>();
+    finder->graphs[0].width = 200;
+    finder->graphs[0].depth = 200;
+    finder->Scan();
+    // Rings of bodies 0.7 apart round the origin, as a crowd stands.
+    int placed = 0;
+    for (int ring = 1; placed < agents; ++ring) {
+        const float r = 0.7f * ring;
+        const int around = std::max(1, static_cast<int>(2 * 3.14159265f * r / 0.7f));
+        for (int k = 0; k < around && placed < agents; ++k, ++placed) {
+            const float a = 6.2831853f * k / around;
+            engine::GameObject* o = world.CreateObject("enemy");
+            o->transform().SetPosition({r * std::cos(a), r * std::sin(a), 0});
+            auto* nav = o->AddComponent<engine::NavAgent>();
+            nav->maxSpeed = 2;
+            nav->destination = {0, 0, 0};
+        }
+    }
+    for (int i = 0; i < 60; ++i) world.Frame(1.0f / 60);
+    std::uint64_t contacts = 0;
+    for (auto _ : state) {
+        world.Frame(1.0f / 60);
+        contacts += world.navigation().LastContacts();
+    }
+    state.counters["contacts/frame"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Crowd)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -285,14 +285,19 @@ struct Navigation::Impl {
     void StopWalkingIntoNeighbours(Body& b) const {
         if (b.touch < 0 || b.step == Vec2{}) return;
         Vec2 left = b.step;
-        for (int round = 0; round < 3; ++round)
+        bool leaning = true;
+        for (int round = 0; round < 3 && leaning; ++round) {
+            leaning = false;
             for (std::int32_t k = b.touch; k >= 0; k = touches[k].next) {
                 const float into = Dot(left, touches[k].toward);
-                if (into > 0) left -= touches[k].toward * into;
+                if (into > 1e-6f) {
+                    left -= touches[k].toward * into;
+                    leaning = touches[b.touch].next >= 0;  // with one neighbour one turn is enough
+                }
             }
+        }
         // Still leaning on one: wedged, the whole step is taken back.
-        for (std::int32_t k = b.touch; k >= 0; k = touches[k].next)
-            if (Dot(left, touches[k].toward) > 1e-6f) left = {};
+        if (leaning) left = {};
         b.push -= (b.step - left) * (1 - kLean);
     }
     // What the neighbour search reads, packed, in cell order.
@@ -454,9 +459,10 @@ void Navigation::KeepApart(float dt) {
 
         // Counting sort into the cells, row by row, agent order within a
         // cell. Filled from the back, so that afterwards cell c holds
-        // spots[start[c + 2], start[c + 3]).
+        // spots[start[c + 2], start[c + 3]); a row of empty cells past the
+        // end spares the look ahead any bounds.
         auto& start = m.cellStart;
-        start.assign(cells + 3, 0);
+        start.assign(cells + static_cast<std::uint32_t>(w) + 4, 0);
         m.cellOf.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const Impl::Body& b = bodies[i];
@@ -470,8 +476,8 @@ void Navigation::KeepApart(float dt) {
             const Impl::Body& b = bodies[i];
             if (b.r > 0) m.spots[--start[m.cellOf[i] + 2]] = {b.p.x, b.p.y, b.r, static_cast<std::uint32_t>(i)};
         }
-        start[cells + 2] = count;
-        const auto cellBegin = [&](std::uint32_t c) { return start[std::min(c, cells) + 2]; };
+        std::fill(start.begin() + cells + 2, start.end(), count);
+        const auto cellBegin = [&](std::uint32_t c) { return start[c + 2]; };
 
         auto touching = [](const Impl::Spot& si, const Impl::Spot& sj) {
             const float dx = si.x - sj.x, dy = si.y - sj.y, sum = si.r + sj.r;
