@@ -45,12 +45,12 @@ float OggLength(const std::vector<unsigned char>& data) {
 }
 
 float WavLength(const std::filesystem::path& file) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length)) return -1;
+    if (!SDL_LoadWAV(file.string().c_str(), &wav, &buffer, &length)) return -1;
     SDL_FreeWAV(buffer);
-    const double bytesPerSecond = double(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
+    const double bytesPerSecond = double(wav.freq) * wav.channels * (SDL_AUDIO_BITSIZE(wav.format) / 8);
     return bytesPerSecond > 0 ? static_cast<float>(length / bytesPerSecond) : -1;
 }
 }  // namespace
