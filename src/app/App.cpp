@@ -171,7 +171,13 @@ int RunApp(const AppOptions& o) {
             return 1;
         }
         std::unique_ptr<ScriptRunner> runner;
-        if (!o.script.empty()) runner = std::make_unique<ScriptRunner>(steps, o.script, *backend, kFrameTime);
+        if (!o.script.empty()) {
+            runner = std::make_unique<ScriptRunner>(steps, o.script, *backend, kFrameTime);
+            // A reply takes the time it takes: the script's waits start counting once it is in.
+            runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
+        }
+        // Headless, nobody looks at the frames: they are drawn only for screenshots.
+        if (o.headless) backend->SetPresenting(false);
 
         engine::LoopOptions loop;
         loop.fixedFrameTime = kFrameTime;

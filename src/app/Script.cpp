@@ -1,5 +1,6 @@
 #include "app/Script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -28,6 +29,12 @@ bool Number(const std::string& word, float& out) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+std::string FormatSeconds(float seconds) {
+    std::ostringstream s;
+    s << seconds << " s";
+    return s.str();
 }
 
 }  // namespace
@@ -63,6 +70,11 @@ bool ParseScript(std::string_view text, const std::string& fileName, std::vector
             s.kind = ScriptStep::Kind::Wait;
             float* o[] = {&s.seconds};
             if (!numbers(1, o) || s.seconds < 0) return bad("wait needs a number of seconds, 0 or more");
+        } else if (cmd == "waitfor") {
+            s.kind = ScriptStep::Kind::WaitFor;
+            if (args.size() != 2 || !Number(args[1], s.seconds) || s.seconds <= 0)
+                return bad("waitfor needs an object path and the most seconds to wait, more than 0");
+            s.path = args[0];
         } else if (cmd == "tap") {
             s.kind = ScriptStep::Kind::Tap;
             float* o[] = {&s.x1, &s.y1};
@@ -170,6 +182,10 @@ bool ScriptRunner::StartStep(engine::World& world) {
                 frames_ = static_cast<int>(std::lround(s.seconds / frameTime_));
                 if (frames_ == 0) current_ = nullptr;
                 break;
+            case K::WaitFor:
+                current_ = &s;
+                frames_ = std::max(1, static_cast<int>(std::lround(s.seconds / frameTime_)));
+                break;
             case K::Tap:
                 current_ = &s;
                 pressX_ = s.x1;
@@ -196,6 +212,18 @@ bool ScriptRunner::BeforeFrame(engine::World& world) {
     using K = ScriptStep::Kind;
     engine::Input& in = engine::GetInput();
     const ScriptStep& s = *current_;
+    bool waiting = s.kind == K::Wait || s.kind == K::WaitFor;
+    if (waiting && busy_ && busy_()) return true;  // this frame is the outside world's
+    if (s.kind == K::WaitFor) {
+        engine::GameObject* o = world.Find(s.path);
+        if (o && o->ActiveInHierarchy()) {
+            current_ = nullptr;  // shown: the next step starts with this frame
+            return StartStep(world) ? BeforeFrame(world) : false;
+        }
+        if (frame_ + 1 >= frames_)
+            return Fail(s, "waitfor: " + s.path + " was not shown within " + FormatSeconds(s.seconds) +
+                               (o ? "" : " (there is no such object now)"));
+    }
     switch (s.kind) {
         case K::Tap:
         case K::Press:

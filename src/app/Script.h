@@ -1,6 +1,7 @@
 #pragma once
 // Scripts that drive the game, one step per line:
 //   wait S                  let S seconds of frames pass
+//   waitfor OBJECT/PATH S   let frames pass until that object is shown; fail after S seconds
 //   tap X Y                 press and release at a canvas position (pixels, origin bottom-left, y up)
 //   drag X1 Y1 X2 Y2 S      press at the first point, move to the second over S seconds, release
 //   press OBJECT/PATH       tap the centre of a UI object (it must be shown and not covered)
@@ -9,6 +10,11 @@
 //   expect OBJECT/PATH TEXT the text shown by that object (or its first text child) is TEXT
 //   quit                    end the run
 // Blank lines and lines starting with # are skipped.
+//
+// Waits count the game's frames, not the clock, so that a script plays the
+// same at any drawing speed. Frames that pass while the game waits for
+// something outside it (a server's reply: see SetBusy) are not counted.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +25,7 @@ class World;
 }  // namespace engine
 
 struct ScriptStep {
-    enum class Kind { Wait, Tap, Drag, Press, Key, Screenshot, Expect, Quit };
+    enum class Kind { Wait, WaitFor, Tap, Drag, Press, Key, Screenshot, Expect, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
@@ -42,6 +48,9 @@ public:
                  float frameTime);
     // Feeds this frame's input; false when the run is over (see ExitCode).
     bool BeforeFrame(engine::World& world);
+    // True while the game waits for the world outside (a request in flight):
+    // such frames do not count toward a wait.
+    void SetBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
     bool Done() const { return done_; }
     int ExitCode() const { return exitCode_; }
     const std::string& Failure() const { return failure_; }
@@ -55,6 +64,7 @@ private:
     std::string file_;
     engine::Backend& backend_;
     float frameTime_;
+    std::function<bool()> busy_;
     size_t next_ = 0;
     // The step in progress and its frame counter.
     const ScriptStep* current_ = nullptr;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -56,8 +57,23 @@ public:
 };
 BW_COMPONENT(Counter);
 
+// Shows the hidden button after half a second of frames, as a reply or a
+// battle's end would open a panel.
+class Reveal : public engine::Component {
+public:
+    void Update() override {
+        if (++frames_ == 30)
+            if (engine::GameObject* o = engine::World::Current()->Find("Canvas/Hidden")) o->SetActive(true);
+    }
+
+private:
+    int frames_ = 0;
+};
+BW_COMPONENT(Reveal);
+
 const char* kScene = R"({"objects": [
     {"name": "Camera", "components": [{"type": "Camera"}]},
+    {"name": "Reveal", "components": [{"type": "Reveal"}]},
     {"name": "Scatter", "components": [{"type": "Scatter"}]},
     {"name": "Canvas", "components": [{"type": "UiCanvas"}], "children": [
         {"name": "Count", "components": [
@@ -88,7 +104,8 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     // Plays a script on a fresh world; returns the exit code, with the failure text.
-    int Play(std::uint64_t seed, const std::string& script, std::string* failure = nullptr) {
+    int Play(std::uint64_t seed, const std::string& script, std::string* failure = nullptr,
+             std::function<bool()> busy = {}) {
         std::vector<ScriptStep> steps;
         std::string error;
         EXPECT_TRUE(ParseScript(script, "test.txt", steps, error)) << error;
@@ -100,6 +117,7 @@ protected:
         world.SetResources(&store_);
         world.LoadSceneFromText(kScene, "replay");
         ScriptRunner runner(steps, "test.txt", *backend, 1.0f / 60);
+        if (busy) runner.SetBusy(busy);
         engine::LoopOptions loop;
         loop.beforeFrame = [&] { return runner.BeforeFrame(world); };
         engine::RunLoop(world, *backend, loop);
@@ -141,6 +159,26 @@ TEST_F(Replay, PressTapsAButtonAndExpectReadsItsText) {
     EXPECT_NE(failure.find("hidden"), std::string::npos) << failure;
     EXPECT_EQ(Play(1, "expect Canvas/Nowhere 1\n", &failure), 1);
     EXPECT_NE(failure.find("no object Canvas/Nowhere"), std::string::npos) << failure;
+}
+
+TEST_F(Replay, WaitForWaitsUntilAnObjectIsShown) {
+    // Shown after 30 frames: waitfor ends then, a shorter limit fails.
+    EXPECT_EQ(Play(1, "waitfor Canvas/Hidden 1\npress Canvas/Hidden\n"), 0);
+    std::string failure;
+    EXPECT_EQ(Play(1, "waitfor Canvas/Hidden 0.25\n", &failure), 1);
+    EXPECT_NE(failure.find("Canvas/Hidden was not shown within 0.25 s"), std::string::npos) << failure;
+    EXPECT_EQ(Play(1, "waitfor Canvas/Nowhere 0.1\n", &failure), 1);
+    EXPECT_NE(failure.find("no such object"), std::string::npos) << failure;
+}
+
+TEST_F(Replay, BusyFramesDoNotCountTowardAWait) {
+    // 15 counted frames alone are too few for the button to show...
+    std::string failure;
+    EXPECT_EQ(Play(1, "wait 0.25\npress Canvas/Hidden\n", &failure), 1);
+    EXPECT_NE(failure.find("hidden"), std::string::npos) << failure;
+    // ...but the 40 frames spent waiting for a reply come on top of them.
+    int frames = 0;
+    EXPECT_EQ(Play(1, "wait 0.25\npress Canvas/Hidden\n", nullptr, [&] { return ++frames <= 40; }), 0);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ TEST(Script, MalformedLinesNameTheFileAndLine) {
         {"wait", "wait needs"},
         {"wait -1", "wait needs"},
         {"wait soon", "wait needs"},
+        {"waitfor Canvas/Panel", "waitfor needs"},
+        {"waitfor Canvas/Panel 0", "waitfor needs"},
         {"tap 10", "tap needs X Y"},
         {"tap 10 20 30", "tap needs X Y"},
         {"drag 1 2 3 4", "drag needs"},

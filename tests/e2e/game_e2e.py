@@ -287,8 +287,10 @@ wait 0.5
 press Canvas/ChapterView/Scroll/Content/Chapter1
 wait 0.3
 press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
 # the bot plays chapter 1 to its end and collects: back on the chapter list
-wait 330
+waitfor Canvas/ChapterView 600
+wait 0.5
 press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
 press Canvas/ChapterView/ReturnBtn
