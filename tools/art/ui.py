@@ -257,6 +257,21 @@ def icon_button(kind, size=72):
     return s
 
 
+def enemy_mark():
+    """A small bone skull with an outline, read beside the enemy count on the battle HUD."""
+    s = Svg(48, 48)
+    bone, ink = "#efe6d2", "#2a1c14"
+    s.add(path("M24 5 C12 5 6 13 6 22 C6 29 10 32 14 34 V40 Q14 43 17 43 H31 Q34 43 34 40 V34 C38 32 42 29 42 22 "
+               "C42 13 36 5 24 5 Z", fill=bone, stroke=ink, stroke_width=3, stroke_linejoin="round"))
+    s.add(ellipse(16.5, 23, 5, 5.5, fill=ink))
+    s.add(ellipse(31.5, 23, 5, 5.5, fill=ink))
+    s.add(path("M24 28 L21 33 H27 Z", fill=ink))
+    s.add(line(20, 37, 20, 43, stroke=ink, stroke_width=2))
+    s.add(line(24, 37, 24, 43, stroke=ink, stroke_width=2))
+    s.add(line(28, 37, 28, 43, stroke=ink, stroke_width=2))
+    return s
+
+
 def point_marker():
     s = Svg(48, 48)
     s.add(circle(24, 24, 22, fill=s.radial([(0, GOLD_LIGHT, 0.8), (1, GOLD, 0)])))
@@ -317,6 +332,7 @@ def build(reg):
                       ("settings", "settings"), ("backpack", "backpack button"), ("arrow_left", "page left"),
                       ("arrow_right", "page right"), ("check", "in-use mark, done mark")):
         reg.add(P + "icon_%s" % kind, icon_button(kind), 72, 72, UI, use)
+    reg.add(P + "icon_enemy", enemy_mark(), 48, 48, UI, "enemies on the field (beside EnemyCount on the battle HUD)")
     reg.add(P + "point", point_marker(), 48, 48, UI, "marker of the chosen chapter (\"Point\")")
     for i in range(6):
         import fx
