@@ -1,49 +1,5 @@
 #include "battle/CFeiLaiYun.h"
 
-#include "battle/CHuoKeng.h"
-#include "data/LoadResources.h"
-#include "engine/AnimationPlayer.h"
 #include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Time.h"
-#include "engine/World.h"
 
 BW_COMPONENT(CFeiLaiYun);
-
-void CFeiLaiYun::Fields(engine::FieldVisitor& v) {
-    SkillBase::Fields(v);
-    v("isStart", isStart);
-    v("TargetPos", TargetPos);
-    v("Direction", Direction);
-    v("anim", anim);
-    v("Speed", Speed);
-    v("spr", spr);
-    v("HuoKeng", HuoKeng);
-}
-
-void CFeiLaiYun::InitData(engine::Vec3 targetPos, const Skill& sdata) {
-    skilldata.attack = sdata.attack;
-    skilldata.staytime = sdata.staytime;
-    TargetPos = targetPos;
-    Direction = (targetPos - transform().Position()).xy();
-    transform().SetRight(Direction);
-    if (anim) anim->Play("Move");
-    isStart = true;
-}
-
-void CFeiLaiYun::Update() {
-    if (!isStart) return;
-    const engine::Vec3 pos = engine::MoveTowards(transform().Position(), TargetPos, Speed * engine::Time::DeltaTime());
-    transform().SetPosition(pos);
-    if (pos != TargetPos) return;
-
-    // Landed: the crater takes over the meteor's numbers (its aoe is this template's).
-    isStart = false;
-    engine::GameObject* crater =
-        engine::Instantiate(LoadResources::LoadPerfab("CHuoKeng"), TargetPos + engine::Vec3{0, 0.5f, 0});
-    if (crater) {
-        if (auto* keng = crater->GetComponent<CHuoKeng>()) keng->InitData(skilldata);
-        engine::Destroy(crater, skilldata.staytime);
-    }
-    engine::Destroy(&gameObject());
-}

@@ -1,30 +1,9 @@
 #pragma once
-#include "battle/SkillBase.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
-#include "engine/Math.h"
+#include "battle/SkillFeiLaiYun.h"
 
-namespace engine {
-class AnimationPlayer;
-class SpriteRenderer;
-}  // namespace engine
-
-// The super meteor (template "CFeiLaiYun"). It falls from above the hero
-// straight onto its landing point and leaves a burning crater ("CHuoKeng")
-// there for `staytime` seconds. The meteor itself deals no damage.
-class CFeiLaiYun : public SkillBase {
-public:
-    bool isStart = false;
-    engine::Vec3 TargetPos;
-    engine::Vec2 Direction;
-    engine::Handle<engine::AnimationPlayer> anim;  // set in the template
-    float Speed = 8;                               // world units per second
-    engine::Handle<engine::SpriteRenderer> spr;
-    engine::Handle<engine::GameObject> HuoKeng;    // not used: the crater comes from its template by name
-
-    // Copies attack and staytime, aims at the landing point and starts falling.
-    void InitData(engine::Vec3 targetPos, const Skill& sdata);
-
-    void Update() override;
-    void Fields(engine::FieldVisitor& v) override;
+// The super meteor (template "CFeiLaiYun"). It falls like the meteor and
+// leaves the super crater ("CHuoKeng"), whose numbers the super skill sets.
+class CFeiLaiYun : public SkillFeiLaiYun {
+protected:
+    const char* CraterPerfab() const override { return "CHuoKeng"; }
 };

@@ -1,22 +1,7 @@
 #pragma once
-#include "battle/SkillBase.h"
-#include "engine/Handle.h"
-
-namespace engine {
-class CircleTrigger;
-}
+#include "battle/SkillFeiLaiYunHuoKeng.h"
 
 // The burning crater of the super meteor (template "CHuoKeng", tag
-// "FeiLaiYun"). Its area switches on and off every half second, so an enemy
-// standing in it burns once a second. The meteor decides how long it lasts.
-class CHuoKeng : public SkillBase {
-public:
-    float TotleTime = 0;
-    engine::Handle<engine::CircleTrigger> circollider;  // set in the template
-
-    // Copies attack and aoe from the meteor's own numbers and takes its size.
-    void InitData(const Skill& sdata);
-
-    void Update() override;
-    void Fields(engine::FieldVisitor& v) override;
-};
+// "FeiLaiYun"): it burns as the meteor's crater does; the super meteor
+// gives it its numbers and decides how long it lasts.
+class CHuoKeng : public SkillFeiLaiYunHuoKeng {};

@@ -40,7 +40,7 @@ void SkillFeiLaiYun::Update() {
     // Landed: the crater takes over the meteor's numbers (its aoe is this template's).
     isStart = false;
     engine::GameObject* crater =
-        engine::Instantiate(LoadResources::LoadPerfab("HuoKeng"), TargetPos + engine::Vec3{0, 0.5f, 0});
+        engine::Instantiate(LoadResources::LoadPerfab(CraterPerfab()), TargetPos + engine::Vec3{0, 0.5f, 0});
     if (crater) {
         if (auto* keng = crater->GetComponent<SkillFeiLaiYunHuoKeng>()) keng->InitData(skilldata);
         engine::Destroy(crater, skilldata.staytime);

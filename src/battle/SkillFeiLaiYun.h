@@ -27,4 +27,8 @@ public:
 
     void Update() override;
     void Fields(engine::FieldVisitor& v) override;
+
+protected:
+    // The template of the crater left on landing.
+    virtual const char* CraterPerfab() const { return "HuoKeng"; }
 };
