@@ -7,7 +7,7 @@
 
 #include "NetTestSupport.h"
 #include "NetWorldFixture.h"
-#include "data/ConfigTables.h"
+#include "InProcessGameServer.h"
 #include "engine/Text.h"
 #include "net/LianTiS2C.h"
 #include "net/LoginServer.h"
@@ -16,43 +16,9 @@
 #include "net/SkillFragmentS2C.h"
 #include "net/UpSkillFragmentS2C.h"
 #include "net/UpWeaponReply.h"
-#include "server/AccountDatabase.h"
-#include "server/Api.h"
 #include "server/Config.h"
-#include "server/GameRules.h"
-#include "server/HttpServer.h"
-#include "server/Metrics.h"
 
 namespace {
-
-class GameServer {
-public:
-    GameServer() {
-        engine::FileResourceStore store(BW_ASSETS_DIR "/tables");
-        std::vector<std::string> errors;
-        if (!ConfigTables::Read(store, "", tables_, errors)) throw std::runtime_error("tables: " + errors.front());
-        rules_ = std::make_unique<server::GameRules>(tables_, config_);
-        db_ = server::AccountDatabase::Open("memory:", server::StorageOptions{});
-        metrics_ = std::make_unique<server::Metrics>(1);
-        server::HttpOptions http;
-        http.port = 0;
-        http.threads = 1;
-        http_ = std::make_unique<server::HttpServer>(http, [this](int loop) {
-            return std::make_unique<server::Api>(db_->Connect(), *rules_, config_, *metrics_, loop);
-        });
-        http_->Start();
-    }
-    ~GameServer() { http_->Stop(); }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(http_->Port()) + "/"; }
-
-private:
-    server::Config config_;
-    ConfigTables tables_;
-    std::unique_ptr<server::GameRules> rules_;
-    std::unique_ptr<server::AccountDatabase> db_;
-    std::unique_ptr<server::Metrics> metrics_;
-    std::unique_ptr<server::HttpServer> http_;
-};
 
 }  // namespace
 
@@ -60,7 +26,7 @@ using EndToEnd = NetWorldTest;
 
 TEST_F(EndToEnd, TheLoginChainAndEveryRequestAgreeWithTheGameServer) {
     LogCapture log;
-    GameServer game;
+    InProcessGameServer game(BW_ASSETS_DIR "/tables", server::Config{});
     ServerManager* manager = AddServerManager(game.BaseUrl());
     engine::GameObject* tipsObject = world.CreateObject("Tips");
     auto* tips = tipsObject->AddComponent<engine::Text>();

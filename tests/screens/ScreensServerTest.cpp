@@ -1,49 +1,14 @@
 // The main scene against the game server itself, run in this process on a
 // loopback port with an in-memory account store: the login opens the main
 // scene, then purchases meet the server's own rules and refusals.
+#include "InProcessGameServer.h"
 #include "ScreensFixture.h"
-#include "data/ConfigTables.h"
 #include "net/LoginServer.h"
-#include "server/AccountDatabase.h"
-#include "server/Api.h"
 #include "server/Config.h"
-#include "server/GameRules.h"
-#include "server/HttpServer.h"
-#include "server/Metrics.h"
 #include "screens/WeaponView.h"
 
 namespace screenstest {
 namespace {
-
-class GameServer {
-public:
-    // The new-account values and rewards of the game's own settings.
-    GameServer() : config_(server::LoadConfig(BW_ROOT "/config/server.json")) {
-        engine::FileResourceStore store(BW_ASSETS "/tables");
-        std::vector<std::string> errors;
-        if (!ConfigTables::Read(store, "", tables_, errors)) throw std::runtime_error("tables: " + errors.front());
-        rules_ = std::make_unique<server::GameRules>(tables_, config_);
-        db_ = server::AccountDatabase::Open("memory:", server::StorageOptions{});
-        metrics_ = std::make_unique<server::Metrics>(1);
-        server::HttpOptions http;
-        http.port = 0;
-        http.threads = 1;
-        http_ = std::make_unique<server::HttpServer>(http, [this](int loop) {
-            return std::make_unique<server::Api>(db_->Connect(), *rules_, config_, *metrics_, loop);
-        });
-        http_->Start();
-    }
-    ~GameServer() { http_->Stop(); }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(http_->Port()) + "/"; }
-
-private:
-    server::Config config_;
-    ConfigTables tables_;
-    std::unique_ptr<server::GameRules> rules_;
-    std::unique_ptr<server::AccountDatabase> db_;
-    std::unique_ptr<server::Metrics> metrics_;
-    std::unique_ptr<server::HttpServer> http_;
-};
 
 class ScreensServerTest : public ScreensTest {
 protected:
@@ -60,7 +25,7 @@ protected:
         ASSERT_TRUE(RunUntil([] { return ServerManager::Instance->Runner().InFlight() == 0; }));
         Frame();
     }
-    GameServer game;
+    InProcessGameServer game{BW_ASSETS "/tables", server::LoadConfig(BW_ROOT "/config/server.json")};
 };
 
 TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
