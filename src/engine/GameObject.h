@@ -99,6 +99,8 @@ private:
     bool persistent_ = false;
     World* world_ = nullptr;
     std::uint64_t serial_ = 0;
+    std::uint64_t rootKey_ = 0;  // its place in the world's list of roots
+    std::size_t index_ = 0;      // its place in the world's list of objects
     std::uint32_t componentsVersion_ = 0;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
