@@ -184,6 +184,7 @@ void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), unsigned bit,
     for (int side = 0; side < 2; ++side) {
         GameObject* obj = side == 0 ? objA : objB;
         TriggerArea* other = side == 0 ? areaB : areaA;
+        if (!(obj->ComponentHooks() & bit)) continue;  // no component of it listens
         const auto& cs = obj->Components();
         for (size_t i = 0; i < cs.size(); ++i) {
             Component* c = cs[i].get();

@@ -519,8 +519,10 @@ void World::ProcessRemovals() {
         for (Component* c : lone) impl_->Untrack(c);
         for (auto& list : impl_->run) list.CloseHoles();
         for (Component* c : lone) {
-            auto& own = c->owner_->components_;
-            std::erase_if(own, [c](const auto& p) { return p.get() == c; });
+            GameObject* owner = c->owner_;
+            std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
+            owner->componentHooks_ = 0;
+            for (const auto& k : owner->components_) owner->componentHooks_ |= k->Hooks();
         }
         // Children leave their parents' lists, one sweep per parent.
         std::vector<GameObject*> gone, goneRoots;
