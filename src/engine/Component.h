@@ -108,6 +108,7 @@ private:
     // lists it was put in, and whether it waits in the list for its Start.
     std::uint64_t seq_ = 0;
     unsigned listed_ = 0;
+    unsigned counted_ = 0;  // the hooks the world counted it for
     bool waitingStart_ = false;
 };
 

@@ -268,7 +268,7 @@ void Physics::FlushEnded() {
     }
 }
 
-void Physics::Step() {
+void Physics::Step(unsigned heard) {
     Impl& m = *impl_;
     FlushEnded();
 
@@ -392,6 +392,7 @@ void Physics::Step() {
         m.contacts[idx].delivered = true;
         m.Deliver(&Component::OnTriggerEnter, kHookTriggerEnter, c.a, c.b);
     }
+    if (!(heard & kHookTriggerStay)) stays.clear();
     for (std::size_t idx : stays) {
         Contact c = m.contacts[idx];
         if (!m.Valid(c)) continue;

@@ -99,6 +99,14 @@ struct World::Impl {
     std::uint64_t passSeq = 0;   // the component the pass is at
     bool inPass = false;
     std::uint64_t nextSeq = 1;
+    // How many components in the world have each hook (by bit number).
+    size_t hookCount[6] = {};
+    unsigned Heard() const {
+        unsigned bits = 0;
+        for (int b = 0; b < 6; ++b)
+            if (hookCount[b]) bits |= 1u << b;
+        return bits;
+    }
 
     std::unordered_map<std::string, std::vector<GameObject*>> tags;  // each in creation order
     std::vector<GameObject*> pendingObjects;
@@ -183,6 +191,8 @@ void World::Impl::WaitForStart(Component* c) {
 void World::Impl::Track(Component* c) {
     c->seq_ = nextSeq++;
     c->listed_ = 0;
+    c->counted_ = c->Hooks() & kHookAll;
+    for (int b = 0; b < 6; ++b) hookCount[b] += (c->counted_ >> b) & 1u;
     for (int k = 0; k < 3; ++k)
         if (c->Hooks() & kRunBits[k]) {
             run[k].items.push_back({c, c->seq_, false});
@@ -191,6 +201,8 @@ void World::Impl::Track(Component* c) {
 }
 
 void World::Impl::Untrack(Component* c) {
+    for (int b = 0; b < 6; ++b) hookCount[b] -= (c->counted_ >> b) & 1u;
+    c->counted_ = 0;
     for (int k = 0; k < 3; ++k)
         if (c->listed_ & kRunBits[k]) run[k].Remove(c);
     c->listed_ = 0;
@@ -731,7 +743,7 @@ void World::Frame(float dt) {
         k.fixedTime += Time::FixedDeltaTime;
         k.inFixedStep = true;
         RunComponents(&Component::FixedUpdate, kHookFixedUpdate);
-        physics_->Step();
+        physics_->Step(impl_->Heard());
         k.inFixedStep = false;
         ++steps;
     }
