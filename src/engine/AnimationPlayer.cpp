@@ -328,20 +328,18 @@ AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s)
 void AnimationPlayer::ApplySwitches(const AnimationState& s, float t, float previous) {
     // Switches act as their keys are passed (on a fresh start, every key up
     // to t); when several keys of one path are passed at once the last wins.
+    auto passed = [&](float kt) { return previous < 0 ? kt <= t : kt > previous && kt <= t; };
+    if (std::none_of(s.active.begin(), s.active.end(), [&](const auto& k) { return passed(k.t); })) return;
     Switches& w = SwitchesFor(s);
     const std::size_t base = w.first[static_cast<std::size_t>(&s - states.data())];
     const std::size_t n = s.active.size();
-    auto passed = [&](float kt) { return previous < 0 ? kt <= t : kt > previous && kt <= t; };
     w.last.assign(n, nullptr);
-    bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& k = s.active[i];
         if (!passed(k.t)) continue;
         const AnimationState::ActiveKey*& last = w.last[w.slot[base + i]];
         if (!last || k.t >= last->t) last = &k;
-        any = true;
     }
-    if (!any) return;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& k = s.active[i];
         const std::size_t slot = w.slot[base + i];
