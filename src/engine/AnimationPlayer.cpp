@@ -258,8 +258,7 @@ void AnimationPlayer::WriteScale(Vec2 k) {
 void AnimationPlayer::WriteColor(Color c, bool fresh) {
     if (tinted_ && !fresh && c == appliedColor_) return;
     const Targets& to = Lookup();
-    for (auto* r : to.renderers) r->tint = c;
-    for (auto* w : to.widgets) w->tint = c;
+    Tint(to, c);
     tinted_ = true;
     appliedColor_ = c;
 }
@@ -272,7 +271,7 @@ void AnimationPlayer::ApplyPose(const AnimationState& s, float t, float previous
         if (f >= 0 && (fresh || f != appliedFrame_)) {
             const Targets& to = Lookup();
             const Sprite* sprite = s.frames[static_cast<std::size_t>(f)].sprite;
-            if (!to.renderers.empty()) to.renderers.front()->sprite = sprite;
+            if (to.renderer) to.renderer->sprite = sprite;
             if (to.image) to.image->sprite = sprite;
             appliedFrame_ = f;
         }
@@ -358,7 +357,17 @@ const AnimationPlayer::Targets& AnimationPlayer::Lookup() {
     targets_.renderers = obj.GetComponents<SpriteRenderer>();
     targets_.widgets = obj.GetComponents<Widget>();
     targets_.image = obj.GetComponent<Image>();
+    targets_.renderer = targets_.renderers.empty() ? nullptr : targets_.renderers.front();
+    targets_.widget = targets_.widgets.empty() ? nullptr : targets_.widgets.front();
     return targets_;
+}
+
+void AnimationPlayer::Tint(const Targets& to, Color c) {
+    // The first of each kept apart: most objects have one, and need not read the lists.
+    if (to.renderer) to.renderer->tint = c;
+    for (std::size_t i = 1; i < to.renderers.size(); ++i) to.renderers[i]->tint = c;
+    if (to.widget) to.widget->tint = c;
+    for (std::size_t i = 1; i < to.widgets.size(); ++i) to.widgets[i]->tint = c;
 }
 
 void AnimationPlayer::Revert() {
@@ -376,8 +385,7 @@ void AnimationPlayer::Revert() {
         }
         if (tinted_) {
             const Targets& to = Lookup();
-            for (auto* r : to.renderers) r->tint = Color{};
-            for (auto* w : to.widgets) w->tint = Color{};
+            Tint(to, Color{});
         }
     }
     appliedOffset_ = {};

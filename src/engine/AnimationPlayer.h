@@ -129,9 +129,12 @@ private:
         std::uint32_t version = 0;
         std::vector<SpriteRenderer*> renderers;
         std::vector<Widget*> widgets;
+        SpriteRenderer* renderer = nullptr;  // the first of each, or nullptr
+        Widget* widget = nullptr;
         Image* image = nullptr;
     };
     const Targets& Lookup();
+    static void Tint(const Targets& to, Color c);
     bool TargetsChanged() const;
 
     Vec3 baseScale_{1, 1, 1};
