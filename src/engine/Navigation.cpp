@@ -634,8 +634,7 @@ void Navigation::KeepApart(float dt) {
     // Every ordinary body that may move gathers its own push off the ones in
     // the cells round it (its own row first), then stops walking into them.
     for (std::uint32_t i = 0; i < ordinaryCount; ++i) {
-        Impl::Body& b = bodies[s.body[i]];
-        if (!b.movable) continue;
+        if (s.take[i] == 1.0f) continue;  // may not move
         const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
         // The ones that touch it, picked without a branch on each, from the
         // cells that its reach overlaps, row by row (its own row first).
@@ -661,6 +660,9 @@ void Navigation::KeepApart(float dt) {
             budget -= to - from;
             near.Pick(s, i, from, to);
         }
+        // Touching none: no push, and all its step.
+        if (near.count == 0 && (m.touches.empty() || bodies[s.body[i]].touch < 0)) continue;
+        Impl::Body& b = bodies[s.body[i]];
         near.Directions(s, xi, yi, ri);
         Vec2 push;
         for (std::uint32_t f = 0; f < near.count; ++f) {
