@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/Navigation.h"
 #include "engine/Random.h"
@@ -14,9 +15,10 @@ namespace {
 
 struct Target : engine::Component {
     float angle = 0;
+    float radius = 30;  // of the circle it walks
     void Update() override {
         angle += 0.5f * engine::Time::DeltaTime();
-        transform().SetPosition({30 * std::cos(angle), 30 * std::sin(angle), 0});
+        transform().SetPosition({radius * std::cos(angle), radius * std::sin(angle), 0});
     }
 };
 
@@ -104,5 +106,70 @@ void BM_Crowd(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Crowd)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keeps the crowd near the hero as the battle does: an agent that strays
+// farther than 14 units is put back on a whole-numbered point near him.
+struct Regroup : engine::Component {
+    std::vector<engine::GameObject*> crowd;
+    engine::Random rng{5};
+    void Update() override {
+        const engine::Vec3 hero = transform().Position();
+        for (engine::GameObject* o : crowd)
+            if (engine::Distance2D(o->transform().Position(), hero) > 14)
+                o->transform().SetPosition({std::trunc(hero.x) + static_cast<float>(rng.Range(-5, 5)),
+                                            std::trunc(hero.y) + static_cast<float>(rng.Range(-10, 10)), 0});
+    }
+};
+
+// The battle's crowd: the same number dropped within 13 units of a hero who
+// walks slowly round, chasing at the enemies' speeds, 50 frames a second, and
+// held within 14 units of him: far more of them touch than in a crowd that
+// has room to stand apart.
+struct Pile {
+    engine::World world;
+    explicit Pile(int agents) {
+        engine::GameObject* pf = world.CreateObject("AStar");
+        auto* finder = pf->AddComponent<engine::Pathfinder>();
+        finder->graphs[0].width = 200;
+        finder->graphs[0].depth = 200;
+        finder->Scan();
+        engine::GameObject* target = world.CreateObject("hero");
+        target->AddComponent<Target>()->radius = 2;
+        auto* regroup = target->AddComponent<Regroup>();
+        engine::Random rng(3);
+        for (int i = 0; i < agents; ++i) {
+            const float a = rng.Range(0.0f, 6.2831853f);
+            const float r = 2 + 11 * std::sqrt(rng.Range(0.0f, 1.0f));
+            engine::GameObject* o = world.CreateObject("enemy");
+            o->transform().SetPosition({r * std::cos(a), r * std::sin(a), 0});
+            auto* nav = o->AddComponent<engine::NavAgent>();
+            nav->maxSpeed = rng.Range(0.85f, 1.9f);
+            nav->stopDistance = 0.3f;
+            o->AddComponent<Chaser>()->target = target;
+            regroup->crowd.push_back(o);
+        }
+        for (int i = 0; i < 250; ++i) world.Frame(0.02f);
+    }
+};
+
+void BM_Pile(benchmark::State& state) {
+    Pile pile(static_cast<int>(state.range(0)));
+    std::uint64_t contacts = 0;
+    for (auto _ : state) {
+        pile.world.Frame(0.02f);
+        contacts += pile.world.navigation().LastContacts();
+    }
+    state.counters["contacts/frame"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Pile)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keeping that crowd apart alone, over and over on the same places.
+void BM_PileKeepApart(benchmark::State& state) {
+    Pile pile(static_cast<int>(state.range(0)));
+    for (auto _ : state) pile.world.navigation().KeepApart(0.02f);
+    state.counters["contacts"] = static_cast<double>(pile.world.navigation().LastContacts());
+}
+BENCHMARK(BM_PileKeepApart)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

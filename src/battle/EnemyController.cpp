@@ -310,8 +310,7 @@ void EnemyController::ShowHurt(int32_t hurt) {
     if (!number) return;
     number->transform().SetLocalPosition({0, 0.6f, 0});
     number->SetActive(true);
-    if (engine::GameObject* label = number->Find("Text"))
-        if (auto* text = label->GetComponent<engine::Text>()) text->text = std::to_string(hurt);
+    if (auto* text = number->GetComponent<engine::Text>()) text->text = std::to_string(hurt);
     engine::Destroy(number, 1);
 }
 

@@ -6,10 +6,12 @@
 
 #include "engine/AnimationState.h"
 #include "engine/Component.h"
+#include "engine/Handle.h"
 #include "engine/Signal.h"
 
 namespace engine {
 
+class GameObject;
 class Image;
 class SpriteRenderer;
 class Widget;
@@ -19,15 +21,55 @@ class Widget;
 // reports the end (Finished(), onFinished) and goes on to its "next" state
 // if it has one.
 //
+// A state is read when it starts (Play): edit `states` between plays. Each
+// frame only moves the clock until something is due (a key, the end of a
+// held value, the state's end), and a track is written only when its value
+// changes, so a crowd of walking creatures costs little.
+//
 // Fields: "states" (list of states), "defaultState" (played each time the
 // object is shown; "" for none), "speed" (playback speed, 1 = as authored),
 // "unscaledTime" (runs while the game is paused, for UI).
 class AnimationPlayer : public Component {
 public:
     std::vector<AnimationState> states;
-    std::string defaultState;
     float speed = 1;
     bool unscaledTime = false;
+
+private:
+    // What every frame reads, kept together next to the fields above.
+    template <class V>
+    struct Span {  // the two keys a moving track is between
+        bool on = false;
+        float t0 = 0, span = 0;
+        V a{}, b{};
+    };
+    // The playing state and the list it was found in, to notice a changed list.
+    const AnimationState* state_ = nullptr;
+    const AnimationState* listData_ = nullptr;
+    std::size_t listSize_ = 0;
+    float time_ = 0;
+    // Nothing changes before nextChange_ (state time) unless moving_: a track
+    // is between two different keys, kept in its span, and is posed every frame.
+    float nextChange_ = 0;
+    // Read from the state at Play.
+    float length_ = 0;
+    float stateSpeed_ = 1;
+    bool loop_ = false;
+    bool moving_ = false;
+    bool finished_ = false;
+    bool tinted_ = false;
+    // What the pose added to the transform, so it can be taken back.
+    Vec2 appliedOffset_;
+    Span<Vec2> offsetSpan_;
+    Span<Color> colorSpan_;
+    Color appliedColor_;
+    Span<Vec2> scaleSpan_;
+    Span<float> rotationSpan_;
+    float appliedRotation_ = 0;
+    Vec2 appliedScale_{1, 1};
+
+public:
+    std::string defaultState;
 
     // The name of a state that ended; a key event's name.
     Signal<const std::string&> onFinished;
@@ -58,8 +100,26 @@ public:
 
 private:
     const AnimationState* Find(std::string_view name) const;
-    const AnimationState* Current();  // Find(current_), from the kept place when it still fits
+    // The playing state: the one found at Play while the list stays the
+    // same, else found again by name.
+    const AnimationState* Playing() const;
+    const AnimationState* Current();
+    // Keeps what the state's every frame needs.
+    void Remember(const AnimationState& s);
+    // Poses the object at state time t. `previous` is the time of the last
+    // pose (-1 for a fresh start: every switch up to t, every event up to t).
     void ApplyPose(const AnimationState& s, float t, float previous);
+    // The tracks that go between keys (offset, rotation, scale, colour).
+    void ApplyTracks(const AnimationState& s, float t, bool fresh);
+    // Those of them that are moving now, from the keys kept by Plan.
+    void ApplyMoving(float t);
+    void WriteOffset(Vec2 off);
+    void WriteRotation(float r);
+    void WriteScale(Vec2 k);
+    void WriteColor(Color c, bool fresh);
+    void ApplySwitches(const AnimationState& s, float t, float previous);
+    // Works out, from state time t, when the pose next changes.
+    void Plan(const AnimationState& s, float t);
     void Revert();
 
     // The object's pictures and widgets that colour and frame tracks change,
@@ -69,22 +129,38 @@ private:
         std::uint32_t version = 0;
         std::vector<SpriteRenderer*> renderers;
         std::vector<Widget*> widgets;
+        SpriteRenderer* renderer = nullptr;  // the first of each, or nullptr
+        Widget* widget = nullptr;
         Image* image = nullptr;
     };
     const Targets& Lookup();
-    Targets targets_;
+    static void Tint(const Targets& to, Color c);
+    bool TargetsChanged() const;
 
-    std::string current_;
-    std::size_t currentIndex_ = 0;
-    float time_ = 0;
-    bool finished_ = false;
-    // What the pose added to the transform, so it can be taken back.
-    Vec2 appliedOffset_;
-    float appliedRotation_ = 0;
-    Vec2 appliedScale_{1, 1};
     Vec3 baseScale_{1, 1, 1};
     bool hasBaseScale_ = false;
-    bool tinted_ = false;
+    bool touchesTargets_ = false;  // has colour or frame keys
+    int appliedFrame_ = -1;        // the frame key shown, by its place (-1 none)
+    std::uint32_t posedVersion_ = 0;  // the components' version the colour and frame were written for
+    // Where each track's keys were last found: scale, rotation, colour, offset.
+    std::uint16_t cursor_[4] = {};
+    // Bumped by Play and Stop, so that a step notices a listener that started another state.
+    std::uint32_t plays_ = 0;
+    Targets targets_;
+    std::string current_;
+    // The children that switch keys show and hide, for every key of every
+    // state (state i's keys from first[i] on); found by path the first time
+    // and kept while they live. Built when a switch is first needed.
+    struct Switches {
+        const AnimationState* list = nullptr;
+        std::size_t size = 0;
+        std::vector<std::size_t> first;         // per state, and one past the last
+        std::vector<std::uint16_t> slot;        // per key: the first key of its state with the same path
+        std::vector<Handle<GameObject>> child;  // per key (used at the slot's key)
+        std::vector<const AnimationState::ActiveKey*> last;  // scratch: the winning key per slot
+    };
+    Switches& SwitchesFor(const AnimationState& s);  // built again when the list changed
+    Switches switches_;
 };
 
 }  // namespace engine

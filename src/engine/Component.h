@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,12 @@ private:
     bool enabled_ = true;
     State state_;
     unsigned hooks_ = kHookAll;  // unknown types get every hook
+    // The world's bookkeeping: the place in attach order, the every-frame
+    // lists it was put in, and whether it waits in the list for its Start.
+    std::uint64_t seq_ = 0;
+    unsigned listed_ = 0;
+    unsigned counted_ = 0;  // the hooks the world counted it for
+    bool waitingStart_ = false;
 };
 
 // The frequent hooks T overrides: a hook T (or a base between T and

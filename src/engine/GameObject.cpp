@@ -44,6 +44,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     p->owner_ = this;
     components_.push_back(std::move(c));
     componentsVersion_ += 1;
+    componentHooks_ |= p->Hooks();
     if (world_) world_->OnAttached(p);
     return p;
 }

@@ -68,6 +68,8 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
     // Changes whenever a component is added or removed, so that lookups can be kept.
     std::uint32_t ComponentsVersion() const { return componentsVersion_; }
+    // The hooks (HookBits) that at least one of its components' types has.
+    unsigned ComponentHooks() const { return componentHooks_; }
     // Adds a component made elsewhere (the registry's factories); returns it.
     Component* Attach(std::unique_ptr<Component> c);
 
@@ -99,8 +101,11 @@ private:
     bool persistent_ = false;
     World* world_ = nullptr;
     std::uint64_t serial_ = 0;
+    std::uint64_t rootKey_ = 0;  // its place in the world's list of roots
+    std::size_t index_ = 0;      // its place in the world's list of objects
     std::uint32_t componentsVersion_ = 0;
     Transform transform_{*this};
+    unsigned componentHooks_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "engine/Fields.h"
 #include "engine/GameObject.h"
@@ -192,8 +195,9 @@ void NavAgent::Update() {
 // --- the crowd and the shared flow fields ---
 
 namespace {
-// Each agent looks at this many others at most per frame, and moves at most
-// its radius (or kMinPush) per frame through being pushed.
+// Each agent looks at this many others at most per frame (the nearest cells
+// first), and moves at most its radius (or kMinPush) per frame through being
+// pushed.
 constexpr int kMaxVisits = 64;
 constexpr int kMaxLargeVisits = 512;  // a boss among a crowd
 constexpr float kMinPush = 0.1f;
@@ -217,8 +221,119 @@ Vec2 PartingDirection(std::int32_t a, std::int32_t b) {
     Vec2 d{std::cos(angle), std::sin(angle)};
     return a < b ? d : -d;
 }
-}  // namespace
 
+constexpr float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+// The directions (unit vectors) toward the neighbours an agent touches, kept
+// as the narrowest fan that holds them all: from `lo` counter-clockwise to
+// `hi`, less than a half turn. Once they stand all round, it is wedged.
+struct Fan {
+    Vec2 lo, hi;
+    bool any = false;
+    bool allRound = false;
+
+    void Add(Vec2 toward) {
+        if (!any) {
+            lo = hi = toward;
+            any = true;
+            return;
+        }
+        // Without branches: a crowd's directions come in no order.
+        const float fromLo = Cross(lo, toward), toHi = Cross(toward, hi);
+        const bool within = (fromLo >= 0) & (toHi >= 0) & (Dot(toward, lo + hi) > 0);
+        const bool widensUp = !within & (fromLo > 0);             // counter-clockwise
+        const bool widensDown = !within & !widensUp & (toHi > 0);  // clockwise
+        allRound = allRound | (!within & !widensUp & !widensDown);  // a half turn or more
+        hi = widensUp ? toward : hi;
+        lo = widensDown ? toward : lo;
+    }
+    // What is left of a step that may not walk into any of them: all of it,
+    // what slides along the nearer edge of the fan, or nothing when wedged.
+    Vec2 Left(Vec2 step) const {
+        if (!any) return step;
+        if (allRound) return {};
+        constexpr float kInto = 1e-6f;
+        if (Dot(step, lo) <= kInto && Dot(step, hi) <= kInto) return step;
+        const Vec2 pastHi{-hi.y, hi.x}, pastLo{lo.y, -lo.x};  // the two ways round
+        const float a = Dot(step, pastHi), b = Dot(step, pastLo);
+        if (a <= 0 && b <= 0) return {};
+        return a >= b ? pastHi * a : pastLo * b;
+    }
+};
+
+// The neighbours one agent touches, side by side: the offsets to it from
+// each, then (Directions) their unit directions and the share of each
+// overlap it is pushed by.
+struct Near {
+    static constexpr std::uint32_t kRoom = kMaxVisits + 4;  // room for a last group of four
+    float dx[kRoom], dy[kRoom], sum[kRoom], take[kRoom], dist[kRoom], weight[kRoom];
+    std::uint32_t spot[kRoom];
+    std::uint32_t count = 0;
+
+    // Notes the spots of [from, to) that touch spot i (all but i itself),
+    // without a branch on each.
+    template <class Spots>
+    void Pick(const Spots& s, std::uint32_t i, std::uint32_t from, std::uint32_t to) {
+        const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
+        std::uint32_t k = from;
+#if defined(__SSE2__)
+        // Four at a time (the same sums and products as one at a time).
+        const __m128 x = _mm_set1_ps(xi), y = _mm_set1_ps(yi), r = _mm_set1_ps(ri);
+        for (; k + 4 <= to; k += 4) {
+            const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(&s.x[k])), ddy = _mm_sub_ps(y, _mm_loadu_ps(&s.y[k]));
+            const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(&s.r[k]));
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(ddx, ddx), _mm_mul_ps(ddy, ddy));
+            std::uint32_t hit = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(sums, sums))));
+            if (i - k < 4) hit &= ~(1u << (i - k));
+            for (std::uint32_t j = 0; j < 4; ++j) {
+                spot[count] = k + j;
+                count += (hit >> j) & 1u;
+            }
+        }
+#endif
+        for (; k < to; ++k) {
+            const float ddx = xi - s.x[k], ddy = yi - s.y[k], sums = ri + s.r[k];
+            spot[count] = k;
+            count += static_cast<std::uint32_t>((ddx * ddx + ddy * ddy < sums * sums) & (k != i));
+        }
+    }
+    // Their directions, distances and the share of each overlap it is pushed by.
+    template <class Spots>
+    void Directions(const Spots& s, float xi, float yi, float ri) {
+        for (std::uint32_t f = 0; f < count; ++f) {
+            const std::uint32_t k = spot[f];
+            dx[f] = xi - s.x[k];
+            dy[f] = yi - s.y[k];
+            sum[f] = ri + s.r[k];
+            take[f] = s.take[k];
+        }
+        std::uint32_t f = 0;
+#if defined(__SSE2__)
+        // Four at a time: the same correctly rounded square roots and
+        // quotients as one at a time, so the same numbers either way.
+        const __m128 tiny = _mm_set1_ps(1e-6f), one = _mm_set1_ps(1.0f), stiff = _mm_set1_ps(kStiffness);
+        for (; f + 4 <= count; f += 4) {
+            const __m128 x = _mm_loadu_ps(dx + f), y = _mm_loadu_ps(dy + f);
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
+            const __m128 inv = _mm_div_ps(one, _mm_max_ps(d, tiny));
+            _mm_storeu_ps(dist + f, d);
+            _mm_storeu_ps(dx + f, _mm_mul_ps(x, inv));
+            _mm_storeu_ps(dy + f, _mm_mul_ps(y, inv));
+            _mm_storeu_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(sum + f), d), stiff),
+                                                 _mm_loadu_ps(take + f)));
+        }
+#endif
+        for (; f < count; ++f) {
+            const float d = std::sqrt(dx[f] * dx[f] + dy[f] * dy[f]);
+            const float inv = 1.0f / std::max(d, 1e-6f);
+            dist[f] = d;
+            dx[f] *= inv;
+            dy[f] *= inv;
+            weight[f] = (sum[f] - d) * kStiffness * take[f];
+        }
+    }
+};
+}  // namespace
 
 struct Navigation::Impl {
     std::vector<Pathfinder*> pathfinders;
@@ -248,8 +363,8 @@ struct Navigation::Impl {
 
     // The agents, in a fixed order (a removed one's slot takes the last).
     std::vector<NavAgent*> agents;
-    // The neighbours an agent touches, as the directions to them (a list
-    // per agent through `next`, rebuilt every pass).
+    // The ordinary bodies a large one touches, as the directions to it (a
+    // list per body through `next`, rebuilt every pass; bosses are few).
     struct Touch {
         Vec2 toward;
         std::int32_t next;
@@ -257,7 +372,7 @@ struct Navigation::Impl {
     std::vector<Touch> touches;
 
     // What KeepApart knows of each agent, in agent order: where its own step
-    // of this frame left it. Kept small: the crowd pass reads them all.
+    // of this frame left it.
     struct Body {
         Vec2 p;                   // position
         Vec2 step;                // its own step of this frame
@@ -275,39 +390,31 @@ struct Navigation::Impl {
     };
     void Touching(std::uint32_t body, Vec2 toward) {
         Body& b = bodies[body];
-        if (b.touch < 0) touched.push_back(body);
         touches.push_back({toward, b.touch});
         b.touch = static_cast<std::int32_t>(touches.size() - 1);
     }
-    // Takes back what of an agent's own step walked into the neighbours it
-    // touches, keeping what slides past them. Even a neighbour walking the
-    // same way is not followed this close: the two part, then walk on.
-    void StopWalkingIntoNeighbours(Body& b) const {
-        if (b.touch < 0 || b.step == Vec2{}) return;
-        Vec2 left = b.step;
-        bool leaning = true;
-        for (int round = 0; round < 3 && leaning; ++round) {
-            leaning = false;
-            for (std::int32_t k = b.touch; k >= 0; k = touches[k].next) {
-                const float into = Dot(left, touches[k].toward);
-                if (into > 1e-6f) {
-                    left -= touches[k].toward * into;
-                    leaning = touches[b.touch].next >= 0;  // with one neighbour one turn is enough
-                }
-            }
-        }
-        // Still leaning on one: wedged, the whole step is taken back.
-        if (leaning) left = {};
-        b.push -= (b.step - left) * (1 - kLean);
+    // Takes back what of an agent's own step walks into the neighbours it
+    // touches (`fan`), keeping what slides past them, and bounds its push.
+    // Even a neighbour walking the same way is not followed this close: the
+    // two part, then walk on.
+    static void Settle(Body& b, const Fan& fan) {
+        if (b.step != Vec2{}) b.push -= (b.step - fan.Left(b.step)) * (1 - kLean);
+        const float len2 = b.push.LengthSquared();
+        const float limit = std::max(kMinPush, b.r);
+        if (len2 > limit * limit) b.push = b.push * (limit / std::sqrt(len2));
     }
-    // What the neighbour search reads, packed, in cell order.
-    struct Spot {
-        float x, y, r;
-        std::uint32_t body;  // index in `bodies`
-    };
-    std::vector<Body> bodies;             // one per agent, in agent order
-    std::vector<std::uint32_t> touched;   // the movable bodies that touch another, this pass
-    std::vector<Spot> spots;
+    std::vector<Body> bodies;  // one per agent, in agent order
+    // The ordinary bodies as the neighbour search reads them, side by side
+    // and sorted by cell: cell c holds [cellStart[c], cellStart[c + 1]).
+    struct Spots {
+        std::vector<float> x, y, r;
+        std::vector<float> take;  // a movable neighbour's share of their overlap: 1/2, all when it may not move
+        std::vector<std::uint32_t> body;  // index in `bodies`
+        void Resize(size_t n) {
+            x.resize(n); y.resize(n); r.resize(n); take.resize(n); body.resize(n);
+        }
+    } spots;
+    std::vector<std::uint32_t> large;  // the bodies too large for the cells, in agent order
     std::vector<std::uint32_t> cellOf, cellStart;
     std::uint64_t contacts = 0;
 
@@ -408,12 +515,11 @@ void Navigation::KeepApart(float dt) {
     Impl& m = *impl_;
     m.contacts = 0;
     m.touches.clear();
-    m.touched.clear();
+    m.large.clear();
     if (dt <= 0 || m.agents.empty()) return;  // paused: nothing moves
 
     // The bodies as the agents' own steps left them (read from the agents
-    // whose Update did not run), packed for the search, and the bounds of
-    // the crowd.
+    // whose Update did not run), and the bounds of the crowd.
     const size_t n = m.agents.size();
     auto& bodies = m.bodies;
     std::uint32_t count = 0;
@@ -430,129 +536,156 @@ void Navigation::KeepApart(float dt) {
             hi = {std::max(hi.x, b.p.x), std::max(hi.y, b.p.y)};
         }
     }
+    if (count < 2) return;
 
-    if (count > 1) {
-        // A grid over the crowd, its cells as wide as two ordinary bodies
-        // (bodies up to twice the mean radius; larger ones, the bosses, look
-        // for their own neighbours), larger when the crowd is spread wide.
-        const float mean = radiusSum / static_cast<float>(count);
-        float ordinary = 0, largest = 0;
-        for (const Impl::Body& b : bodies) {
-            if (b.r <= 2 * mean) ordinary = std::max(ordinary, b.r);
-            largest = std::max(largest, b.r);
-        }
-        double cell = std::max(0.05, 2.0 * ordinary);
-        const double maxCells = std::max(kMinCells, kCellsPerAgent * static_cast<double>(count));
-        double cols = 0, rows = 0;
-        for (;;) {
-            cols = std::floor((hi.x - lo.x) / cell) + 1;
-            rows = std::floor((hi.y - lo.y) / cell) + 1;
-            if (cols * rows <= maxCells) break;
-            cell *= 1.5;
-        }
-        const float half = static_cast<float>(cell / 2);  // the largest ordinary radius the cells allow
-        const int w = static_cast<int>(cols), h = static_cast<int>(rows);
-        const float inv = static_cast<float>(1.0 / cell);
-        auto col = [&](float x) { return std::clamp(static_cast<int>((x - lo.x) * inv), 0, w - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>((y - lo.y) * inv), 0, h - 1); };
-        const std::uint32_t cells = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
+    // A grid over the crowd, its cells as wide as the largest ordinary body
+    // (up to twice the mean radius; larger ones, the bosses, look for their
+    // own neighbours), larger when the crowd is spread wide.
+    const float mean = radiusSum / static_cast<float>(count);
+    float ordinary = 0;
+    for (const Impl::Body& b : bodies)
+        if (b.r <= 2 * mean) ordinary = std::max(ordinary, b.r);
+    double cell = std::max(0.05, static_cast<double>(ordinary));
+    const double maxCells = std::max(kMinCells, kCellsPerAgent * static_cast<double>(count));
+    double cols = 0, rows = 0;
+    for (;;) {
+        cols = std::floor((hi.x - lo.x) / cell) + 1;
+        rows = std::floor((hi.y - lo.y) / cell) + 1;
+        if (cols * rows <= maxCells) break;
+        cell *= 1.5;
+    }
+    const int w = static_cast<int>(cols), h = static_cast<int>(rows);
+    const float inv = static_cast<float>(1.0 / cell), cellSize = static_cast<float>(cell);
+    auto col = [&](float x) { return std::clamp(static_cast<int>((x - lo.x) * inv), 0, w - 1); };
+    auto row = [&](float y) { return std::clamp(static_cast<int>((y - lo.y) * inv), 0, h - 1); };
+    const std::uint32_t cells = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
 
-        // Counting sort into the cells, row by row, agent order within a
-        // cell. Filled from the back, so that afterwards cell c holds
-        // spots[start[c + 2], start[c + 3]); a row of empty cells past the
-        // end spares the look ahead any bounds.
-        auto& start = m.cellStart;
-        start.assign(cells + static_cast<std::uint32_t>(w) + 4, 0);
-        m.cellOf.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const Impl::Body& b = bodies[i];
-            if (b.r <= 0) continue;
-            m.cellOf[i] = static_cast<std::uint32_t>(row(b.p.y) * w + col(b.p.x));
-            ++start[m.cellOf[i] + 2];
+    // The ordinary bodies into the cells by a counting sort, row by row,
+    // agent order within a cell (filled from the back); the large ones aside.
+    auto& start = m.cellStart;
+    start.assign(cells + 1, 0);
+    m.cellOf.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Impl::Body& b = bodies[i];
+        if (b.r <= 0) continue;
+        if (b.r > ordinary) {
+            m.large.push_back(static_cast<std::uint32_t>(i));
+            continue;
         }
-        for (std::uint32_t c = 2; c < cells + 2; ++c) start[c] += start[c - 1];
-        m.spots.resize(count);
-        for (size_t i = n; i-- > 0;) {
-            const Impl::Body& b = bodies[i];
-            if (b.r > 0) m.spots[--start[m.cellOf[i] + 2]] = {b.p.x, b.p.y, b.r, static_cast<std::uint32_t>(i)};
-        }
-        std::fill(start.begin() + cells + 2, start.end(), count);
-        const auto cellBegin = [&](std::uint32_t c) { return start[c + 2]; };
+        m.cellOf[i] = static_cast<std::uint32_t>(row(b.p.y) * w + col(b.p.x));
+        ++start[m.cellOf[i]];
+    }
+    for (std::uint32_t c = 1; c < cells; ++c) start[c] += start[c - 1];
+    const std::uint32_t ordinaryCount = count - static_cast<std::uint32_t>(m.large.size());
+    Impl::Spots& s = m.spots;
+    s.Resize(ordinaryCount);
+    for (size_t i = n; i-- > 0;) {
+        const Impl::Body& b = bodies[i];
+        if (b.r <= 0 || b.r > ordinary) continue;
+        const std::uint32_t k = --start[m.cellOf[i]];
+        s.x[k] = b.p.x;
+        s.y[k] = b.p.y;
+        s.r[k] = b.r;
+        s.take[k] = b.movable ? 0.5f : 1.0f;
+        s.body[k] = static_cast<std::uint32_t>(i);
+    }
+    start[cells] = ordinaryCount;
 
-        auto touching = [](const Impl::Spot& si, const Impl::Spot& sj) {
-            const float dx = si.x - sj.x, dy = si.y - sj.y, sum = si.r + sj.r;
-            return dx * dx + dy * dy < sum * sum;
-        };
-        // One pair that touches: pushed apart, and each notes the other's direction.
-        auto pair = [&](const Impl::Spot& si, const Impl::Spot& sj) {
-            const Vec2 d{si.x - sj.x, si.y - sj.y};
-            const float sum = si.r + sj.r;
-            const float d2 = d.LengthSquared();
-            Impl::Body& bi = bodies[si.body];
-            Impl::Body& bj = bodies[sj.body];
-            if (!bi.movable && !bj.movable) return;
-            ++m.contacts;
-            const float dist = std::sqrt(d2);
-            const Vec2 away = dist > 1e-6f ? d / dist
-                                           : PartingDirection(static_cast<std::int32_t>(si.body),
-                                                              static_cast<std::int32_t>(sj.body));
-            // Neither walks on into the other (see StopWalkingIntoNeighbours)...
-            if (bi.movable) m.Touching(si.body, -away);
-            if (bj.movable) m.Touching(sj.body, away);
-            // ...and the overlap is shared out (all of it to the one that may
-            // move when the other may not).
-            const float overlap = (sum - dist) * kStiffness;
-            const float share = bj.movable ? (bi.movable ? 0.5f : 0.0f) : 1.0f;
-            bi.push += away * (overlap * share);
-            bj.push -= away * (overlap * (1 - share));
-        };
-
-        const std::uint32_t uw = static_cast<std::uint32_t>(w);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const Impl::Spot si = m.spots[i];
-            const std::uint32_t cx = static_cast<std::uint32_t>(col(si.x));
-            const std::uint32_t c = static_cast<std::uint32_t>(row(si.y)) * uw + cx;
-            if (si.r <= half) {
-                // Ordinary bodies meet ordinary ones in the cells ahead: the
-                // rest of their own, the next on the row, the three above
-                // (so each pair once).
-                const std::uint32_t left = cx > 0 ? 1 : 0, right = cx + 1 < uw ? 1 : 0;
-                const std::uint32_t ranges[2][2] = {{i + 1, cellBegin(c + 1 + right)},
-                                                    {cellBegin(c + w - left), cellBegin(c + w + 1 + right)}};
-                int visits = 0;
-                for (const auto& range : ranges)
-                    for (std::uint32_t k = range[0]; k < range[1] && visits < kMaxVisits; ++k, ++visits)
-                        if (touching(si, m.spots[k]) && m.spots[k].r <= half) pair(si, m.spots[k]);
-            } else {
-                // A large body looks round its whole reach: for every ordinary
-                // body, and for the large ones after it.
-                const float reach = si.r + largest;
-                const int x0 = col(si.x - reach), x1 = col(si.x + reach);
-                const int y0 = row(si.y - reach), y1 = row(si.y + reach);
-                int visits = 0;
-                for (int cy = y0; cy <= y1 && visits < kMaxLargeVisits; ++cy) {
-                    const std::uint32_t from = cellBegin(static_cast<std::uint32_t>(cy * w + x0));
-                    const std::uint32_t to = std::min(cellBegin(static_cast<std::uint32_t>(cy * w + x1 + 1)),
-                                                      from + static_cast<std::uint32_t>(kMaxLargeVisits - visits));
-                    visits += static_cast<int>(to - from);
-                    for (std::uint32_t k = from; k < to; ++k) {
-                        const Impl::Spot& sj = m.spots[k];
-                        if (k != i && (sj.r <= half || k > i) && touching(si, sj)) pair(si, sj);
-                    }
-                }
-            }
+    // A large body looks round its whole reach, for the ordinary bodies and
+    // the large ones after it; the pair is pushed apart and each that may
+    // move notes the other's direction.
+    auto pair = [&](std::uint32_t i, std::uint32_t j) {
+        Impl::Body& bi = bodies[i];
+        Impl::Body& bj = bodies[j];
+        if (!bi.movable && !bj.movable) return;
+        const Vec2 d = bi.p - bj.p;
+        const float sum = bi.r + bj.r, d2 = d.LengthSquared();
+        if (!(d2 < sum * sum)) return;
+        ++m.contacts;
+        const float dist = std::sqrt(d2);
+        const Vec2 away = dist > 1e-6f ? d / dist
+                                       : PartingDirection(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
+        if (bi.movable) m.Touching(i, -away);
+        if (bj.movable) m.Touching(j, away);
+        // The overlap is shared out (all of it to the one that may move when
+        // the other may not).
+        const float overlap = (sum - dist) * kStiffness;
+        const float share = bj.movable ? (bi.movable ? 0.5f : 0.0f) : 1.0f;
+        bi.push += away * (overlap * share);
+        bj.push -= away * (overlap * (1 - share));
+    };
+    for (size_t li = 0; li < m.large.size(); ++li) {
+        const std::uint32_t i = m.large[li];
+        const Impl::Body& b = bodies[i];
+        int visits = 0;
+        for (size_t lj = li + 1; lj < m.large.size() && visits < kMaxLargeVisits; ++lj, ++visits) pair(i, m.large[lj]);
+        const float reach = b.r + ordinary;
+        const int x0 = col(b.p.x - reach), x1 = col(b.p.x + reach);
+        const int y0 = row(b.p.y - reach), y1 = row(b.p.y + reach);
+        for (int cy = y0; cy <= y1 && visits < kMaxLargeVisits; ++cy) {
+            const std::uint32_t from = start[static_cast<std::uint32_t>(cy * w + x0)];
+            const std::uint32_t to = std::min(start[static_cast<std::uint32_t>(cy * w + x1 + 1)],
+                                              from + static_cast<std::uint32_t>(kMaxLargeVisits - visits));
+            visits += static_cast<int>(to - from);
+            for (std::uint32_t k = from; k < to; ++k) pair(i, s.body[k]);
         }
     }
 
-    // The pushes of the agents that touch others, bounded; each agent takes
-    // its own with its next move (where it reads and moves its transform
-    // anyway). The rest were left none by their last move.
-    for (std::uint32_t i : m.touched) {
+    // Every ordinary body that may move gathers its own push off the ones in
+    // the cells round it (its own row first), then stops walking into them.
+    for (std::uint32_t i = 0; i < ordinaryCount; ++i) {
+        Impl::Body& b = bodies[s.body[i]];
+        if (!b.movable) continue;
+        const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
+        // The ones that touch it, picked without a branch on each, from the
+        // cells that its reach overlaps, row by row (its own row first).
+        const float reach = ri + ordinary;
+        const int cy = row(yi), y0 = row(yi - reach), y1 = row(yi + reach);
+        const float ty = (yi - lo.y) * inv;  // in cells
+        Near near;
+        std::uint32_t budget = kMaxVisits;
+        const int rowsAway = std::max(cy - y0, y1 - cy);
+        for (int o = 0; o <= 2 * rowsAway && budget > 0; ++o) {
+            const int ry = cy + (o % 2 ? -(o + 1) / 2 : o / 2);
+            if (ry < y0 || ry > y1) continue;
+            // As far either way as the reach goes at the row's nearer edge
+            // (and a hair more: the cells are found by rounding).
+            const float gap =
+                std::max(0.0f, std::max(static_cast<float>(ry) - ty, ty - static_cast<float>(ry + 1))) * cellSize;
+            if (gap >= reach) continue;
+            const float across = std::sqrt(reach * reach - gap * gap) + 1e-3f * cellSize;
+            const std::uint32_t first = static_cast<std::uint32_t>(ry * w);
+            const std::uint32_t from = start[first + static_cast<std::uint32_t>(col(xi - across))];
+            const std::uint32_t to =
+                std::min(start[first + static_cast<std::uint32_t>(col(xi + across)) + 1], from + budget);
+            budget -= to - from;
+            near.Pick(s, i, from, to);
+        }
+        near.Directions(s, xi, yi, ri);
+        Vec2 push;
+        for (std::uint32_t f = 0; f < near.count; ++f) {
+            if (near.dist[f] <= 1e-6f) {  // on the very same point
+                const Vec2 d = PartingDirection(static_cast<std::int32_t>(s.body[i]),
+                                                static_cast<std::int32_t>(s.body[near.spot[f]]));
+                near.dx[f] = d.x;
+                near.dy[f] = d.y;
+            }
+            push += Vec2{near.dx[f], near.dy[f]} * near.weight[f];
+            m.contacts += near.take[f] == 1.0f || i < near.spot[f];  // each pair once
+        }
+        // The fan of the ones it may not walk into (the large ones first).
+        Fan fan;
+        for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) fan.Add(m.touches[t].toward);
+        for (std::uint32_t f = 0; f < near.count && !fan.allRound; ++f) fan.Add({-near.dx[f], -near.dy[f]});
+        b.push += push;
+        Impl::Settle(b, fan);
+    }
+    for (std::uint32_t i : m.large) {
         Impl::Body& b = bodies[i];
-        m.StopWalkingIntoNeighbours(b);
-        const float len2 = b.push.LengthSquared();
-        const float limit = std::max(kMinPush, b.r);
-        if (len2 > limit * limit) b.push = b.push * (limit / std::sqrt(len2));
+        if (!b.movable) continue;
+        Fan fan;
+        for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) fan.Add(m.touches[t].toward);
+        Impl::Settle(b, fan);
     }
 }
 

@@ -184,6 +184,7 @@ void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), unsigned bit,
     for (int side = 0; side < 2; ++side) {
         GameObject* obj = side == 0 ? objA : objB;
         TriggerArea* other = side == 0 ? areaB : areaA;
+        if (!(obj->ComponentHooks() & bit)) continue;  // no component of it listens
         const auto& cs = obj->Components();
         for (size_t i = 0; i < cs.size(); ++i) {
             Component* c = cs[i].get();
@@ -267,7 +268,7 @@ void Physics::FlushEnded() {
     }
 }
 
-void Physics::Step() {
+void Physics::Step(unsigned heard) {
     Impl& m = *impl_;
     FlushEnded();
 
@@ -391,6 +392,7 @@ void Physics::Step() {
         m.contacts[idx].delivered = true;
         m.Deliver(&Component::OnTriggerEnter, kHookTriggerEnter, c.a, c.b);
     }
+    if (!(heard & kHookTriggerStay)) stays.clear();
     for (std::size_t idx : stays) {
         Contact c = m.contacts[idx];
         if (!m.Valid(c)) continue;

@@ -68,8 +68,10 @@ public:
     Physics();
     ~Physics();
 
-    // One physics step's contacts: ended contacts leave, new ones enter, the rest stay.
-    void Step();
+    // One physics step's contacts: ended contacts leave, new ones enter, the
+    // rest stay. `heard` holds the trigger hooks (HookBits) some component of
+    // the world has: kinds of contact that nobody hears are not delivered.
+    void Step(unsigned heard = kHookAll);
     // Delivers the leaves of areas disabled or removed since the last step.
     void FlushEnded();
     // Cell size of the spatial hash (default 2 world units).

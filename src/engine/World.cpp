@@ -21,43 +21,94 @@ World*& CurrentWorld() {
 }
 constexpr int kMaxPhysicsStepsPerFrame = 10;
 
-// Calls Awake (once) and OnEnable for a component whose object is active.
-void EnableHooks(Component* c) {
-    Component::State& s = c->LifeState();
-    if (s.destroyed || !c->gameObject().ActiveInHierarchy()) return;
-    if (!s.awoken) {
-        s.awoken = true;
-        c->Awake();
-    }
-    if (c->Enabled() && c->gameObject().ActiveInHierarchy() && !s.enabledCalled && !s.destroyed) {
-        s.enabledCalled = true;
-        c->OnEnable();
-    }
-}
-void DisableHooks(Component* c) {
-    Component::State& s = c->LifeState();
-    if (s.enabledCalled) {
-        s.enabledCalled = false;
-        c->OnDisable();
-    }
-}
 void Preorder(GameObject* o, std::vector<GameObject*>& out) {
     out.push_back(o);
     for (GameObject* c : o->transform().Children()) Preorder(c, out);
 }
+
+// The every-frame hooks, in the order a frame calls them, and their lists.
+constexpr unsigned kRunBits[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
+int RunListOf(unsigned bit) { return bit == kHookFixedUpdate ? 0 : bit == kHookUpdate ? 1 : 2; }
+
+// Takes `gone` out of `list`. Both are in the order of `key` and every one of
+// `gone` is in `list`, so one sweep from the first of them does it.
+template <class Key>
+void EraseInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>& gone, Key key) {
+    if (gone.empty()) return;
+    auto from = std::lower_bound(list.begin(), list.end(), key(gone.front()),
+                                 [&key](GameObject* o, std::uint64_t k) { return key(o) < k; });
+    auto out = from;
+    size_t k = 0;
+    for (auto it = from; it != list.end(); ++it) {
+        if (k < gone.size() && *it == gone[k]) {
+            ++k;
+            continue;
+        }
+        *out++ = *it;
+    }
+    list.erase(out, list.end());
+}
 }  // namespace
 
 struct World::Impl {
-    std::vector<std::unique_ptr<GameObject>> objects;  // in creation order
-    std::vector<GameObject*> roots;
-    // Every component in attach order, with the hooks its type has.
+    // Every object; an object's index_ is its place here.
+    std::vector<std::unique_ptr<GameObject>> objects;
+    std::vector<GameObject*> roots;  // in the order they became roots (rootKey_)
+    std::uint64_t nextRootKey = 1;
+
+    // Components in attach order (seq_). `on` tells whether the component
+    // runs its hooks now (started, enabled, object active), so that a pass
+    // reads only this list for the ones that do not. A removed one leaves a
+    // hole that the list closes once enough holes gathered, in one sweep.
     struct Entry {
         Component* c;
-        unsigned hooks;
-        bool started;
+        std::uint64_t seq;
+        bool on = false;
     };
-    std::vector<Entry> comps;
-    std::unordered_map<std::string, std::vector<GameObject*>> tags;
+    static bool Before(const Entry& e, std::uint64_t seq) { return e.seq < seq; }
+    struct List {
+        std::vector<Entry> items;
+        size_t holes = 0, firstHole = 0;
+        Entry* Find(const Component* c) {
+            auto it = std::lower_bound(items.begin(), items.end(), c->seq_, Before);
+            return it != items.end() && it->c == c ? &*it : nullptr;
+        }
+        void Remove(const Component* c) {
+            Entry* e = Find(c);
+            if (!e) return;
+            e->c = nullptr;
+            e->on = false;
+            size_t at = static_cast<size_t>(e - items.data());
+            firstHole = holes == 0 ? at : std::min(firstHole, at);
+            ++holes;
+        }
+        void CloseHoles() {
+            if (holes == 0 || holes * 8 < items.size()) return;
+            auto from = items.begin() + static_cast<std::ptrdiff_t>(firstHole);
+            items.erase(std::remove_if(from, items.end(), [](const Entry& e) { return !e.c; }), items.end());
+            holes = 0;
+        }
+    };
+    // The components whose type has FixedUpdate, Update, LateUpdate (kRunBits).
+    List run[3];
+    // Shown components still waiting for their Start, in attach order. A
+    // pass takes them out as it starts them, or finds them hidden again
+    // (they come back when shown).
+    std::vector<Entry> starting;
+    size_t startCursor = 0;      // the pass's next place in `starting`
+    std::uint64_t passSeq = 0;   // the component the pass is at
+    bool inPass = false;
+    std::uint64_t nextSeq = 1;
+    // How many components in the world have each hook (by bit number).
+    size_t hookCount[6] = {};
+    unsigned Heard() const {
+        unsigned bits = 0;
+        for (int b = 0; b < 6; ++b)
+            if (hookCount[b]) bits |= 1u << b;
+        return bits;
+    }
+
+    std::unordered_map<std::string, std::vector<GameObject*>> tags;  // each in creation order
     std::vector<GameObject*> pendingObjects;
     std::vector<Component*> pendingComponents;
     std::optional<std::string> sceneRequest;
@@ -71,14 +122,96 @@ struct World::Impl {
 
     void SetActiveTree(GameObject* o, bool parentActive);
     void Register(GameObject* o);
+    void Track(Component* c);
+    void Untrack(Component* c);
+    void EnableHooks(Component* c);
+    void DisableHooks(Component* c);
+    void SetRunning(Component* c, bool on) {
+        for (int k = 0; k < 3; ++k)
+            if (c->listed_ & kRunBits[k])
+                if (Entry* e = run[k].Find(c)) e->on = on;
+    }
+    void WaitForStart(Component* c);
+    void AddRoot(GameObject* o) {
+        o->rootKey_ = nextRootKey++;
+        roots.push_back(o);
+    }
+    void RemoveRoot(GameObject* o) {
+        auto it = std::lower_bound(roots.begin(), roots.end(), o->rootKey_,
+                                   [](GameObject* r, std::uint64_t k) { return r->rootKey_ < k; });
+        if (it != roots.end() && *it == o) roots.erase(it);
+    }
     void RemoveTag(GameObject* o, const std::string& tag) {
         auto it = tags.find(tag);
         if (it == tags.end()) return;
         auto& v = it->second;
-        v.erase(std::remove(v.begin(), v.end(), o), v.end());
+        auto at = std::lower_bound(v.begin(), v.end(), o->serial_,
+                                   [](GameObject* x, std::uint64_t k) { return x->serial_ < k; });
+        if (at != v.end() && *at == o) v.erase(at);
         if (v.empty()) tags.erase(it);
     }
 };
+
+// Calls Awake (once) and OnEnable for a component whose object is active.
+void World::Impl::EnableHooks(Component* c) {
+    Component::State& s = c->LifeState();
+    if (s.destroyed || !c->gameObject().ActiveInHierarchy()) return;
+    if (!s.awoken) {
+        s.awoken = true;
+        c->Awake();
+    }
+    if (c->Enabled() && c->gameObject().ActiveInHierarchy() && !s.enabledCalled && !s.destroyed) {
+        s.enabledCalled = true;
+        if (s.started) SetRunning(c, true);
+        else WaitForStart(c);
+        c->OnEnable();
+    }
+}
+
+void World::Impl::DisableHooks(Component* c) {
+    Component::State& s = c->LifeState();
+    if (s.enabledCalled) {
+        s.enabledCalled = false;
+        if (s.started) SetRunning(c, false);
+        c->OnDisable();
+    }
+}
+
+void World::Impl::WaitForStart(Component* c) {
+    if (c->waitingStart_) return;
+    c->waitingStart_ = true;
+    auto at = std::upper_bound(starting.begin(), starting.end(), c->seq_,
+                               [](std::uint64_t seq, const Entry& e) { return seq < e.seq; });
+    size_t pos = static_cast<size_t>(at - starting.begin());
+    starting.insert(at, Entry{c, c->seq_, false});
+    // A component the running pass is already past waits for the next pass.
+    if (inPass && (pos < startCursor || (pos == startCursor && c->seq_ <= passSeq))) ++startCursor;
+}
+
+void World::Impl::Track(Component* c) {
+    c->seq_ = nextSeq++;
+    c->listed_ = 0;
+    c->counted_ = c->Hooks() & kHookAll;
+    for (int b = 0; b < 6; ++b) hookCount[b] += (c->counted_ >> b) & 1u;
+    for (int k = 0; k < 3; ++k)
+        if (c->Hooks() & kRunBits[k]) {
+            run[k].items.push_back({c, c->seq_, false});
+            c->listed_ |= kRunBits[k];
+        }
+}
+
+void World::Impl::Untrack(Component* c) {
+    for (int b = 0; b < 6; ++b) hookCount[b] -= (c->counted_ >> b) & 1u;
+    c->counted_ = 0;
+    for (int k = 0; k < 3; ++k)
+        if (c->listed_ & kRunBits[k]) run[k].Remove(c);
+    c->listed_ = 0;
+    if (c->waitingStart_) {
+        c->waitingStart_ = false;
+        auto it = std::lower_bound(starting.begin(), starting.end(), c->seq_, Before);
+        if (it != starting.end() && it->c == c) it->c = nullptr;
+    }
+}
 
 void World::Impl::SetActiveTree(GameObject* o, bool parentActive) {
     bool was = o->ActiveInHierarchy();
@@ -97,9 +230,10 @@ void World::Impl::SetActiveTree(GameObject* o, bool parentActive) {
 
 void World::Impl::Register(GameObject* o) {
     o->serial_ = nextSerial++;
+    o->index_ = objects.size();
     objects.emplace_back(o);
     if (!o->Tag().empty()) tags[o->Tag()].push_back(o);
-    for (const auto& c : o->Components()) comps.push_back({c.get(), c->Hooks(), false});
+    for (const auto& c : o->Components()) Track(c.get());
 }
 
 World::World() : impl_(std::make_unique<Impl>()) {
@@ -146,7 +280,7 @@ void World::Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* pa
             root->transform_.parent_ = parent;
             parent->transform_.children_.push_back(root);
         } else {
-            impl_->roots.push_back(root);
+            impl_->AddRoot(root);
         }
         roots.push_back(root);
     }
@@ -163,7 +297,7 @@ void World::Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* pa
         GameObject* o = h.Get();
         if (!o || o->world_ != this || !o->ActiveInHierarchy()) continue;
         const auto& cs = o->Components();
-        for (size_t i = 0; i < cs.size(); ++i) EnableHooks(cs[i].get());
+        for (size_t i = 0; i < cs.size(); ++i) impl_->EnableHooks(cs[i].get());
     }
 }
 
@@ -288,8 +422,8 @@ size_t World::ObjectCount() const { return impl_->objects.size(); }
 // --- notifications from objects ---
 
 void World::OnAttached(Component* c) {
-    impl_->comps.push_back({c, c->Hooks(), false});
-    if (c->gameObject().ActiveInHierarchy()) EnableHooks(c);
+    impl_->Track(c);
+    if (c->gameObject().ActiveInHierarchy()) impl_->EnableHooks(c);
 }
 
 void World::OnActiveChanged(GameObject* obj) {
@@ -299,8 +433,8 @@ void World::OnActiveChanged(GameObject* obj) {
 
 void World::OnEnabledChanged(Component* c) {
     if (!c->gameObject().ActiveInHierarchy()) return;
-    if (c->Enabled()) EnableHooks(c);
-    else DisableHooks(c);
+    if (c->Enabled()) impl_->EnableHooks(c);
+    else impl_->DisableHooks(c);
 }
 
 void World::OnTagChanged(GameObject* obj, const std::string& oldTag) {
@@ -315,10 +449,9 @@ void World::OnTagChanged(GameObject* obj, const std::string& oldTag) {
 }
 
 void World::OnParentChanged(GameObject* obj, GameObject* oldParent) {
-    auto& roots = impl_->roots;
-    if (!oldParent) roots.erase(std::remove(roots.begin(), roots.end(), obj), roots.end());
+    if (!oldParent) impl_->RemoveRoot(obj);
     GameObject* p = obj->transform().Parent();
-    if (!p) roots.push_back(obj);
+    if (!p) impl_->AddRoot(obj);
     impl_->SetActiveTree(obj, p ? p->ActiveInHierarchy() : true);
 }
 
@@ -383,8 +516,8 @@ void World::ProcessRemovals() {
 
         // 1. Hide: OnDisable (trigger areas end their contacts).
         for (GameObject* o : all)
-            for (const auto& c : o->Components()) DisableHooks(c.get());
-        for (Component* c : lone) DisableHooks(c);
+            for (const auto& c : o->Components()) impl_->DisableHooks(c.get());
+        for (Component* c : lone) impl_->DisableHooks(c);
         // 2. The objects that stay hear of the contacts that ended.
         physics_->FlushEnded();
         // 3. OnDestroy, for components that were created (Awake ran).
@@ -392,21 +525,65 @@ void World::ProcessRemovals() {
             for (const auto& c : o->Components()) destroyHook(c.get());
         for (Component* c : lone) destroyHook(c);
 
-        // 4. Unlink and free.
-        std::erase_if(impl_->comps, [](const Impl::Entry& e) { return e.c->LifeState().removing; });
-        for (Component* c : lone) {
-            auto& own = c->owner_->components_;
-            std::erase_if(own, [c](const auto& p) { return p.get() == c; });
-        }
-        for (GameObject* t : tops)
-            if (GameObject* p = t->transform().Parent()) {
-                std::erase(p->transform_.children_, t);
-                t->transform_.parent_ = nullptr;
-            }
-        std::erase_if(impl_->roots, [](GameObject* r) { return r->removing_; });
+        // 4. Unlink and free, in time with what was removed, not with the world.
         for (GameObject* o : all)
-            if (!o->Tag().empty()) impl_->RemoveTag(o, o->Tag());
-        std::erase_if(impl_->objects, [](const std::unique_ptr<GameObject>& o) { return o->removing_; });
+            for (const auto& c : o->Components()) impl_->Untrack(c.get());
+        for (Component* c : lone) impl_->Untrack(c);
+        for (auto& list : impl_->run) list.CloseHoles();
+        for (Component* c : lone) {
+            GameObject* owner = c->owner_;
+            std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
+            owner->componentHooks_ = 0;
+            for (const auto& k : owner->components_) owner->componentHooks_ |= k->Hooks();
+        }
+        // Children leave their parents' lists, one sweep per parent.
+        std::vector<GameObject*> gone, goneRoots;
+        for (GameObject* t : tops) (t->transform().Parent() ? gone : goneRoots).push_back(t);
+        std::sort(gone.begin(), gone.end(), [](GameObject* a, GameObject* b) {
+            return a->transform_.parent_ != b->transform_.parent_ ? a->transform_.parent_ < b->transform_.parent_ : a < b;
+        });
+        for (size_t i = 0; i < gone.size();) {
+            GameObject* p = gone[i]->transform_.parent_;
+            size_t j = i;
+            while (j < gone.size() && gone[j]->transform_.parent_ == p) ++j;
+            auto from = gone.begin() + static_cast<std::ptrdiff_t>(i), to = gone.begin() + static_cast<std::ptrdiff_t>(j);
+            std::erase_if(p->transform_.children_, [&](GameObject* c) { return std::binary_search(from, to, c); });
+            for (auto it = from; it != to; ++it) (*it)->transform_.parent_ = nullptr;
+            i = j;
+        }
+        // Roots and tags keep their order: one sweep from the first one gone.
+        auto rootKey = [](const GameObject* o) { return o->rootKey_; };
+        std::sort(goneRoots.begin(), goneRoots.end(), [&](GameObject* a, GameObject* b) { return rootKey(a) < rootKey(b); });
+        EraseInOrder(impl_->roots, goneRoots, rootKey);
+        gone.clear();
+        for (GameObject* o : all)
+            if (!o->Tag().empty()) gone.push_back(o);
+        std::sort(gone.begin(), gone.end(), [](GameObject* a, GameObject* b) {
+            return a->tag_ != b->tag_ ? a->tag_ < b->tag_ : a->serial_ < b->serial_;
+        });
+        auto serial = [](const GameObject* o) { return o->serial_; };
+        for (size_t i = 0; i < gone.size();) {
+            size_t j = i;
+            std::vector<GameObject*> same;
+            while (j < gone.size() && gone[j]->tag_ == gone[i]->tag_) same.push_back(gone[j++]);
+            auto it = impl_->tags.find(gone[i]->tag_);
+            if (it != impl_->tags.end()) {
+                EraseInOrder(it->second, same, serial);
+                if (it->second.empty()) impl_->tags.erase(it);
+            }
+            i = j;
+        }
+        // Free them (a parent before its children): the last object takes each one's place.
+        auto& objects = impl_->objects;
+        for (GameObject* o : all) {
+            size_t at = o->index_;
+            std::unique_ptr<GameObject> freed = std::move(objects[at]);
+            if (at + 1 != objects.size()) {
+                objects[at] = std::move(objects.back());
+                objects[at]->index_ = at;
+            }
+            objects.pop_back();
+        }
     }
 }
 
@@ -489,23 +666,57 @@ void World::LoadSceneFromText(std::string_view jsonText, const std::string& name
 
 // --- the frame ---
 
+// One pass of an every-frame hook: the components whose type has it and the
+// ones waiting for their Start go together in attach order, so that a Start
+// comes just where the component's hook would. Components added during the
+// pass wait for the next one.
 void World::RunComponents(void (Component::*hook)(), unsigned bit) {
-    auto& cs = impl_->comps;
-    size_t n = cs.size();  // components added during the loop wait for the next frame
-    for (size_t i = 0; i < n; ++i) {
-        // Types without this hook are passed over without touching them,
-        // once they have had their Start.
-        if (cs[i].started && !(cs[i].hooks & bit)) continue;
-        Component* c = cs[i].c;
-        if (!c->LifeState().enabledCalled) continue;
-        if (!cs[i].started) {
-            cs[i].started = true;
-            c->LifeState().started = true;
-            c->Start();
-            if (!c->LifeState().enabledCalled) continue;
+    Impl& m = *impl_;
+    std::erase_if(m.starting, [](const Impl::Entry& e) { return !e.c; });
+    auto& run = m.run[RunListOf(bit)].items;
+    const size_t n = run.size();
+    const std::uint64_t limit = m.nextSeq;
+    constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    size_t i = 0;
+    m.startCursor = 0;
+    m.inPass = true;
+    for (;;) {
+        // The next component waiting for its Start (a hook may have shown one).
+        size_t& j = m.startCursor;
+        while (j < m.starting.size() && !m.starting[j].c) ++j;
+        const std::uint64_t startSeq = j < m.starting.size() && m.starting[j].seq < limit ? m.starting[j].seq : kNone;
+        // The hooks of the running components before it.
+        bool ran = false;
+        while (i < n && run[i].seq < startSeq) {
+            const Impl::Entry& e = run[i++];
+            if (!e.on) continue;
+#if defined(__GNUC__)
+            // The hook reads its component first: ask for one a few places ahead.
+            if (i + 8 < n) __builtin_prefetch(run[i + 8].c);
+#endif
+            m.passSeq = e.seq;
+            (e.c->*hook)();
+            ran = true;
+            break;
         }
-        if (cs[i].hooks & bit) (c->*hook)();
+        if (ran) continue;
+        if (startSeq == kNone) break;
+        // Its first pass (it may have been hidden again since it was shown).
+        Component* c = m.starting[j].c;
+        m.starting[j].c = nullptr;
+        c->waitingStart_ = false;
+        ++j;
+        m.passSeq = startSeq;
+        const bool hasHook = i < n && run[i].seq == startSeq;
+        if (hasHook) ++i;
+        Component::State& s = c->LifeState();
+        if (!s.enabledCalled) continue;  // shown again later, it waits again
+        s.started = true;
+        m.SetRunning(c, true);
+        c->Start();
+        if (hasHook && s.enabledCalled) (c->*hook)();
     }
+    m.inPass = false;
 }
 
 void World::Frame(float dt) {
@@ -532,7 +743,7 @@ void World::Frame(float dt) {
         k.fixedTime += Time::FixedDeltaTime;
         k.inFixedStep = true;
         RunComponents(&Component::FixedUpdate, kHookFixedUpdate);
-        physics_->Step();
+        physics_->Step(impl_->Heard());
         k.inFixedStep = false;
         ++steps;
     }

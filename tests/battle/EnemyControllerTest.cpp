@@ -44,10 +44,10 @@ TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
             const int expected = (!c.usesDefense || defense == 0) ? 37 : 0;
             EXPECT_EQ(e->Hp, 100 - expected);
             // The floating number is a child of the enemy showing the damage.
-            engine::GameObject* number = e->gameObject().Find("HurtText/Text");
+            engine::GameObject* number = e->gameObject().Find("HurtText");
             ASSERT_NE(number, nullptr);
             EXPECT_EQ(number->GetComponent<engine::Text>()->text, std::to_string(expected));
-            EXPECT_EQ(number->transform().Parent()->transform().LocalPosition(), (engine::Vec3{0, 0.6f, 0}));
+            EXPECT_EQ(number->transform().LocalPosition(), (engine::Vec3{0, 0.6f, 0}));
             engine::Destroy(&e->gameObject());
             Step();
         }

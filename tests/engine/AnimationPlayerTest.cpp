@@ -225,3 +225,157 @@ TEST(AnimationPlayer, SwitchesActAsTheirKeysArePassed) {
     f.anim->Advance(0.3f);
     EXPECT_TRUE(fx->ActiveSelf());
 }
+
+namespace {
+// The value of a track at t as the keys say: linear between keys, held
+// before the first and after the last.
+template <class Key>
+auto Expected(const std::vector<Key>& keys, float t) {
+    if (t <= keys.front().t) return keys.front().value;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (t < keys[i].t) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            return Lerp(a.value, b.value, (t - a.t) / (b.t - a.t));
+        }
+    return keys.back().value;
+}
+}  // namespace
+
+TEST(AnimationPlayer, PoseFollowsTheKeysThroughHoldsWhateverTheSteps) {
+    // Held stretches (equal keys) between moving ones, on a loop, met with
+    // uneven steps: the pose must match the keys at every step, also where a
+    // frame lands exactly on a key or crosses several at once.
+    Fixture f;
+    AnimationState s;
+    s.name = "Bob";
+    s.length = 1;
+    s.loop = true;
+    s.offset = {{0.1f, {0, 0}}, {0.3f, {0, 0}}, {0.5f, {1, 2}}, {0.8f, {1, 2}}, {0.9f, {0, 0}}};
+    s.rotation = {{0, 10}, {0.4f, 10}, {0.6f, 50}};
+    f.anim->states.push_back(s);
+    f.anim->Play("Bob");
+    const float steps[] = {0.05f, 0.05f, 0.2f, 0.013f, 0.087f, 0.1f, 0.02f, 0.33f, 0.07f, 0.25f, 0.5f, 0.016f};
+    for (int lap = 0; lap < 3; ++lap)
+        for (float dt : steps) {
+            f.anim->Advance(dt);
+            const float t = f.anim->CurrentTime();
+            const Vec2 off = Expected(s.offset, t);
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(f.obj->transform().LocalPosition().x, 2 + off.x, 1e-4f);
+            EXPECT_NEAR(f.obj->transform().LocalPosition().y, 3 + off.y, 1e-4f);
+            float r = s.rotation.back().value;
+            if (t < 0.4f) r = 10;
+            else if (t < 0.6f) r = 10 + 40 * (t - 0.4f) / 0.2f;
+            EXPECT_NEAR(f.obj->transform().LocalRotation(), r, 1e-3f);
+        }
+}
+
+TEST(AnimationPlayer, EventsFireAtTheirTimesOnEveryLap) {
+    // A walk that steps just after each lap begins: a frame that wraps past
+    // the lap's end and past the step fires both the end and the step.
+    Fixture f;
+    AnimationState walk;
+    walk.name = "Walk";
+    walk.length = 0.5f;
+    walk.loop = true;
+    walk.events = {{0.005f, "step"}, {0.5f, "lap"}};
+    f.anim->states.push_back(walk);
+    f.anim->Play("Walk");
+    for (int i = 0; i < 34; ++i) f.anim->Advance(0.03f);  // two laps and a bit
+    EXPECT_EQ(f.events, (std::vector<std::string>{"step", "lap", "step", "lap", "step"}));
+}
+
+TEST(AnimationPlayer, FramesAreWrittenAsTheirKeysArePassed) {
+    Fixture f;
+    Sprite a(Texture::Solid(4, 4, Color32::White())), b(Texture::Solid(4, 4, Color32::Black())),
+        hurt(Texture::Solid(4, 4, Color32::White()));
+    AnimationState walk;
+    walk.name = "Walk";
+    walk.length = 0.5f;
+    walk.loop = true;
+    walk.frames = {{0, &a}, {0.25f, &b}};
+    f.anim->states.push_back(walk);
+    f.anim->Play("Walk");
+    EXPECT_EQ(f.sprite->sprite, &a);
+    // Someone else shows another picture: it stays until the next key.
+    f.sprite->sprite = &hurt;
+    f.anim->Advance(0.1f);
+    EXPECT_EQ(f.sprite->sprite, &hurt);
+    f.anim->Advance(0.2f);
+    EXPECT_EQ(f.sprite->sprite, &b);
+    f.anim->Advance(0.25f);  // the next lap begins
+    EXPECT_EQ(f.sprite->sprite, &a);
+    // A picture added to the object gets the frame from the next key on.
+    f.world.Frame(0);
+    Destroy(f.sprite);
+    f.world.Frame(0);
+    auto* again = f.obj->AddComponent<SpriteRenderer>();
+    f.anim->Advance(0.25f);
+    EXPECT_EQ(again->sprite, &b);
+}
+
+TEST(AnimationPlayer, SwitchesFindAChildMadeAgainAfterTheFirstWasRemoved) {
+    Fixture f;
+    GameObject* fx = CreateObject("BingDongFx", f.obj);
+    AnimationState blink;
+    blink.name = "Blink";
+    blink.length = 1;
+    blink.loop = true;
+    blink.active = {{0, "BingDongFx", false}, {0.5f, "BingDongFx", true}};
+    f.anim->states.push_back(blink);
+    f.anim->Play("Blink");
+    EXPECT_FALSE(fx->ActiveSelf());
+    Destroy(fx);
+    f.world.Frame(0);
+    GameObject* again = CreateObject("BingDongFx", f.obj);
+    f.anim->Advance(0.25f);
+    EXPECT_TRUE(again->ActiveSelf());
+    f.anim->Advance(0.5f);
+    EXPECT_TRUE(again->ActiveSelf());
+    f.anim->Advance(0.5f);  // past the lap's start
+    EXPECT_FALSE(again->ActiveSelf());
+}
+
+TEST(AnimationPlayer, StatesAddedWhilePlayingLeaveThePlayingStateGoingOn) {
+    Fixture f;
+    f.anim->Play("idel");
+    f.anim->Advance(0.5f);
+    // Enough new states that the list moves in memory.
+    for (int i = 0; i < 40; ++i) {
+        AnimationState extra;
+        extra.name = "extra" + std::to_string(i);
+        f.anim->states.push_back(extra);
+    }
+    f.anim->Advance(0.5f);
+    EXPECT_EQ(f.anim->CurrentState(), "idel");
+    EXPECT_NEAR(f.obj->transform().LocalRotation(), 180, 1e-3f);
+    EXPECT_FLOAT_EQ(f.anim->CurrentLength(), 2);
+}
+
+TEST(AnimationPlayer, AListenerThatStartsAnotherStateAtTheEndIsObeyed) {
+    // An event on the last moment of a state starts another one: that one
+    // plays on, it is not taken as the end of the first.
+    Fixture f;
+    AnimationState once;
+    once.name = "Once";
+    once.length = 0.2f;
+    once.next = "play";
+    once.events = {{0.2f, "done"}};
+    f.anim->states.push_back(once);
+    AnimationState lap = once;
+    lap.name = "Lap";
+    lap.loop = true;
+    f.anim->states.push_back(lap);
+    f.anim->onEvent.Add([&](const std::string&) { f.anim->Play("idel"); });
+    for (const char* first : {"Once", "Lap"}) {
+        SCOPED_TRACE(first);
+        f.anim->Play(first);
+        f.anim->Advance(0.3f);
+        EXPECT_EQ(f.anim->CurrentState(), "idel");
+        EXPECT_TRUE(f.anim->IsPlaying());
+        f.anim->Advance(0.5f);
+        EXPECT_NEAR(f.obj->transform().LocalRotation(), 90, 1e-3f);
+    }
+    EXPECT_TRUE(f.finished.empty());
+}

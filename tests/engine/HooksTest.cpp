@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Recorder.h"
 #include "engine/Registry.h"
 
@@ -194,6 +196,129 @@ TEST_F(Hooks, OnlyTheHooksATypeOverridesAreCalled) {
     world.Frame(kDt);
     EXPECT_EQ(s->starts, 1);
     EXPECT_EQ(f->updates, 2);
+}
+
+// A Start comes where the component's hook would come in attach order, in
+// the first pass that reaches it shown; one shown after the pass went by
+// waits for the next pass of the frame.
+TEST_F(Hooks, StartsComeInAttachOrderWithinAPass) {
+    struct Shower : Component {
+        std::vector<GameObject*> show;
+        void Update() override {
+            for (GameObject* o : show) o->SetActive(true);
+            show.clear();
+        }
+    };
+    GameObject* early = world.CreateObject("early");
+    early->SetActive(false);
+    Add(early, "early");
+    auto* shower = world.CreateObject("shower")->AddComponent<Shower>();
+    GameObject* late = world.CreateObject("late");
+    late->SetActive(false);
+    Add(late, "late");
+    shower->show = {early, late};
+    world.Frame(kDt);
+    world.Frame(kDt);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"early:Awake", "early:OnEnable", "late:Awake", "late:OnEnable",
+                                                "late:Start", "late:Update", "early:Start", "early:Update",
+                                                "late:Update"}));
+
+    // Hidden before its first pass, it gets no Start until shown again; the
+    // ones around it keep their order.
+    GameObject* a = world.CreateObject("a");
+    Add(a, "a");
+    GameObject* b = world.CreateObject("b");
+    Add(b, "b");
+    Add(world.CreateObject("c"), "c");
+    Take();
+    b->SetActive(false);
+    world.Frame(kDt);
+    b->SetActive(true);
+    world.Frame(kDt);
+    // (Both frames have a physics step, whose FixedUpdate pass comes first.)
+    EXPECT_EQ(Take(), (std::vector<std::string>{"b:OnDisable", "a:Start", "c:Start", "early:Update", "late:Update",
+                                                "a:Update", "c:Update", "b:OnEnable", "b:Start", "early:Update",
+                                                "late:Update", "a:Update", "b:Update", "c:Update"}));
+}
+
+// Removing many objects at once keeps the order of everything that stays:
+// the roots, each parent's children, the tags' lists and the hooks.
+TEST_F(Hooks, RemovalKeepsTheOrderOfWhatStays) {
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < 20; ++i) {
+        GameObject* r = world.CreateObject("r" + std::to_string(i));
+        r->SetTag("T");
+        Add(r, r->Name().c_str());
+        for (int k = 0; k < 3; ++k) world.CreateObject("k" + std::to_string(k), r)->SetTag("K");
+        roots.push_back(r);
+    }
+    world.Frame(kDt);
+    Take();
+    // Every third root goes, and the middle child of every other root.
+    std::vector<std::string> kept;
+    for (int i = 0; i < 20; ++i) {
+        if (i % 3 == 0) world.Destroy(roots[i]);
+        else kept.push_back(roots[i]->Name());
+        if (i % 2 == 1) world.Destroy(roots[i]->transform().Child(1));
+    }
+    // A root that moved under another one and back is at the end of the roots.
+    roots[1]->transform().SetParent(roots[2]);
+    roots[1]->transform().SetParent(nullptr);
+    kept.erase(kept.begin());
+    kept.push_back("r1");
+    world.Frame(kDt);
+    std::vector<std::string> names, tagged, updates;
+    for (GameObject* r : world.Roots()) names.push_back(r->Name());
+    for (GameObject* r : world.FindAllWithTag("T")) tagged.push_back(r->Name());
+    for (const std::string& line : Take())
+        if (line.find(":Update") != std::string::npos) updates.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(updates.size(), 20u);  // the removed ones too: removal comes at the end of the frame
+    std::vector<std::string> inCreationOrder = kept;
+    std::sort(inCreationOrder.begin(), inCreationOrder.end(),
+              [](const std::string& x, const std::string& y) { return std::stoi(x.substr(1)) < std::stoi(y.substr(1)); });
+    EXPECT_EQ(tagged, inCreationOrder);
+    size_t children = 0;
+    for (GameObject* r : world.Roots()) {
+        int i = std::stoi(r->Name().substr(1));
+        std::vector<std::string> kids;
+        for (GameObject* k : r->transform().Children()) kids.push_back(k->Name());
+        const std::vector<std::string> want = i % 2 == 1 ? std::vector<std::string>{"k0", "k2"}
+                                                         : std::vector<std::string>{"k0", "k1", "k2"};
+        EXPECT_EQ(kids, want);
+        children += kids.size();
+    }
+    EXPECT_EQ(world.FindAllWithTag("K").size(), children);
+    EXPECT_EQ(world.ObjectCount(), kept.size() + children);
+
+    // Objects made after the removal run after the ones that stayed.
+    Add(world.CreateObject("new"), "new");
+    world.Frame(kDt);
+    updates.clear();
+    for (const std::string& line : Take())
+        if (line.find(":Update") != std::string::npos) updates.push_back(line.substr(0, line.find(':')));
+    inCreationOrder.push_back("new");
+    EXPECT_EQ(updates, inCreationOrder);
+}
+
+// A component made and removed after the frame's passes never starts.
+TEST_F(Hooks, RemovedBeforeItsFirstPassNeverStarts) {
+    GameObject* keeper = world.CreateObject("keeper");
+    bool once = true;
+    world.OnPhase(Phase::Network, [&] {
+        if (!once) return;
+        once = false;
+        GameObject* o = world.CreateObject("a");
+        Add(o, "a");
+        world.Destroy(o);
+        world.Destroy(Add(keeper, "b"));
+    });
+    world.Frame(kDt);
+    world.Frame(kDt);
+    EXPECT_EQ(Take(), (std::vector<std::string>{":Awake", ":OnEnable", ":Awake", ":OnEnable", "a:OnDisable",
+                                                "b:OnDisable", "a:OnDestroy", "b:OnDestroy"}));
+    EXPECT_EQ(world.ObjectCount(), 1u);
+    EXPECT_TRUE(keeper->Components().empty());
 }
 
 TEST_F(Hooks, TransformsComposeThroughParents) {

@@ -253,4 +253,46 @@ TEST(KeepApart, RadiusAndRoomComeFromTheSceneAndNoRadiusMeansNoBody) {
     EXPECT_EQ(world.Find("D")->transform().Position(), (Vec3{5.1f, 5, 0}));
 }
 
+TEST(KeepApart, ABossPushesTheCrowdOffToBothRadiiAndIsPushedOnlyWhenItMayMove) {
+    for (const bool bossMoves : {true, false}) {
+        SCOPED_TRACE(bossMoves ? "boss may move" : "boss frozen");
+        World world;
+        world.CreateObject("AStar")->AddComponent<Pathfinder>();
+        GameObject* boss = world.CreateObject("boss");
+        auto* big = boss->AddComponent<NavAgent>();
+        big->radius = 1.3f;
+        big->canMove = bossMoves;
+        // A crowd standing over and round it, on one side more than the other.
+        Random rng(4);
+        std::vector<GameObject*> crowd;
+        for (int i = 0; i < 60; ++i) {
+            GameObject* o = world.CreateObject("enemy");
+            o->transform().SetPosition({rng.Range(-1.0f, 2.0f), rng.Range(-1.5f, 1.5f), 0});
+            o->AddComponent<NavAgent>();
+            crowd.push_back(o);
+        }
+        for (int f = 0; f < 300; ++f) world.Frame(1.0f / 60);
+        const Vec3 at = boss->transform().Position();
+        if (!bossMoves) EXPECT_EQ(at, (Vec3{0, 0, 0}));
+        else EXPECT_GT(Distance2D(at, {}), 0.05f);  // the crowd leans on it from one side
+        for (GameObject* o : crowd) EXPECT_GT(Distance2D(o->transform().Position(), at), 1.6f);
+    }
+}
+
+TEST(KeepApart, AnAgentSlidesRoundOneThatStandsInItsWay) {
+    World world;
+    world.CreateObject("AStar")->AddComponent<Pathfinder>();
+    GameObject* rock = world.CreateObject("frozen");
+    rock->transform().SetPosition({2, 0, 0});
+    rock->AddComponent<NavAgent>()->canMove = false;
+    GameObject* walker = world.CreateObject("enemy");
+    auto* a = walker->AddComponent<NavAgent>();
+    a->maxSpeed = 2;
+    a->keepOut = 0;
+    a->destination = {4, 0.01f, 0};
+    for (int f = 0; f < 300; ++f) world.Frame(1.0f / 60);
+    EXPECT_LT(Distance2D(walker->transform().Position(), a->destination), 0.1f);
+    EXPECT_EQ(rock->transform().Position(), (Vec3{2, 0, 0}));
+}
+
 }  // namespace

@@ -186,14 +186,14 @@ def others():
         "LanProp": prop_drop("LanProp", "blue"),
         "LveProp": prop_drop("LveProp", "green"),
         "propitem": prop_drop("propitem", "super"),
-        # The number floats up 0.6 units and fades over its second.
-        "HurtText": {"name": "HurtText", "active": False, "children": [
-            {"name": "Text", "components": [
-                {"type": "Text", "text": "0", "fontSize": 30, "bold": True, "outline": 3,
-                 "color": "#ffffff", "order": ORDER_TEXT},
-                {"type": "AnimationPlayer", "defaultState": "Float", "states": [
-                    {"name": "Float", "length": 1, "offset": [{"t": 0, "v": [0, 0]}, {"t": 1, "v": [0, 0.6]}],
-                     "color": [{"t": 0, "v": "#ffffffff"}, {"t": 0.4, "v": "#ffffffff"}, {"t": 1, "v": "#ffffff00"}]}]}]}]},
+        # The number floats up 0.6 units and fades over its second. One object:
+        # a busy battle shows thousands of them a second.
+        "HurtText": {"name": "HurtText", "active": False, "components": [
+            {"type": "Text", "text": "0", "fontSize": 30, "bold": True, "outline": 3,
+             "color": "#ffffff", "order": ORDER_TEXT},
+            {"type": "AnimationPlayer", "defaultState": "Float", "states": [
+                {"name": "Float", "length": 1, "offset": [{"t": 0, "v": [0, 0]}, {"t": 1, "v": [0, 0.6]}],
+                 "color": [{"t": 0, "v": "#ffffffff"}, {"t": 0.4, "v": "#ffffffff"}, {"t": 1, "v": "#ffffff00"}]}]}]},
         "DiePuff": {"name": "DiePuff", "components": [
             {"type": "SpriteRenderer", "sprite": "sprites/fx/puff_0", "order": ORDER_ENEMY + 3},
             {"type": "AnimationPlayer", "defaultState": "Puff", "states": [
