@@ -9,6 +9,7 @@
 #include "battle/VirtualController.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Camera.h"
+#include "engine/FloatingTexts.h"
 #include "engine/Navigation.h"
 #include "engine/Text.h"
 
@@ -76,6 +77,11 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     EXPECT_EQ(director->virtualcontrl->Player.Get(), hero);
     EXPECT_EQ(engine::Camera::Main()->target.Get(), hero);
     EXPECT_NE(engine::Find("Canvas/FightView"), nullptr);
+    // The enemies' damage numbers are drawn by the scene's one list of floating texts.
+    engine::GameObject* numbers = engine::Find("HurtTexts");
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_NE(numbers->GetComponent<engine::FloatingTexts>(), nullptr);
+    EXPECT_EQ(numbers->GetComponent<engine::FloatingTexts>()->templ, LoadResources::LoadPerfab("HurtText"));
     EXPECT_EQ(director->TotleEnemyCount, [] {
         int n = 0;
         for (const auto& w : GameData::WaveCount) n += w->enemy;
