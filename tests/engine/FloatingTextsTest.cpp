@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/AnimationPlayer.h"
+#include "engine/Camera.h"
 #include "engine/DrawList.h"
 #include "engine/DrawListBuilder.h"
 #include "engine/Font.h"
+#include "engine/HeadlessBackend.h"
 #include "engine/Template.h"
+#include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -110,4 +114,48 @@ TEST(FloatingTexts, NothingWithoutAUsableTemplate) {
     f.texts->templ = bare.get();
     f.texts->Add(*f.enemy, {}, "2");
     EXPECT_TRUE(f.texts->Items().empty());
+}
+
+// On screen a floating text is the picture a Text of the template would be,
+// placed as a child of the anchor at the same offset, at every moment.
+TEST(FloatingTexts, LookLikeTheTemplatesTextAsAChild) {
+    auto font = Font::Open(Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
+    ASSERT_TRUE(font);
+    SetFont(font.get());
+    auto shots = [](bool asChild) {
+        Fixture f;
+        CreateObject("Main Camera")->AddComponent<Camera>();
+        auto backend = HeadlessBackend::Create();
+        backend->Attach(f.world);
+        f.enemy->transform().SetPosition({0.5f, -1, 0});
+        f.world.Frame(0.02f);
+        if (asChild) {
+            GameObject* number = Instantiate(f.number.get(), {}, 0, f.enemy);
+            number->transform().SetLocalPosition({0, 0.6f, 0});
+            number->SetActive(true);
+            number->GetComponent<Text>()->text = "1234";
+        } else {
+            f.texts->Add(*f.enemy, {0, 0.6f}, "1234");
+        }
+        std::vector<std::vector<std::uint8_t>> out;
+        for (int frame = 1; frame <= 45; ++frame) {
+            f.world.Frame(0.02f);
+            if (frame % 9 == 0) out.push_back(backend->ReadCanvas());
+        }
+        backend->Detach();
+        return out;
+    };
+    const auto children = shots(true), texts = shots(false);
+    ASSERT_EQ(children.size(), texts.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::size_t differing = 0, lit = 0;
+        for (std::size_t p = 0; p < children[i].size(); ++p) {
+            differing += children[i][p] != texts[i][p];
+            lit += children[i][p] != children[0][0];
+        }
+        EXPECT_GT(lit, 100u);  // the number shows
+        EXPECT_EQ(differing, 0u);
+    }
+    SetFont(nullptr);
 }
