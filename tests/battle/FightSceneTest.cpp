@@ -81,7 +81,13 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     engine::GameObject* numbers = engine::Find("HurtTexts");
     ASSERT_NE(numbers, nullptr);
     ASSERT_NE(numbers->GetComponent<engine::FloatingTexts>(), nullptr);
-    EXPECT_EQ(numbers->GetComponent<engine::FloatingTexts>()->templ, LoadResources::LoadPerfab("HurtText"));
+    engine::FloatingTexts* texts = numbers->GetComponent<engine::FloatingTexts>();
+    EXPECT_EQ(texts->templ, LoadResources::LoadPerfab("HurtText"));
+    EnemyController* enemy = MakeEnemy({3, 3, 0}, 100);
+    enemy->BeYuJianShuSkillAttack(9);
+    ASSERT_EQ(texts->Items().size(), 1u);
+    EXPECT_EQ(texts->Items()[0].text, "9");
+    EXPECT_EQ(enemy->gameObject().Find("HurtText"), nullptr);
     EXPECT_EQ(director->TotleEnemyCount, [] {
         int n = 0;
         for (const auto& w : GameData::WaveCount) n += w->enemy;
