@@ -13,6 +13,7 @@
 #include "data/Util.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Fields.h"
+#include "engine/FloatingTexts.h"
 #include "engine/Navigation.h"
 #include "engine/Physics.h"
 #include "engine/Registry.h"
@@ -306,6 +307,15 @@ std::shared_ptr<SuperProp> EnemyController::GetPropFromID(int32_t id) {
 
 void EnemyController::ShowHurt(int32_t hurt) {
     if (!HurtText) return;
+    if (!hurtTextsLooked_) {
+        hurtTextsLooked_ = true;
+        if (engine::GameObject* texts = engine::Find("HurtTexts")) hurtTexts = texts->GetComponent<engine::FloatingTexts>();
+    }
+    // The number rises from 0.6 above the enemy and goes with it.
+    if (hurtTexts && hurtTexts->templ == HurtText) {
+        hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt));
+        return;
+    }
     engine::GameObject* number = engine::Instantiate(HurtText, transform().Position(), 0, &gameObject());
     if (!number) return;
     number->transform().SetLocalPosition({0, 0.6f, 0});

@@ -14,6 +14,7 @@
 
 namespace engine {
 class AnimationPlayer;
+class FloatingTexts;
 class NavAgent;
 class SpriteRenderer;
 class Template;
@@ -35,6 +36,9 @@ public:
     int32_t defense = 0;       // damage reduction factor, set on the template
     float attackspeed = 0;     // seconds of contact between two hits on the hero
     const engine::Template* HurtText = nullptr;  // the floating damage number (set in the template)
+    // The battle's floating texts ("HurtTexts") that draw numbers of HurtText's
+    // look; found at the first hit. Without them a number is an object of its own.
+    engine::Handle<engine::FloatingTexts> hurtTexts;
     engine::Handle<engine::GameObject> player;
     engine::Handle<PlayerController> PlayerCollider;  // the hero while the two touch
     engine::Handle<engine::NavAgent> agent;
@@ -97,4 +101,5 @@ private:
     void Play(std::string_view state);
     void SetAnimationSpeed(float speed);
     int searchListener_ = 0;
+    bool hurtTextsLooked_ = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/DrawListBuilder.h"
 
 #include "engine/Camera.h"
+#include "engine/FloatingTexts.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Sprite.h"
 #include "engine/Text.h"
@@ -25,6 +26,8 @@ void AddObject(GameObject* obj, DrawList& list) {
                            sr->sortingLayer, sr->order);
         } else if (auto* text = dynamic_cast<Text*>(comp)) {
             text->DrawWorld(list);
+        } else if (auto* texts = dynamic_cast<FloatingTexts*>(comp)) {
+            texts->Draw(list);
         }
     }
     for (GameObject* child : obj->transform().Children()) AddObject(child, list);

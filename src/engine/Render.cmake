@@ -13,7 +13,7 @@ set(BW_RENDER_SOURCES
   Input.cpp Font.cpp TextRenderer.cpp
   AudioClip.cpp AudioDevice.cpp AudioSilent.cpp AudioMixer.cpp AudioSource.cpp
   UiFields.cpp SpriteRenderer.cpp AnimationPlayer.cpp Camera.cpp DrawListBuilder.cpp
-  RectTransform.cpp Widget.cpp UiCanvas.cpp Image.cpp Text.cpp Button.cpp ScrollView.cpp LayoutGroup.cpp
+  RectTransform.cpp Widget.cpp UiCanvas.cpp Image.cpp Text.cpp FloatingTexts.cpp Button.cpp ScrollView.cpp LayoutGroup.cpp
   UiSystem.cpp
 )
 list(TRANSFORM BW_RENDER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

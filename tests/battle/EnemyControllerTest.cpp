@@ -4,6 +4,7 @@
 
 #include "BattleTestSupport.h"
 #include "engine/AnimationPlayer.h"
+#include "engine/FloatingTexts.h"
 #include "engine/Navigation.h"
 
 using battletest::BattleTest;
@@ -30,11 +31,19 @@ const HandlerCase kHandlers[] = {
     {"CPoHunBiao", &EnemyController::BeAttackByCPohunBiao, false},
 };
 
+// The battle's one list of floating damage numbers, as the fight scene has it.
+engine::FloatingTexts* MakeHurtTexts() {
+    auto* texts = engine::CreateObject("HurtTexts")->AddComponent<engine::FloatingTexts>();
+    texts->templ = LoadResources::LoadPerfab("HurtText");
+    return texts;
+}
+
 }  // namespace
 
 // Every handler takes attack - trunc(attack * defense), or the full attack for
 // the two that ignore defence; the number shown is the damage taken.
 TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
+    engine::FloatingTexts* numbers = MakeHurtTexts();
     for (const HandlerCase& c : kHandlers) {
         for (int defense : {0, 1}) {
             SCOPED_TRACE(std::string(c.name) + " defense " + std::to_string(defense));
@@ -43,23 +52,50 @@ TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
             (e->*c.handler)(37);
             const int expected = (!c.usesDefense || defense == 0) ? 37 : 0;
             EXPECT_EQ(e->Hp, 100 - expected);
-            // The floating number is a child of the enemy showing the damage.
-            engine::GameObject* number = e->gameObject().Find("HurtText");
-            ASSERT_NE(number, nullptr);
-            EXPECT_EQ(number->GetComponent<engine::Text>()->text, std::to_string(expected));
-            EXPECT_EQ(number->transform().LocalPosition(), (engine::Vec3{0, 0.6f, 0}));
+            // The floating number shows the damage 0.6 above the enemy.
+            ASSERT_EQ(numbers->Items().size(), 1u);
+            const engine::FloatingTexts::Item& number = numbers->Items()[0];
+            EXPECT_EQ(number.anchor.Get(), &e->gameObject());
+            EXPECT_EQ(number.text, std::to_string(expected));
+            EXPECT_EQ(number.offset, (engine::Vec2{0, 0.6f}));
+            // A killed enemy takes its numbers with it.
             engine::Destroy(&e->gameObject());
             Step();
+            Step();
+            EXPECT_TRUE(numbers->Items().empty());
         }
     }
 }
 
-TEST_F(BattleTest, DamageNumberFadesAwayAfterOneSecond) {
+// The number rises and fades as the HurtText template says, is gone after a
+// second and stands still while the game is paused.
+TEST_F(BattleTest, DamageNumberRisesFadesAndEndsAfterOneSecond) {
+    engine::FloatingTexts* numbers = MakeHurtTexts();
+    EnemyController* e = MakeEnemy({1, 2, 0}, 100);
+    e->BeYuJianShuSkillAttack(5);
+    Run(0.7f);
+    ASSERT_EQ(numbers->Items().size(), 1u);
+    engine::FloatingTexts::Look look = numbers->LookOf(numbers->Items()[0]);
+    EXPECT_NEAR(look.at.tx, 1, 1e-3);
+    EXPECT_NEAR(look.at.ty, 2 + 0.6f + 0.42f, 0.02f);
+    EXPECT_NEAR(look.color.a, 0.5f, 0.05f);
+    engine::Time::SetTimeScale(0);
+    Run(3);
+    ASSERT_EQ(numbers->Items().size(), 1u);
+    EXPECT_NEAR(numbers->LookOf(numbers->Items()[0]).at.ty, look.at.ty, 1e-5);
+    engine::Time::SetTimeScale(1);
+    Run(0.35f);
+    EXPECT_TRUE(numbers->Items().empty());
+}
+
+// Without the battle's floating texts a number is a child object of its own.
+TEST_F(BattleTest, DamageNumberWithoutFloatingTextsIsAChild) {
     EnemyController* e = MakeEnemy({0, 0, 0}, 100);
     e->BeYuJianShuSkillAttack(5);
-    Run(0.5f);
-    EXPECT_NE(e->gameObject().Find("HurtText"), nullptr);
-    Run(0.6f);
+    engine::GameObject* number = e->gameObject().Find("HurtText");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->GetComponent<engine::Text>()->text, "5");
+    Run(1.1f);
     EXPECT_EQ(e->gameObject().Find("HurtText"), nullptr);
 }
 

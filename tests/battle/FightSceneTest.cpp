@@ -9,6 +9,7 @@
 #include "battle/VirtualController.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Camera.h"
+#include "engine/FloatingTexts.h"
 #include "engine/Navigation.h"
 #include "engine/Text.h"
 
@@ -76,6 +77,17 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     EXPECT_EQ(director->virtualcontrl->Player.Get(), hero);
     EXPECT_EQ(engine::Camera::Main()->target.Get(), hero);
     EXPECT_NE(engine::Find("Canvas/FightView"), nullptr);
+    // The enemies' damage numbers are drawn by the scene's one list of floating texts.
+    engine::GameObject* numbers = engine::Find("HurtTexts");
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_NE(numbers->GetComponent<engine::FloatingTexts>(), nullptr);
+    engine::FloatingTexts* texts = numbers->GetComponent<engine::FloatingTexts>();
+    EXPECT_EQ(texts->templ, LoadResources::LoadPerfab("HurtText"));
+    EnemyController* enemy = MakeEnemy({3, 3, 0}, 100);
+    enemy->BeYuJianShuSkillAttack(9);
+    ASSERT_EQ(texts->Items().size(), 1u);
+    EXPECT_EQ(texts->Items()[0].text, "9");
+    EXPECT_EQ(enemy->gameObject().Find("HurtText"), nullptr);
     EXPECT_EQ(director->TotleEnemyCount, [] {
         int n = 0;
         for (const auto& w : GameData::WaveCount) n += w->enemy;

@@ -1,0 +1,176 @@
+#include "engine/FloatingTexts.h"
+
+#include <algorithm>
+
+#include "engine/AnimationPlayer.h"
+#include "engine/DrawList.h"
+#include "engine/Registry.h"
+#include "engine/Template.h"
+#include "engine/Text.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+
+namespace engine {
+
+BW_COMPONENT_AS(engine::FloatingTexts, "FloatingTexts");
+
+namespace {
+float Lerp1(float a, float b, float k) { return a + (b - a) * k; }
+Vec2 LerpValue(Vec2 a, Vec2 b, float k) { return Lerp(a, b, k); }
+Color LerpValue(Color a, Color b, float k) {
+    return {Lerp1(a.r, b.r, k), Lerp1(a.g, b.g, k), Lerp1(a.b, b.b, k), Lerp1(a.a, b.a, k)};
+}
+
+// A track's value at t: linear between keys, held before the first and
+// after the last, as the animation player reads it.
+template <class Key, class V>
+V Sample(const std::vector<Key>& keys, float t, V none) {
+    if (keys.empty()) return none;
+    if (t <= keys.front().t) return keys.front().value;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (t < keys[i].t) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            const float span = b.t - a.t;
+            return LerpValue(a.value, b.value, span > 0 ? (t - a.t) / span : 1.0f);
+        }
+    }
+    return keys.back().value;
+}
+}  // namespace
+
+void FloatingTexts::Fields(FieldVisitor& v) { v("template", templ); }
+
+void FloatingTexts::Style() {
+    if (styled_ == templ) return;
+    styled_ = templ;
+    usable_ = false;
+    offsetKeys_.clear();
+    colorKeys_.clear();
+    lifetime_ = 0;
+    if (!templ) return;
+    const GameObject& root = templ->Root();
+    const Text* text = root.GetComponent<Text>();
+    if (!text) return;
+    usable_ = true;
+    style_ = TextStyle{};
+    style_.size = text->fontSize;
+    style_.bold = text->bold;
+    style_.outline = text->outline;
+    style_.outlineColor = Color32::From(text->outlineColor);
+    const int column = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
+    style_.align = column == 0 ? TextAlign::Left : column == 1 ? TextAlign::Center : TextAlign::Right;
+    style_.lineSpacing = text->lineSpacing;
+    color_ = text->color;
+    pivot_ = {column * 0.5f, 1.0f - row * 0.5f};
+    layer_ = text->sortingLayer;
+    order_ = text->order;
+    rotation_ = root.transform().LocalRotation();
+    scale_ = root.transform().LocalScale().xy();
+
+    const AnimationPlayer* player = root.GetComponent<AnimationPlayer>();
+    const AnimationState* state = nullptr;
+    if (player) {
+        for (const AnimationState& s : player->states)
+            if (s.name == player->defaultState) state = &s;
+        if (!state && !player->states.empty()) state = &player->states.front();
+    }
+    if (state) {
+        offsetKeys_ = state->offset;
+        colorKeys_ = state->color;
+        rate_ = player->speed * state->speed;
+        lifetime_ = rate_ > 0 ? state->length / rate_ : 0;
+    }
+}
+
+float FloatingTexts::Lifetime() {
+    Style();
+    return lifetime_;
+}
+
+void FloatingTexts::Add(GameObject& anchor, Vec2 offset, std::string text) {
+    Style();
+    if (!usable_ || lifetime_ <= 0) return;
+    items_.push_back({Handle<GameObject>(&anchor), offset, 0, std::move(text)});
+}
+
+void FloatingTexts::Update() {
+    Style();
+    const float dt = Time::DeltaTime();
+    const float life = lifetime_;
+    // Ages every text. All age alike, so the ones over are the oldest: they
+    // are passed over, not moved.
+    bool anchorGone = false;
+    for (std::size_t i = first_; i < items_.size(); ++i) {
+        Item& item = items_[i];
+        item.age += dt;
+        if (item.age >= life && i == first_) {
+            ++first_;
+            continue;
+        }
+        anchorGone = anchorGone || !item.anchor;
+    }
+    // A removed anchor takes its texts along (rare: an enemy killed while its numbers float).
+    if (anchorGone) {
+        auto gone = std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(first_), items_.end(),
+                                   [life](const Item& item) { return item.age >= life || !item.anchor; });
+        items_.erase(gone, items_.end());
+    }
+    // Erases the passed-over ones once they are as many as the living.
+    if (first_ > 0 && first_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(first_));
+        first_ = 0;
+    }
+}
+
+FloatingTexts::Look FloatingTexts::LookOf(const Item& item) {
+    Style();
+    const float t = item.age * rate_;
+    const Vec2 local = item.offset + Sample(offsetKeys_, t, Vec2{});
+    const Color tint = Sample(colorKeys_, t, Color{});
+    Look look;
+    const GameObject* anchor = item.anchor.Get();
+    const Matrix2D own = Matrix2D::Trs(local, rotation_, scale_);
+    look.at = anchor ? anchor->transform().WorldMatrix() * own : own;
+    look.color = {color_.r * tint.r, color_.g * tint.g, color_.b * tint.b, color_.a * tint.a};
+    return look;
+}
+
+void FloatingTexts::Draw(DrawList& list) {
+    drawn_.clear();  // the textures of the last frame's list have been drawn
+    TextRenderer* renderer = GetTextRenderer();
+    Style();
+    if (!renderer || !usable_) return;
+    std::string key;
+    for (const Item& item : Items()) {
+        const GameObject* anchor = item.anchor.Get();
+        if (!anchor || !anchor->ActiveInHierarchy() || anchor->RemovalPending() || item.text.empty()) continue;
+        const Look look = LookOf(item);
+        const Color32 c = Color32::From(look.color);
+        if (c.a == 0) continue;
+        // As Text sets a world text: outlined texts bake their colour and take only the alpha.
+        TextStyle style = style_;
+        style.color = Color32::From(Color{look.color.r, look.color.g, look.color.b, 1});
+        key = item.text;
+        key.push_back('\0');
+        if (style.outline > 0) key.append({char(style.color.r), char(style.color.g), char(style.color.b)});
+        auto found = drawn_.find(key);
+        if (found == drawn_.end()) found = drawn_.emplace(key, renderer->Render(item.text, style)).first;
+        const Texture* texture = found->second.get();
+        if (!texture) continue;
+        DrawList::WorldItem w;
+        w.texture = texture;
+        w.region = {0, 0, float(texture->Width()), float(texture->Height())};
+        w.width = texture->Width() / kPixelsPerUnit;
+        w.height = texture->Height() / kPixelsPerUnit;
+        w.pivotX = pivot_.x;
+        w.pivotY = pivot_.y;
+        w.transform = look.at;
+        w.color = style.outline > 0 ? Color32::White().WithAlpha(c.a) : c;
+        w.layer = layer_;
+        w.order = order_;
+        list.AddWorld(w);
+    }
+}
+
+}  // namespace engine
