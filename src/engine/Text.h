@@ -20,7 +20,7 @@ enum class TextAnchor {
 // A text in the game's font. On a canvas it is set inside its rectangle,
 // wrapped to the rectangle's width when "wrap" is on, and placed by its
 // alignment. Outside any canvas it floats in the world at its transform
-// (64 text pixels to a unit), as the damage numbers do, drawn by its
+// (64 text pixels to a unit), as a label above an object would, drawn by its
 // "sortingLayer" and "order" among the sprites.
 //
 // Fields: the widget's (raycastTarget defaults to false), "text",
