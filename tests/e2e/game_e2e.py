@@ -112,6 +112,32 @@ GOLD = MAIN + "/TopBar/Gold/GoldVal"
 LINGSHI = MAIN + "/TopBar/LingShi/LingShiVal"
 TIPS = "Canvas/Tips"
 
+# The steps of a purchase, up to the server's answer.
+BUY_CULTIVATION = """# cultivation: the first line one level up
+press Canvas/EnterGameView/Nav/BtnRenWuPeiYang
+wait 0.5
+press Canvas/RenWuPeiYang/Box/Attributes/Atribute1
+wait 0.3
+press Canvas/RenWuPeiYang/Box/BtnShengJi
+wait 1
+"""
+CAST_SOULS = """# weapon: souls cast into the first blade
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+press Canvas/WeaponView/Box/Btnlvup
+wait 1
+"""
+STRENGTHEN_SKILL = """# skill: the first skill's first attribute
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+press Canvas/SkillView/Box/Attr/BtnQiangHua
+wait 1
+"""
+
 
 def login(gold, lingshi):
     return "wait 5\nexpect %s %d\nexpect %s %d\n" % (GOLD, gold, LINGSHI, lingshi)
@@ -123,33 +149,12 @@ def purchases(args, work):
     g.start_server()
     try:
         g.play("purchases", login(100000, 100000) + """
-# cultivation: the first line one level up
-press Canvas/EnterGameView/Nav/BtnRenWuPeiYang
-wait 0.5
-press Canvas/RenWuPeiYang/Box/Attributes/Atribute1
-wait 0.3
-press Canvas/RenWuPeiYang/Box/BtnShengJi
-wait 1
-expect Canvas/RenWuPeiYang/Box/Card/ZiLiVal LV2
+""" + BUY_CULTIVATION + """expect Canvas/RenWuPeiYang/Box/Card/ZiLiVal LV2
 press Canvas/RenWuPeiYang/Box/Close
 wait 0.5
-# weapon: souls cast into the first blade
-press Canvas/EnterGameView/Nav/BtnWeaponView
+""" + CAST_SOULS + """press Canvas/WeaponView/Box/Close
 wait 0.5
-press Canvas/WeaponView/Box/Btnlvup
-wait 1
-press Canvas/WeaponView/Box/Close
-wait 0.5
-# skill: the first skill's first attribute
-press Canvas/EnterGameView/Nav/BtnSkillView
-wait 0.5
-press Canvas/SkillView/Box/Skills/Skill1
-wait 0.3
-press Canvas/SkillView/Box/Attr/Frags/Frag1
-wait 0.3
-press Canvas/SkillView/Box/Attr/BtnQiangHua
-wait 1
-press Canvas/SkillView/Box/Close
+""" + STRENGTHEN_SKILL + """press Canvas/SkillView/Box/Close
 wait 0.5
 # shop: a chest bought with spirit stones; its five fragments are shown
 # one by one, then the list of them is collected
@@ -213,7 +218,7 @@ def refusals(args, work):
     g = Game(args, work, poor, 0)
     g.start_server()
     try:
-        g.play("refusals", login(0, 0) + """
+        g.play("refusals", (login(0, 0) + """
 # a locked chapter
 press Canvas/EnterGameView/StartBtn
 wait 0.5
@@ -225,33 +230,15 @@ expect %(tips)s 請通過前面的関卡
 press Canvas/ChapterView/ReturnBtn
 wait 2
 # too little gold
-press Canvas/EnterGameView/Nav/BtnRenWuPeiYang
-wait 0.5
-press Canvas/RenWuPeiYang/Box/Attributes/Atribute1
-wait 0.3
-press Canvas/RenWuPeiYang/Box/BtnShengJi
-wait 1
-expect %(tips)s 锐金不足,无法升级
+""" + BUY_CULTIVATION + """expect %(tips)s 锐金不足,无法升级
 press Canvas/RenWuPeiYang/Box/Close
 wait 2
 # too few souls
-press Canvas/EnterGameView/Nav/BtnWeaponView
-wait 0.5
-press Canvas/WeaponView/Box/Btnlvup
-wait 1
-expect %(tips)s 灵魂不足，无法铸魂
+""" + CAST_SOULS + """expect %(tips)s 灵魂不足，无法铸魂
 press Canvas/WeaponView/Box/Close
 wait 2
 # too few fragments
-press Canvas/EnterGameView/Nav/BtnSkillView
-wait 0.5
-press Canvas/SkillView/Box/Skills/Skill1
-wait 0.3
-press Canvas/SkillView/Box/Attr/Frags/Frag1
-wait 0.3
-press Canvas/SkillView/Box/Attr/BtnQiangHua
-wait 1
-expect %(tips)s 碎片不足,无法充值
+""" + STRENGTHEN_SKILL + """expect %(tips)s 碎片不足,无法充值
 press Canvas/SkillView/Box/Close
 wait 2
 # too few spirit stones
@@ -261,7 +248,7 @@ press Canvas/ShopView/Box/WuPin3/BtnWuPin3
 wait 1
 expect %(tips)s 靈石不足
 quit
-""" % {"tips": TIPS})
+""") % {"tips": TIPS})
         a = g.account()
         role = a["role"]
         check((role["Gold"], role["LingHun"], role["LingShi"], role["CurChapterLv"]) == (0, 0, 0, 1),
