@@ -91,28 +91,31 @@ inline std::int32_t CellOf(float v) {
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }
 
-// Sorts contacts by key with a radix sort, 11 bits a pass, skipping the
-// passes whose digit is the same for all (serials are small next to 2^32).
-void SortByKey(std::vector<Contact>& v, std::vector<Contact>& scratch) {
+// Sorts contacts by key with a radix sort, 12 bits a pass. Serials are below
+// `serialEnd`, so the key packs into twice its bit width; passes whose digit
+// is the same for all are skipped.
+void SortByKey(std::vector<Contact>& v, std::vector<Contact>& scratch, std::uint32_t serialEnd) {
     if (v.size() < 2) return;
+    const int width = std::bit_width(serialEnd);
+    auto packed = [width](std::uint64_t key) { return ((key >> 32) << width) | (key & 0xffffffffu); };
     std::uint64_t diff = 0;  // the bits in which some keys differ
-    const std::uint64_t first = v[0].key;
-    for (const Contact& c : v) diff |= c.key ^ first;
+    const std::uint64_t first = packed(v[0].key);
+    for (const Contact& c : v) diff |= packed(c.key) ^ first;
     scratch.resize(v.size());
-    constexpr int kBits = 11;
+    constexpr int kBits = 12;
     constexpr std::uint32_t kDigits = 1u << kBits;
     std::uint32_t count[kDigits];
-    for (int shift = 0; shift < 64; shift += kBits) {
+    for (int shift = 0; shift < 2 * width; shift += kBits) {
         if (((diff >> shift) & (kDigits - 1)) == 0) continue;  // one digit for all
         std::fill(count, count + kDigits, 0u);
-        for (const Contact& c : v) ++count[(c.key >> shift) & (kDigits - 1)];
+        for (const Contact& c : v) ++count[(packed(c.key) >> shift) & (kDigits - 1)];
         std::uint32_t sum = 0;
         for (std::uint32_t d = 0; d < kDigits; ++d) {
             std::uint32_t n = count[d];
             count[d] = sum;
             sum += n;
         }
-        for (const Contact& c : v) scratch[count[(c.key >> shift) & (kDigits - 1)]++] = c;
+        for (const Contact& c : v) scratch[count[(packed(c.key) >> shift) & (kDigits - 1)]++] = c;
         v.swap(scratch);
     }
 }
@@ -160,7 +163,7 @@ struct Physics::Impl {
     // Scratch, kept between steps to avoid allocations.
     std::vector<std::int32_t> liveList, byLayer;
     std::vector<Contact> foundScratch;
-    std::vector<CellEntry> entries, sorted;
+    std::vector<CellEntry> sorted;
     std::vector<std::uint32_t> bucketStart, fill, runEnd;
     std::vector<Contact> found;
     std::vector<Contact> merged;
@@ -312,10 +315,14 @@ void Physics::Step(unsigned heard) {
     for (std::int32_t i = 0; i < slotCount; ++i) {
         // The objects and areas lie apart in memory: ask for a later slot's
         // ahead of time so that its pose does not wait on them.
-        constexpr std::int32_t kAhead = 8;
+        constexpr std::int32_t kAhead = 12;
         if (i + kAhead < slotCount && m.slots[i + kAhead].live) {
-            __builtin_prefetch(&m.slots[i + kAhead].obj->transform());
-            __builtin_prefetch(m.slots[i + kAhead].area);
+            const char* t = reinterpret_cast<const char*>(&m.slots[i + kAhead].obj->transform());
+            const char* a = reinterpret_cast<const char*>(m.slots[i + kAhead].area);
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 63);
+            __builtin_prefetch(a);
+            __builtin_prefetch(a + 63);
         }
         Slot& s = m.slots[i];
         if (!s.live) continue;
@@ -335,29 +342,38 @@ void Physics::Step(unsigned heard) {
         for (std::int32_t i : m.liveList) m.byLayer[count[std::countr_zero(m.slots[i].layerBit)]++] = i;
         m.liveList.swap(m.byLayer);
     }
+    // The cells each area covers, and so the number of entries.
     const float inv = 1.0f / m.cellSize;
-    m.entries.clear();
+    std::size_t entryCount = 0;
     for (std::int32_t i : m.liveList) {
         Slot& s = m.slots[i];
         s.x0 = CellOf(s.minx * inv);
         s.x1 = CellOf(s.maxx * inv);
         s.y0 = CellOf(s.miny * inv);
         s.y1 = CellOf(s.maxy * inv);
-        for (std::int32_t y = s.y0; y <= s.y1; ++y)
-            for (std::int32_t x = s.x0; x <= s.x1; ++x)
-                m.entries.push_back({i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved});
+        entryCount += static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
     }
     std::uint32_t bits = 6;
-    while ((1u << bits) < m.entries.size()) ++bits;
+    while ((std::size_t{1} << bits) < entryCount) ++bits;
     const std::uint32_t buckets = 1u << bits;
     const std::uint32_t colBits = (bits + 1) / 2;
     const CellTable CellHash{(1u << colBits) - 1, colBits, (1u << (bits - colBits)) - 1};
     m.bucketStart.assign(buckets + 1, 0);
-    for (const CellEntry& e : m.entries) ++m.bucketStart[CellHash(e.ix, e.iy) + 1];
+    for (std::int32_t i : m.liveList) {
+        const Slot& s = m.slots[i];
+        for (std::int32_t y = s.y0; y <= s.y1; ++y)
+            for (std::int32_t x = s.x0; x <= s.x1; ++x) ++m.bucketStart[CellHash(x, y) + 1];
+    }
     for (std::uint32_t b = 0; b < buckets; ++b) m.bucketStart[b + 1] += m.bucketStart[b];
-    m.sorted.resize(m.entries.size());
+    // Entries go straight to their bucket, in the areas' order.
+    m.sorted.resize(entryCount);
     m.fill.assign(m.bucketStart.begin(), m.bucketStart.end() - 1);
-    for (const CellEntry& e : m.entries) m.sorted[m.fill[CellHash(e.ix, e.iy)]++] = e;
+    for (std::int32_t i : m.liveList) {
+        const Slot& s = m.slots[i];
+        for (std::int32_t y = s.y0; y <= s.y1; ++y)
+            for (std::int32_t x = s.x0; x <= s.x1; ++x)
+                m.sorted[m.fill[CellHash(x, y)]++] = {i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved};
+    }
     // Where each entry's run of its layer ends in its bucket.
     m.runEnd.resize(m.sorted.size());
     for (std::uint32_t bkt = 0; bkt < buckets; ++bkt) {
@@ -396,7 +412,7 @@ void Physics::Step(unsigned heard) {
             }
         }
     }
-    SortByKey(m.found, m.foundScratch);
+    SortByKey(m.found, m.foundScratch, m.nextSerial);
 
     // 4. Merge with the contacts so far (both sorted by key): a pair found
     //    again stays, a new pair enters, a pair with a moved area that was
