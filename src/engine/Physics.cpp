@@ -1,6 +1,7 @@
 #include "engine/Physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/Fields.h"
@@ -84,6 +85,41 @@ struct CellTable {
     }
 };
 
+// floor(v) as a cell number, without a call into the maths library.
+inline std::int32_t CellOf(float v) {
+    std::int32_t i = static_cast<std::int32_t>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
+// Sorts contacts by key with a radix sort, 12 bits a pass. Serials are below
+// `serialEnd`, so the key packs into twice its bit width; passes whose digit
+// is the same for all are skipped.
+void SortByKey(std::vector<Contact>& v, std::vector<Contact>& scratch, std::uint32_t serialEnd) {
+    if (v.size() < 2) return;
+    const int width = std::bit_width(serialEnd);
+    auto packed = [width](std::uint64_t key) { return ((key >> 32) << width) | (key & 0xffffffffu); };
+    std::uint64_t diff = 0;  // the bits in which some keys differ
+    const std::uint64_t first = packed(v[0].key);
+    for (const Contact& c : v) diff |= packed(c.key) ^ first;
+    scratch.resize(v.size());
+    constexpr int kBits = 12;
+    constexpr std::uint32_t kDigits = 1u << kBits;
+    std::uint32_t count[kDigits];
+    for (int shift = 0; shift < 2 * width; shift += kBits) {
+        if (((diff >> shift) & (kDigits - 1)) == 0) continue;  // one digit for all
+        std::fill(count, count + kDigits, 0u);
+        for (const Contact& c : v) ++count[(packed(c.key) >> shift) & (kDigits - 1)];
+        std::uint32_t sum = 0;
+        for (std::uint32_t d = 0; d < kDigits; ++d) {
+            std::uint32_t n = count[d];
+            count[d] = sum;
+            sum += n;
+        }
+        for (const Contact& c : v) scratch[count[(packed(c.key) >> shift) & (kDigits - 1)]++] = c;
+        v.swap(scratch);
+    }
+}
+
 bool Overlap(const Slot& p, const Slot& q) {
     if (p.maxx <= q.minx || q.maxx <= p.minx || p.maxy <= q.miny || q.maxy <= p.miny) return false;
     if (p.kind == ShapeKind::Circle && q.kind == ShapeKind::Circle) {
@@ -125,8 +161,9 @@ struct Physics::Impl {
     bool pendingEnd = false;
 
     // Scratch, kept between steps to avoid allocations.
-    std::vector<std::int32_t> liveList;
-    std::vector<CellEntry> entries, sorted;
+    std::vector<std::int32_t> liveList, byLayer;
+    std::vector<Contact> foundScratch;
+    std::vector<CellEntry> sorted;
     std::vector<std::uint32_t> bucketStart, fill, runEnd;
     std::vector<Contact> found;
     std::vector<Contact> merged;
@@ -274,7 +311,19 @@ void Physics::Step(unsigned heard) {
 
     // 1. Where every area is now, and which ones moved or changed.
     m.liveList.clear();
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(m.slots.size()); ++i) {
+    const std::int32_t slotCount = static_cast<std::int32_t>(m.slots.size());
+    for (std::int32_t i = 0; i < slotCount; ++i) {
+        // The objects and areas lie apart in memory: ask for a later slot's
+        // ahead of time so that its pose does not wait on them.
+        constexpr std::int32_t kAhead = 12;
+        if (i + kAhead < slotCount && m.slots[i + kAhead].live) {
+            const char* t = reinterpret_cast<const char*>(&m.slots[i + kAhead].obj->transform());
+            const char* a = reinterpret_cast<const char*>(m.slots[i + kAhead].area);
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 63);
+            __builtin_prefetch(a);
+            __builtin_prefetch(a + 63);
+        }
         Slot& s = m.slots[i];
         if (!s.live) continue;
         m.UpdatePose(s);
@@ -284,31 +333,47 @@ void Physics::Step(unsigned heard) {
     // 2. The spatial hash: every area in every cell its bounds cover, sorted
     //    into buckets by a counting sort. Areas go in by layer, so that each
     //    bucket holds its areas in runs of one layer.
-    std::stable_sort(m.liveList.begin(), m.liveList.end(),
-                     [&m](std::int32_t x, std::int32_t y) { return m.slots[x].layerBit < m.slots[y].layerBit; });
+    {
+        // A counting sort over the 32 layers keeps the slot order within a layer.
+        std::uint32_t count[33] = {};
+        for (std::int32_t i : m.liveList) ++count[std::countr_zero(m.slots[i].layerBit) + 1];
+        for (int l = 0; l < 32; ++l) count[l + 1] += count[l];
+        m.byLayer.resize(m.liveList.size());
+        for (std::int32_t i : m.liveList) m.byLayer[count[std::countr_zero(m.slots[i].layerBit)]++] = i;
+        m.liveList.swap(m.byLayer);
+    }
+    // The cells each area covers, and so the number of entries.
     const float inv = 1.0f / m.cellSize;
-    m.entries.clear();
+    std::size_t entryCount = 0;
     for (std::int32_t i : m.liveList) {
         Slot& s = m.slots[i];
-        s.x0 = static_cast<std::int32_t>(std::floor(s.minx * inv));
-        s.x1 = static_cast<std::int32_t>(std::floor(s.maxx * inv));
-        s.y0 = static_cast<std::int32_t>(std::floor(s.miny * inv));
-        s.y1 = static_cast<std::int32_t>(std::floor(s.maxy * inv));
-        for (std::int32_t y = s.y0; y <= s.y1; ++y)
-            for (std::int32_t x = s.x0; x <= s.x1; ++x)
-                m.entries.push_back({i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved});
+        s.x0 = CellOf(s.minx * inv);
+        s.x1 = CellOf(s.maxx * inv);
+        s.y0 = CellOf(s.miny * inv);
+        s.y1 = CellOf(s.maxy * inv);
+        entryCount += static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
     }
     std::uint32_t bits = 6;
-    while ((1u << bits) < m.entries.size()) ++bits;
+    while ((std::size_t{1} << bits) < entryCount) ++bits;
     const std::uint32_t buckets = 1u << bits;
     const std::uint32_t colBits = (bits + 1) / 2;
     const CellTable CellHash{(1u << colBits) - 1, colBits, (1u << (bits - colBits)) - 1};
     m.bucketStart.assign(buckets + 1, 0);
-    for (const CellEntry& e : m.entries) ++m.bucketStart[CellHash(e.ix, e.iy) + 1];
+    for (std::int32_t i : m.liveList) {
+        const Slot& s = m.slots[i];
+        for (std::int32_t y = s.y0; y <= s.y1; ++y)
+            for (std::int32_t x = s.x0; x <= s.x1; ++x) ++m.bucketStart[CellHash(x, y) + 1];
+    }
     for (std::uint32_t b = 0; b < buckets; ++b) m.bucketStart[b + 1] += m.bucketStart[b];
-    m.sorted.resize(m.entries.size());
+    // Entries go straight to their bucket, in the areas' order.
+    m.sorted.resize(entryCount);
     m.fill.assign(m.bucketStart.begin(), m.bucketStart.end() - 1);
-    for (const CellEntry& e : m.entries) m.sorted[m.fill[CellHash(e.ix, e.iy)]++] = e;
+    for (std::int32_t i : m.liveList) {
+        const Slot& s = m.slots[i];
+        for (std::int32_t y = s.y0; y <= s.y1; ++y)
+            for (std::int32_t x = s.x0; x <= s.x1; ++x)
+                m.sorted[m.fill[CellHash(x, y)]++] = {i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved};
+    }
     // Where each entry's run of its layer ends in its bucket.
     m.runEnd.resize(m.sorted.size());
     for (std::uint32_t bkt = 0; bkt < buckets; ++bkt) {
@@ -347,7 +412,7 @@ void Physics::Step(unsigned heard) {
             }
         }
     }
-    std::sort(m.found.begin(), m.found.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
+    SortByKey(m.found, m.foundScratch, m.nextSerial);
 
     // 4. Merge with the contacts so far (both sorted by key): a pair found
     //    again stays, a new pair enters, a pair with a moved area that was
