@@ -201,6 +201,8 @@ namespace {
 constexpr int kMaxVisits = 64;
 constexpr int kMaxLargeVisits = 512;  // a boss among a crowd
 constexpr float kMinPush = 0.1f;
+// How many agents ahead an agent's move asks for the place of the next one.
+constexpr size_t kFetchAhead = 4;
 // The share of an overlap put right in one frame: crowds settle over a few
 // frames rather than jolt.
 constexpr float kStiffness = 0.5f;
@@ -361,8 +363,10 @@ struct Navigation::Impl {
     mutable std::vector<std::uint32_t> cost;
     mutable std::vector<std::vector<int>> buckets;
 
-    // The agents, in a fixed order (a removed one's slot takes the last).
+    // The agents, in a fixed order (a removed one's slot takes the last),
+    // and their places, to be fetched ahead of their Updates.
     std::vector<NavAgent*> agents;
+    std::vector<const Transform*> places;
     // The ordinary bodies a large one touches, as the directions to it (a
     // list per body through `next`, rebuilt every pass; bosses are few).
     struct Touch {
@@ -493,6 +497,7 @@ void Navigation::Register(NavAgent* a) {
     if (a->crowdSlot >= 0) return;
     a->crowdSlot = static_cast<std::int32_t>(impl_->agents.size());
     impl_->agents.push_back(a);
+    impl_->places.push_back(&a->transform());
     // Until its first Update it stands where it was shown.
     impl_->bodies.emplace_back().Set(*a, a->transform().Position().xy(), {});
 }
@@ -504,6 +509,8 @@ void Navigation::Unregister(NavAgent* a) {
     v[slot] = v.back();
     v[slot]->crowdSlot = slot;
     v.pop_back();
+    impl_->places[slot] = impl_->places.back();
+    impl_->places.pop_back();
     impl_->bodies[slot] = impl_->bodies.back();
     impl_->bodies.pop_back();
     a->crowdSlot = -1;
@@ -726,6 +733,16 @@ Vec2 Navigation::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove) {
         }
     }
     b.Set(a, at, to - from);
+#if defined(__GNUC__)
+    // The agents mostly update in the order they came: the next ones' places
+    // are read from memory while this one's object finishes its frame.
+    const size_t ahead = static_cast<size_t>(a.crowdSlot) + kFetchAhead;
+    if (ahead < m.places.size()) {
+        const char* t = reinterpret_cast<const char*>(m.places[ahead]);
+        __builtin_prefetch(t);
+        __builtin_prefetch(t + sizeof(Transform) - 1);
+    }
+#endif
     return at;
 }
 
