@@ -138,6 +138,11 @@ press Canvas/SkillView/Box/Attr/BtnQiangHua
 wait 1
 """
 
+# One tap on the chest shows the next fragment it holds.
+OPEN_CHEST = """press Canvas/ShopView/ChouKaAnimView/xiangzi2
+wait 0.7
+"""
+
 
 def login(gold, lingshi):
     return "wait 5\nexpect %s %d\nexpect %s %d\n" % (GOLD, gold, LINGSHI, lingshi)
@@ -163,19 +168,7 @@ wait 0.5
 press Canvas/ShopView/Box/WuPin3/BtnWuPin3
 wait 0.5
 expect Canvas/ShopView/Box/Have/Lingshitext 99850
-press Canvas/ShopView/ChouKaAnimView/xiangzi2
-wait 0.7
-press Canvas/ShopView/ChouKaAnimView/xiangzi2
-wait 0.7
-press Canvas/ShopView/ChouKaAnimView/xiangzi2
-wait 0.7
-press Canvas/ShopView/ChouKaAnimView/xiangzi2
-wait 0.7
-press Canvas/ShopView/ChouKaAnimView/xiangzi2
-wait 0.7
-press Canvas/ShopView/ChouKaAnimView/xiangzi2
-wait 0.7
-press Canvas/ShopView/QiuYuanView/Box/BtnLingQu
+""" + OPEN_CHEST * 6 + """press Canvas/ShopView/QiuYuanView/Box/BtnLingQu
 wait 0.5
 press Canvas/ShopView/Box/Close
 wait 0.5
