@@ -88,34 +88,57 @@ float FloatingTexts::Lifetime() {
     return lifetime_;
 }
 
+std::uint32_t FloatingTexts::SlotFor(GameObject& anchor) {
+    auto found = slotOf_.find(&anchor);
+    if (found != slotOf_.end()) {
+        // The same object, or a new one where a removed one was: that one's
+        // slot keeps its texts (not shown) until they are over.
+        if (anchors_[found->second].object.Get() == &anchor) return found->second;
+        anchors_[found->second].key = nullptr;
+        slotOf_.erase(found);
+    }
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(anchors_.size());
+        anchors_.emplace_back();
+    }
+    anchors_[slot] = {Handle<GameObject>(&anchor), &anchor, 0};
+    slotOf_.emplace(&anchor, slot);
+    return slot;
+}
+
+void FloatingTexts::Release(std::uint32_t slot) {
+    Anchor& a = anchors_[slot];
+    if (--a.texts > 0) return;
+    if (a.key) slotOf_.erase(a.key);
+    a = Anchor{};
+    freeSlots_.push_back(slot);
+}
+
 void FloatingTexts::Add(GameObject& anchor, Vec2 offset, std::string text) {
     Style();
     if (!usable_ || lifetime_ <= 0) return;
-    items_.push_back({Handle<GameObject>(&anchor), offset, 0, std::move(text)});
+    const std::uint32_t slot = SlotFor(anchor);
+    ++anchors_[slot].texts;
+    items_.push_back({slot, offset, clock_, std::move(text)});
+}
+
+std::vector<const FloatingTexts::Item*> FloatingTexts::Items() const {
+    std::vector<const Item*> out;
+    for (std::size_t i = first_; i < items_.size(); ++i)
+        if (AnchorOf(items_[i])) out.push_back(&items_[i]);
+    return out;
 }
 
 void FloatingTexts::Update() {
     Style();
-    const float dt = Time::DeltaTime();
-    const float life = lifetime_;
-    // Ages every text. All age alike, so the ones over are the oldest: they
-    // are passed over, not moved.
-    bool anchorGone = false;
-    for (std::size_t i = first_; i < items_.size(); ++i) {
-        Item& item = items_[i];
-        item.age += dt;
-        if (item.age >= life && i == first_) {
-            ++first_;
-            continue;
-        }
-        anchorGone = anchorGone || !item.anchor;
-    }
-    // A removed anchor takes its texts along (rare: an enemy killed while its numbers float).
-    if (anchorGone) {
-        auto gone = std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(first_), items_.end(),
-                                   [life](const Item& item) { return item.age >= life || !item.anchor; });
-        items_.erase(gone, items_.end());
-    }
+    clock_ += Time::DeltaTime();
+    // All texts live alike, so the ones over are the oldest: they are passed
+    // over, not moved.
+    while (first_ < items_.size() && clock_ - items_[first_].born >= lifetime_) Release(items_[first_++].anchor);
     // Erases the passed-over ones once they are as many as the living.
     if (first_ > 0 && first_ * 2 >= items_.size()) {
         items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(first_));
@@ -125,11 +148,11 @@ void FloatingTexts::Update() {
 
 FloatingTexts::Look FloatingTexts::LookOf(const Item& item) {
     Style();
-    const float t = item.age * rate_;
+    const float t = AgeOf(item) * rate_;
     const Vec2 local = item.offset + Sample(offsetKeys_, t, Vec2{});
     const Color tint = Sample(colorKeys_, t, Color{});
     Look look;
-    const GameObject* anchor = item.anchor.Get();
+    const GameObject* anchor = AnchorOf(item);
     const Matrix2D own = Matrix2D::Trs(local, rotation_, scale_);
     look.at = anchor ? anchor->transform().WorldMatrix() * own : own;
     look.color = {color_.r * tint.r, color_.g * tint.g, color_.b * tint.b, color_.a * tint.a};
@@ -142,8 +165,9 @@ void FloatingTexts::Draw(DrawList& list) {
     Style();
     if (!renderer || !usable_) return;
     std::string key;
-    for (const Item& item : Items()) {
-        const GameObject* anchor = item.anchor.Get();
+    for (std::size_t i = first_; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        const GameObject* anchor = AnchorOf(item);
         if (!anchor || !anchor->ActiveInHierarchy() || anchor->RemovalPending() || item.text.empty()) continue;
         const Look look = LookOf(item);
         const Color32 c = Color32::From(look.color);

@@ -54,8 +54,8 @@ TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
             EXPECT_EQ(e->Hp, 100 - expected);
             // The floating number shows the damage 0.6 above the enemy.
             ASSERT_EQ(numbers->Items().size(), 1u);
-            const engine::FloatingTexts::Item& number = numbers->Items()[0];
-            EXPECT_EQ(number.anchor.Get(), &e->gameObject());
+            const engine::FloatingTexts::Item& number = *numbers->Items()[0];
+            EXPECT_EQ(numbers->AnchorOf(number), &e->gameObject());
             EXPECT_EQ(number.text, std::to_string(expected));
             EXPECT_EQ(number.offset, (engine::Vec2{0, 0.6f}));
             // A killed enemy takes its numbers with it.
@@ -75,14 +75,14 @@ TEST_F(BattleTest, DamageNumberRisesFadesAndEndsAfterOneSecond) {
     e->BeYuJianShuSkillAttack(5);
     Run(0.7f);
     ASSERT_EQ(numbers->Items().size(), 1u);
-    engine::FloatingTexts::Look look = numbers->LookOf(numbers->Items()[0]);
+    engine::FloatingTexts::Look look = numbers->LookOf(*numbers->Items()[0]);
     EXPECT_NEAR(look.at.tx, 1, 1e-3);
     EXPECT_NEAR(look.at.ty, 2 + 0.6f + 0.42f, 0.02f);
     EXPECT_NEAR(look.color.a, 0.5f, 0.05f);
     engine::Time::SetTimeScale(0);
     Run(3);
     ASSERT_EQ(numbers->Items().size(), 1u);
-    EXPECT_NEAR(numbers->LookOf(numbers->Items()[0]).at.ty, look.at.ty, 1e-5);
+    EXPECT_NEAR(numbers->LookOf(*numbers->Items()[0]).at.ty, look.at.ty, 1e-5);
     engine::Time::SetTimeScale(1);
     Run(0.35f);
     EXPECT_TRUE(numbers->Items().empty());

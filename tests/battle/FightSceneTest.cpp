@@ -86,7 +86,7 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     EnemyController* enemy = MakeEnemy({3, 3, 0}, 100);
     enemy->BeYuJianShuSkillAttack(9);
     ASSERT_EQ(texts->Items().size(), 1u);
-    EXPECT_EQ(texts->Items()[0].text, "9");
+    EXPECT_EQ(texts->Items()[0]->text, "9");
     EXPECT_EQ(enemy->gameObject().Find("HurtText"), nullptr);
     EXPECT_EQ(director->TotleEnemyCount, [] {
         int n = 0;

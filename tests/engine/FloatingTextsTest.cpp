@@ -57,15 +57,15 @@ TEST(FloatingTexts, RiseFadeAndEndAsTheTemplateSays) {
     EXPECT_FLOAT_EQ(f.texts->Lifetime(), 1);
     f.texts->Add(*f.enemy, {0, 0.6f}, "37");
     ASSERT_EQ(f.texts->Items().size(), 1u);
-    EXPECT_EQ(f.texts->Items()[0].text, "37");
+    EXPECT_EQ(f.texts->Items()[0]->text, "37");
 
     struct Case {
         float age, y, alpha;
     };
     for (Case c : {Case{0, 3.6f, 1}, Case{0.4f, 3.84f, 1}, Case{0.7f, 4.02f, 0.5f}}) {
         SCOPED_TRACE(c.age);
-        f.Run(c.age - f.texts->Items()[0].age);
-        const FloatingTexts::Look look = f.texts->LookOf(f.texts->Items()[0]);
+        f.Run(c.age - f.texts->AgeOf(*f.texts->Items()[0]));
+        const FloatingTexts::Look look = f.texts->LookOf(*f.texts->Items()[0]);
         EXPECT_NEAR(look.at.tx, 2, 1e-4);
         EXPECT_NEAR(look.at.ty, c.y, 1e-3);
         EXPECT_NEAR(look.color.a, c.alpha, 1e-3);
@@ -73,7 +73,7 @@ TEST(FloatingTexts, RiseFadeAndEndAsTheTemplateSays) {
     }
     // It moves with its anchor, and shows only while the anchor does.
     f.enemy->transform().SetPosition({5, 3, 0});
-    EXPECT_NEAR(f.texts->LookOf(f.texts->Items()[0]).at.tx, 5, 1e-4);
+    EXPECT_NEAR(f.texts->LookOf(*f.texts->Items()[0]).at.tx, 5, 1e-4);
     f.enemy->SetActive(false);
     EXPECT_EQ(f.Drawn(), 0);
     f.enemy->SetActive(true);
@@ -96,13 +96,27 @@ TEST(FloatingTexts, PauseFreezesAndAnchorTakesItsTextsAlong) {
     Time::SetTimeScale(0);
     f.Run(5);
     ASSERT_EQ(f.texts->Items().size(), 3u);
-    EXPECT_NEAR(f.texts->Items()[0].age, 0.2f, 1e-4);
+    EXPECT_NEAR(f.texts->AgeOf(*f.texts->Items()[0]), 0.2f, 1e-4);
     Time::SetTimeScale(1);
 
     Destroy(f.enemy);
     f.Run(0.04f);
     ASSERT_EQ(f.texts->Items().size(), 1u);
-    EXPECT_EQ(f.texts->Items()[0].text, "2");
+    EXPECT_EQ(f.texts->Items()[0]->text, "2");
+
+    // A new object (often where the removed one was) gets only its own texts.
+    GameObject* next = CreateObject("Next");
+    next->transform().SetPosition({7, 0, 0});
+    f.texts->Add(*next, {}, "4");
+    ASSERT_EQ(f.texts->Items().size(), 2u);
+    EXPECT_EQ(f.texts->Items()[1]->text, "4");
+    EXPECT_EQ(f.texts->AnchorOf(*f.texts->Items()[1]), next);
+    EXPECT_NEAR(f.texts->LookOf(*f.texts->Items()[1]).at.tx, 7, 1e-4);
+    f.Run(1.1f);
+    EXPECT_TRUE(f.texts->Items().empty());
+    f.texts->Add(*other, {}, "5");
+    ASSERT_EQ(f.texts->Items().size(), 1u);
+    EXPECT_EQ(f.texts->AnchorOf(*f.texts->Items()[0]), other);
 }
 
 // Without a template holding a Text nothing is added.
