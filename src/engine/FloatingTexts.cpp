@@ -88,48 +88,16 @@ float FloatingTexts::Lifetime() {
     return lifetime_;
 }
 
-std::uint32_t FloatingTexts::SlotFor(GameObject& anchor) {
-    auto found = slotOf_.find(&anchor);
-    if (found != slotOf_.end()) {
-        // The same object, or a new one where a removed one was: that one's
-        // slot keeps its texts (not shown) until they are over.
-        if (anchors_[found->second].object.Get() == &anchor) return found->second;
-        anchors_[found->second].key = nullptr;
-        slotOf_.erase(found);
-    }
-    std::uint32_t slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(anchors_.size());
-        anchors_.emplace_back();
-    }
-    anchors_[slot] = {Handle<GameObject>(&anchor), &anchor, 0};
-    slotOf_.emplace(&anchor, slot);
-    return slot;
-}
-
-void FloatingTexts::Release(std::uint32_t slot) {
-    Anchor& a = anchors_[slot];
-    if (--a.texts > 0) return;
-    if (a.key) slotOf_.erase(a.key);
-    a = Anchor{};
-    freeSlots_.push_back(slot);
-}
-
 void FloatingTexts::Add(GameObject& anchor, Vec2 offset, std::string text) {
     Style();
     if (!usable_ || lifetime_ <= 0) return;
-    const std::uint32_t slot = SlotFor(anchor);
-    ++anchors_[slot].texts;
-    items_.push_back({slot, offset, clock_, std::move(text)});
+    items_.push_back({Handle<GameObject>(&anchor), offset, clock_, std::move(text)});
 }
 
 std::vector<const FloatingTexts::Item*> FloatingTexts::Items() const {
     std::vector<const Item*> out;
     for (std::size_t i = first_; i < items_.size(); ++i)
-        if (AnchorOf(items_[i])) out.push_back(&items_[i]);
+        if (items_[i].anchor) out.push_back(&items_[i]);
     return out;
 }
 
@@ -138,7 +106,7 @@ void FloatingTexts::Update() {
     clock_ += Time::DeltaTime();
     // All texts live alike, so the ones over are the oldest: they are passed
     // over, not moved.
-    while (first_ < items_.size() && clock_ - items_[first_].born >= lifetime_) Release(items_[first_++].anchor);
+    while (first_ < items_.size() && clock_ - items_[first_].born >= lifetime_) items_[first_++].anchor.Reset();
     // Erases the passed-over ones once they are as many as the living.
     if (first_ > 0 && first_ * 2 >= items_.size()) {
         items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(first_));
@@ -152,7 +120,7 @@ FloatingTexts::Look FloatingTexts::LookOf(const Item& item) {
     const Vec2 local = item.offset + Sample(offsetKeys_, t, Vec2{});
     const Color tint = Sample(colorKeys_, t, Color{});
     Look look;
-    const GameObject* anchor = AnchorOf(item);
+    const GameObject* anchor = item.anchor.Get();
     const Matrix2D own = Matrix2D::Trs(local, rotation_, scale_);
     look.at = anchor ? anchor->transform().WorldMatrix() * own : own;
     look.color = {color_.r * tint.r, color_.g * tint.g, color_.b * tint.b, color_.a * tint.a};
@@ -167,7 +135,7 @@ void FloatingTexts::Draw(DrawList& list) {
     std::string key;
     for (std::size_t i = first_; i < items_.size(); ++i) {
         const Item& item = items_[i];
-        const GameObject* anchor = AnchorOf(item);
+        const GameObject* anchor = item.anchor.Get();
         if (!anchor || !anchor->ActiveInHierarchy() || anchor->RemovalPending() || item.text.empty()) continue;
         const Look look = LookOf(item);
         const Color32 c = Color32::From(look.color);

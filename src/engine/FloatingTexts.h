@@ -40,9 +40,9 @@ public:
     const Template* templ = nullptr;
 
     struct Item {
-        std::uint32_t anchor;  // its slot in the anchors
-        Vec2 offset;           // local to the anchor, before the animation's offset
-        double born;           // the list's clock when it was added
+        Handle<GameObject> anchor;
+        Vec2 offset;  // local to the anchor, before the animation's offset
+        double born;  // the list's clock when it was added
         std::string text;
     };
     // Where and how one text shows now.
@@ -56,7 +56,6 @@ public:
     // The living texts whose anchor is still there, oldest first.
     std::vector<const Item*> Items() const;
     float AgeOf(const Item& item) const { return static_cast<float>(clock_ - item.born); }
-    GameObject* AnchorOf(const Item& item) const { return anchors_[item.anchor].object.Get(); }
     float Lifetime();  // seconds a text lives (0 without a usable template)
     Look LookOf(const Item& item);
     // Adds every text whose anchor is shown to the frame's world pictures.
@@ -76,18 +75,6 @@ private:
     std::vector<Item> items_;
     std::size_t first_ = 0;
     double clock_ = 0;  // game seconds the list has lived
-    // The objects that texts float above, one slot each while they have
-    // texts (a slot is reused once its last text is over).
-    struct Anchor {
-        Handle<GameObject> object;
-        const GameObject* key = nullptr;  // its entry in slotOf_
-        std::uint32_t texts = 0;
-    };
-    std::vector<Anchor> anchors_;
-    std::vector<std::uint32_t> freeSlots_;
-    std::unordered_map<const GameObject*, std::uint32_t> slotOf_;
-    std::uint32_t SlotFor(GameObject& anchor);
-    void Release(std::uint32_t slot);
     const Template* styled_ = nullptr;  // the template the look was read from
     bool usable_ = false;               // it holds a Text
     // The look.

@@ -55,7 +55,7 @@ TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
             // The floating number shows the damage 0.6 above the enemy.
             ASSERT_EQ(numbers->Items().size(), 1u);
             const engine::FloatingTexts::Item& number = *numbers->Items()[0];
-            EXPECT_EQ(numbers->AnchorOf(number), &e->gameObject());
+            EXPECT_EQ(number.anchor.Get(), &e->gameObject());
             EXPECT_EQ(number.text, std::to_string(expected));
             EXPECT_EQ(number.offset, (engine::Vec2{0, 0.6f}));
             // A killed enemy takes its numbers with it.

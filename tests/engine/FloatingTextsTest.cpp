@@ -110,13 +110,13 @@ TEST(FloatingTexts, PauseFreezesAndAnchorTakesItsTextsAlong) {
     f.texts->Add(*next, {}, "4");
     ASSERT_EQ(f.texts->Items().size(), 2u);
     EXPECT_EQ(f.texts->Items()[1]->text, "4");
-    EXPECT_EQ(f.texts->AnchorOf(*f.texts->Items()[1]), next);
+    EXPECT_EQ(f.texts->Items()[1]->anchor.Get(), next);
     EXPECT_NEAR(f.texts->LookOf(*f.texts->Items()[1]).at.tx, 7, 1e-4);
     f.Run(1.1f);
     EXPECT_TRUE(f.texts->Items().empty());
     f.texts->Add(*other, {}, "5");
     ASSERT_EQ(f.texts->Items().size(), 1u);
-    EXPECT_EQ(f.texts->AnchorOf(*f.texts->Items()[0]), other);
+    EXPECT_EQ(f.texts->Items()[0]->anchor.Get(), other);
 }
 
 // Without a template holding a Text nothing is added.
