@@ -249,6 +249,44 @@ struct Fan {
         hi = widensUp ? toward : hi;
         lo = widensDown ? toward : lo;
     }
+    // Adds the directions opposite to the n offsets (x[f], y[f]), until it is
+    // wedged. The same sums and products as Add, one after another.
+    void AddAway(const float* x, const float* y, std::uint32_t n) {
+        std::uint32_t f = 0;
+        if (!any && n > 0) Add({-x[f], -y[f]}), ++f;
+#if defined(__SSE2__)
+        // In the low lanes of SSE registers, where comparisons give masks:
+        // the choices are made without a branch (the compiler would branch).
+        if (allRound || f >= n) return;
+        const __m128 zero = _mm_setzero_ps(), sign = _mm_set_ss(-0.0f);
+        __m128 lx = _mm_set_ss(lo.x), ly = _mm_set_ss(lo.y), hx = _mm_set_ss(hi.x), hy = _mm_set_ss(hi.y);
+        __m128 round = zero;
+        auto choose = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+        for (; f < n; ++f) {
+            const __m128 tx = _mm_xor_ps(_mm_load_ss(x + f), sign), ty = _mm_xor_ps(_mm_load_ss(y + f), sign);
+            const __m128 fromLo = _mm_sub_ss(_mm_mul_ss(lx, ty), _mm_mul_ss(ly, tx));
+            const __m128 toHi = _mm_sub_ss(_mm_mul_ss(tx, hy), _mm_mul_ss(ty, hx));
+            const __m128 ahead =
+                _mm_add_ss(_mm_mul_ss(tx, _mm_add_ss(lx, hx)), _mm_mul_ss(ty, _mm_add_ss(ly, hy)));
+            const __m128 within = _mm_and_ps(_mm_and_ps(_mm_cmpge_ss(fromLo, zero), _mm_cmpge_ss(toHi, zero)),
+                                             _mm_cmpgt_ss(ahead, zero));
+            const __m128 up = _mm_andnot_ps(within, _mm_cmpgt_ss(fromLo, zero));
+            const __m128 settled = _mm_or_ps(within, up);
+            const __m128 down = _mm_andnot_ps(settled, _mm_cmpgt_ss(toHi, zero));
+            round = _mm_or_ps(round, _mm_andnot_ps(_mm_or_ps(settled, down), _mm_cmpeq_ss(zero, zero)));
+            hx = choose(up, tx, hx);
+            hy = choose(up, ty, hy);
+            lx = choose(down, tx, lx);
+            ly = choose(down, ty, ly);
+            if (_mm_movemask_ps(round) & 1) break;
+        }
+        lo = {_mm_cvtss_f32(lx), _mm_cvtss_f32(ly)};
+        hi = {_mm_cvtss_f32(hx), _mm_cvtss_f32(hy)};
+        allRound = (_mm_movemask_ps(round) & 1) != 0;
+#else
+        for (; f < n && !allRound; ++f) Add({-x[f], -y[f]});
+#endif
+    }
     // What is left of a step that may not walk into any of them: all of it,
     // what slides along the nearer edge of the fan, or nothing when wedged.
     Vec2 Left(Vec2 step) const {
@@ -263,76 +301,115 @@ struct Fan {
     }
 };
 
+#if defined(__SSE2__)
+// For each mask of four lanes, the lanes that are set, packed to the front
+// (the rest filled with lane 0), and how many there are.
+struct Packed {
+    alignas(16) std::int32_t lanes[16][4];
+    std::uint8_t count[16];
+    constexpr Packed() : lanes{}, count{} {
+        for (int m = 0; m < 16; ++m) {
+            int n = 0;
+            for (int j = 0; j < 4; ++j)
+                if (m >> j & 1) lanes[m][n++] = j;
+            count[m] = static_cast<std::uint8_t>(n);
+        }
+    }
+};
+constexpr Packed kPacked;
+#endif
+
 // The neighbours one agent touches, side by side: the offsets to it from
 // each, then (Directions) their unit directions and the share of each
 // overlap it is pushed by.
 struct Near {
-    static constexpr std::uint32_t kRoom = kMaxVisits + 4;  // room for a last group of four
-    float dx[kRoom], dy[kRoom], sum[kRoom], take[kRoom], dist[kRoom], weight[kRoom];
-    std::uint32_t spot[kRoom];
+    static constexpr std::uint32_t kRoom = kMaxVisits + 8;  // room for whole groups of four past the last
+    alignas(16) float dx[kRoom], dy[kRoom], sum[kRoom], take[kRoom], dist[kRoom], weight[kRoom];
+    alignas(16) std::uint32_t spot[kRoom];
     std::uint32_t count = 0;
+    std::uint32_t pairs = 0;  // (Directions) the pairs counted from this side: with ones after it or that may not move
+    bool onSamePoint = false;  // (Directions) one of them stands on the very same point
 
     // Notes the spots of [from, to) that touch spot i (all but i itself),
-    // without a branch on each.
+    // without a branch on each. The spots are read in whole groups of four:
+    // they have room for three past the last.
     template <class Spots>
     void Pick(const Spots& s, std::uint32_t i, std::uint32_t from, std::uint32_t to) {
         const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
         std::uint32_t k = from;
 #if defined(__SSE2__)
-        // Four at a time (the same sums and products as one at a time).
+        // Four at a time (the same sums and products as one at a time); the
+        // lanes past `to` of the last group do not count.
         const __m128 x = _mm_set1_ps(xi), y = _mm_set1_ps(yi), r = _mm_set1_ps(ri);
-        for (; k + 4 <= to; k += 4) {
+        for (; k < to; k += 4) {
             const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(&s.x[k])), ddy = _mm_sub_ps(y, _mm_loadu_ps(&s.y[k]));
             const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(&s.r[k]));
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(ddx, ddx), _mm_mul_ps(ddy, ddy));
             std::uint32_t hit = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(sums, sums))));
+            if (to - k < 4) hit &= (1u << (to - k)) - 1;
             if (i - k < 4) hit &= ~(1u << (i - k));
-            for (std::uint32_t j = 0; j < 4; ++j) {
-                spot[count] = k + j;
-                count += (hit >> j) & 1u;
-            }
+            const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kPacked.lanes[hit]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(spot + count),
+                             _mm_add_epi32(_mm_set1_epi32(static_cast<int>(k)), lanes));
+            count += kPacked.count[hit];
         }
-#endif
+#else
         for (; k < to; ++k) {
             const float ddx = xi - s.x[k], ddy = yi - s.y[k], sums = ri + s.r[k];
             spot[count] = k;
             count += static_cast<std::uint32_t>((ddx * ddx + ddy * ddy < sums * sums) & (k != i));
         }
+#endif
     }
-    // Their directions, distances and the share of each overlap it is pushed by.
+    // Their directions, distances and the share of each overlap it is pushed
+    // by. The places past the last, up to a whole group of four, are filled
+    // with spot i itself (they are never read).
     template <class Spots>
-    void Directions(const Spots& s, float xi, float yi, float ri) {
-        for (std::uint32_t f = 0; f < count; ++f) {
+    void Directions(const Spots& s, std::uint32_t i) {
+        const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
+        const std::uint32_t groups = (count + 3) & ~3u;
+        for (std::uint32_t f = count; f < groups; ++f) spot[f] = i;
+        for (std::uint32_t f = 0; f < groups; ++f) {
             const std::uint32_t k = spot[f];
             dx[f] = xi - s.x[k];
             dy[f] = yi - s.y[k];
             sum[f] = ri + s.r[k];
             take[f] = s.take[k];
         }
-        std::uint32_t f = 0;
 #if defined(__SSE2__)
         // Four at a time: the same correctly rounded square roots and
         // quotients as one at a time, so the same numbers either way.
         const __m128 tiny = _mm_set1_ps(1e-6f), one = _mm_set1_ps(1.0f), stiff = _mm_set1_ps(kStiffness);
-        for (; f + 4 <= count; f += 4) {
-            const __m128 x = _mm_loadu_ps(dx + f), y = _mm_loadu_ps(dy + f);
+        const __m128i self = _mm_set1_epi32(static_cast<int>(i));
+        int same = 0;
+        for (std::uint32_t f = 0; f < groups; f += 4) {
+            const __m128 x = _mm_load_ps(dx + f), y = _mm_load_ps(dy + f), t = _mm_load_ps(take + f);
             const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
             const __m128 inv = _mm_div_ps(one, _mm_max_ps(d, tiny));
-            _mm_storeu_ps(dist + f, d);
-            _mm_storeu_ps(dx + f, _mm_mul_ps(x, inv));
-            _mm_storeu_ps(dy + f, _mm_mul_ps(y, inv));
-            _mm_storeu_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(sum + f), d), stiff),
-                                                 _mm_loadu_ps(take + f)));
+            _mm_store_ps(dist + f, d);
+            _mm_store_ps(dx + f, _mm_mul_ps(x, inv));
+            _mm_store_ps(dy + f, _mm_mul_ps(y, inv));
+            _mm_store_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_load_ps(sum + f), d), stiff), t));
+            const __m128 counted = _mm_or_ps(
+                _mm_cmpeq_ps(t, one),
+                _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(spot + f)), self)));
+            pairs += kPacked.count[_mm_movemask_ps(counted)];  // the places filled with i count for nothing
+            const std::uint32_t left = count - f;  // the lanes filled with i are not
+            same |= _mm_movemask_ps(_mm_cmple_ps(d, tiny)) & (left < 4 ? (1 << left) - 1 : 15);
         }
-#endif
-        for (; f < count; ++f) {
+        onSamePoint = same != 0;
+#else
+        for (std::uint32_t f = 0; f < count; ++f) {
             const float d = std::sqrt(dx[f] * dx[f] + dy[f] * dy[f]);
             const float inv = 1.0f / std::max(d, 1e-6f);
             dist[f] = d;
             dx[f] *= inv;
             dy[f] *= inv;
             weight[f] = (sum[f] - d) * kStiffness * take[f];
+            pairs += take[f] == 1.0f || i < spot[f];
+            onSamePoint = onSamePoint || d <= 1e-6f;
         }
+#endif
     }
 };
 }  // namespace
@@ -410,12 +487,13 @@ struct Navigation::Impl {
     std::vector<Body> bodies;  // one per agent, in agent order
     // The ordinary bodies as the neighbour search reads them, side by side
     // and sorted by cell: cell c holds [cellStart[c], cellStart[c + 1]).
+    // x, y and r have room for three more, read by whole groups of four.
     struct Spots {
         std::vector<float> x, y, r;
         std::vector<float> take;  // a movable neighbour's share of their overlap: 1/2, all when it may not move
         std::vector<std::uint32_t> body;  // index in `bodies`
         void Resize(size_t n) {
-            x.resize(n); y.resize(n); r.resize(n); take.resize(n); body.resize(n);
+            x.resize(n + 3); y.resize(n + 3); r.resize(n + 3); take.resize(n); body.resize(n);
         }
     } spots;
     std::vector<std::uint32_t> large;  // the bodies too large for the cells, in agent order
@@ -670,22 +748,25 @@ void Navigation::KeepApart(float dt) {
         // Touching none: no push, and all its step.
         if (near.count == 0 && (m.touches.empty() || bodies[s.body[i]].touch < 0)) continue;
         Impl::Body& b = bodies[s.body[i]];
-        near.Directions(s, xi, yi, ri);
+        near.Directions(s, i);
         Vec2 push;
-        for (std::uint32_t f = 0; f < near.count; ++f) {
-            if (near.dist[f] <= 1e-6f) {  // on the very same point
-                const Vec2 d = PartingDirection(static_cast<std::int32_t>(s.body[i]),
-                                                static_cast<std::int32_t>(s.body[near.spot[f]]));
-                near.dx[f] = d.x;
-                near.dy[f] = d.y;
-            }
-            push += Vec2{near.dx[f], near.dy[f]} * near.weight[f];
-            m.contacts += near.take[f] == 1.0f || i < near.spot[f];  // each pair once
-        }
-        // The fan of the ones it may not walk into (the large ones first).
+        if (near.onSamePoint)
+            for (std::uint32_t f = 0; f < near.count; ++f)
+                if (near.dist[f] <= 1e-6f) {  // on the very same point
+                    const Vec2 d = PartingDirection(static_cast<std::int32_t>(s.body[i]),
+                                                    static_cast<std::int32_t>(s.body[near.spot[f]]));
+                    near.dx[f] = d.x;
+                    near.dy[f] = d.y;
+                }
+        for (std::uint32_t f = 0; f < near.count; ++f) push += Vec2{near.dx[f], near.dy[f]} * near.weight[f];
+        m.contacts += near.pairs;  // each pair once
+        // The fan of the ones it may not walk into (the large ones first),
+        // when it has a step of its own to hold back.
         Fan fan;
-        for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) fan.Add(m.touches[t].toward);
-        for (std::uint32_t f = 0; f < near.count && !fan.allRound; ++f) fan.Add({-near.dx[f], -near.dy[f]});
+        if (b.step != Vec2{}) {
+            for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) fan.Add(m.touches[t].toward);
+            fan.AddAway(near.dx, near.dy, near.count);
+        }
         b.push += push;
         Impl::Settle(b, fan);
     }
