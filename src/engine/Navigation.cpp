@@ -728,20 +728,57 @@ void Navigation::KeepApart(float dt) {
         const float ty = (yi - lo.y) * inv;  // in cells
         Near near;
         std::uint32_t budget = kMaxVisits;
-        const int rowsAway = std::max(cy - y0, y1 - cy);
-        for (int o = 0; o <= 2 * rowsAway && budget > 0; ++o) {
-            const int ry = cy + (o % 2 ? -(o + 1) / 2 : o / 2);
-            if (ry < y0 || ry > y1) continue;
-            // As far either way as the reach goes at the row's nearer edge
-            // (and a hair more: the cells are found by rounding).
+        // In each row, as far either way as the reach goes at the row's
+        // nearer edge (and a hair more: the cells are found by rounding).
+        // The reach is at most two cells: three rows either way at most.
+        constexpr int kRows = 7;
+        constexpr int kRowOrder[8] = {0, -1, 1, -2, 2, -3, 3, 3};
+        std::uint32_t rowOk = 0;
+        alignas(16) std::int32_t firstCol[8], lastCol[8];
+#if defined(__SSE2__)
+        {
+            // Seven rows at once, with the same sums, products and square
+            // roots as one at a time.
+            const __m128 cyf = _mm_set1_ps(static_cast<float>(cy)), t = _mm_set1_ps(ty), zero = _mm_setzero_ps();
+            const __m128 size = _mm_set1_ps(cellSize), r = _mm_set1_ps(reach), r2 = _mm_set1_ps(reach * reach);
+            const __m128 hair = _mm_set1_ps(1e-3f * cellSize), x = _mm_set1_ps(xi), left = _mm_set1_ps(lo.x);
+            const __m128 scale = _mm_set1_ps(inv), lastf = _mm_set1_ps(static_cast<float>(w - 1));
+            for (int q = 0; q < 2; ++q) {
+                const __m128 ry = _mm_add_ps(cyf, _mm_setr_ps(kRowOrder[4 * q], kRowOrder[4 * q + 1],
+                                                              kRowOrder[4 * q + 2], kRowOrder[4 * q + 3]));
+                const __m128 edge = _mm_max_ps(_mm_sub_ps(ry, t), _mm_sub_ps(t, _mm_add_ps(ry, _mm_set1_ps(1.0f))));
+                const __m128 gap = _mm_mul_ps(_mm_max_ps(edge, zero), size);
+                rowOk |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(gap, r))) << (4 * q);
+                const __m128 across = _mm_add_ps(_mm_sqrt_ps(_mm_sub_ps(r2, _mm_mul_ps(gap, gap))), hair);
+                // The columns, clamped to the grid before they are rounded
+                // down (the same as after).
+                auto column = [&](__m128 at) {
+                    const __m128 c = _mm_mul_ps(_mm_sub_ps(at, left), scale);
+                    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, zero), lastf));
+                };
+                _mm_store_si128(reinterpret_cast<__m128i*>(firstCol + 4 * q), column(_mm_sub_ps(x, across)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(lastCol + 4 * q), column(_mm_add_ps(x, across)));
+            }
+        }
+#else
+        for (int l = 0; l < kRows; ++l) {
+            const int ry = cy + kRowOrder[l];
             const float gap =
                 std::max(0.0f, std::max(static_cast<float>(ry) - ty, ty - static_cast<float>(ry + 1))) * cellSize;
             if (gap >= reach) continue;
+            rowOk |= 1u << l;
             const float across = std::sqrt(reach * reach - gap * gap) + 1e-3f * cellSize;
+            firstCol[l] = col(xi - across);
+            lastCol[l] = col(xi + across);
+        }
+#endif
+        for (int l = 0; l < kRows && budget > 0; ++l) {
+            const int ry = cy + kRowOrder[l];
+            if (ry < y0 || ry > y1 || !(rowOk >> l & 1)) continue;
             const std::uint32_t first = static_cast<std::uint32_t>(ry * w);
-            const std::uint32_t from = start[first + static_cast<std::uint32_t>(col(xi - across))];
+            const std::uint32_t from = start[first + static_cast<std::uint32_t>(firstCol[l])];
             const std::uint32_t to =
-                std::min(start[first + static_cast<std::uint32_t>(col(xi + across)) + 1], from + budget);
+                std::min(start[first + static_cast<std::uint32_t>(lastCol[l]) + 1], from + budget);
             budget -= to - from;
             near.Pick(s, i, from, to);
         }
