@@ -324,7 +324,7 @@ constexpr Packed kPacked;
 // overlap it is pushed by.
 struct Near {
     static constexpr std::uint32_t kRoom = kMaxVisits + 8;  // room for whole groups of four past the last
-    alignas(16) float dx[kRoom], dy[kRoom], sum[kRoom], take[kRoom], dist[kRoom], weight[kRoom];
+    alignas(16) float dx[kRoom], dy[kRoom], dist[kRoom], weight[kRoom];
     alignas(16) std::uint32_t spot[kRoom];
     std::uint32_t count = 0;
     std::uint32_t pairs = 0;  // (Directions) the pairs counted from this side: with ones after it or that may not move
@@ -341,18 +341,21 @@ struct Near {
         // Four at a time (the same sums and products as one at a time); the
         // lanes past `to` of the last group do not count.
         const __m128 x = _mm_set1_ps(xi), y = _mm_set1_ps(yi), r = _mm_set1_ps(ri);
+        const float *sx = s.x.data(), *sy = s.y.data(), *sr = s.r.data();
+        std::uint32_t n = count;
         for (; k < to; k += 4) {
-            const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(&s.x[k])), ddy = _mm_sub_ps(y, _mm_loadu_ps(&s.y[k]));
-            const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(&s.r[k]));
+            const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(sx + k)), ddy = _mm_sub_ps(y, _mm_loadu_ps(sy + k));
+            const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(sr + k));
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(ddx, ddx), _mm_mul_ps(ddy, ddy));
             std::uint32_t hit = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(sums, sums))));
             if (to - k < 4) hit &= (1u << (to - k)) - 1;
             if (i - k < 4) hit &= ~(1u << (i - k));
             const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kPacked.lanes[hit]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(spot + count),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(spot + n),
                              _mm_add_epi32(_mm_set1_epi32(static_cast<int>(k)), lanes));
-            count += kPacked.count[hit];
+            n += kPacked.count[hit];
         }
+        count = n;
 #else
         for (; k < to; ++k) {
             const float ddx = xi - s.x[k], ddy = yi - s.y[k], sums = ri + s.r[k];
@@ -367,29 +370,28 @@ struct Near {
     template <class Spots>
     void Directions(const Spots& s, std::uint32_t i) {
         const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
+#if defined(__SSE2__)
+        // Four at a time, each read whole and turned to lanes: the same
+        // correctly rounded square roots and quotients as one at a time, so
+        // the same numbers either way.
         const std::uint32_t groups = (count + 3) & ~3u;
         for (std::uint32_t f = count; f < groups; ++f) spot[f] = i;
-        for (std::uint32_t f = 0; f < groups; ++f) {
-            const std::uint32_t k = spot[f];
-            dx[f] = xi - s.x[k];
-            dy[f] = yi - s.y[k];
-            sum[f] = ri + s.r[k];
-            take[f] = s.take[k];
-        }
-#if defined(__SSE2__)
-        // Four at a time: the same correctly rounded square roots and
-        // quotients as one at a time, so the same numbers either way.
         const __m128 tiny = _mm_set1_ps(1e-6f), one = _mm_set1_ps(1.0f), stiff = _mm_set1_ps(kStiffness);
+        const __m128 x0 = _mm_set1_ps(xi), y0 = _mm_set1_ps(yi), r0 = _mm_set1_ps(ri);
         const __m128i self = _mm_set1_epi32(static_cast<int>(i));
+        const auto* whole = s.whole.data();
         int same = 0;
         for (std::uint32_t f = 0; f < groups; f += 4) {
-            const __m128 x = _mm_load_ps(dx + f), y = _mm_load_ps(dy + f), t = _mm_load_ps(take + f);
+            __m128 px = _mm_load_ps(&whole[spot[f]].x), py = _mm_load_ps(&whole[spot[f + 1]].x);
+            __m128 pr = _mm_load_ps(&whole[spot[f + 2]].x), t = _mm_load_ps(&whole[spot[f + 3]].x);
+            _MM_TRANSPOSE4_PS(px, py, pr, t);
+            const __m128 x = _mm_sub_ps(x0, px), y = _mm_sub_ps(y0, py);
             const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
             const __m128 inv = _mm_div_ps(one, _mm_max_ps(d, tiny));
             _mm_store_ps(dist + f, d);
             _mm_store_ps(dx + f, _mm_mul_ps(x, inv));
             _mm_store_ps(dy + f, _mm_mul_ps(y, inv));
-            _mm_store_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_load_ps(sum + f), d), stiff), t));
+            _mm_store_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(r0, pr), d), stiff), t));
             const __m128 counted = _mm_or_ps(
                 _mm_cmpeq_ps(t, one),
                 _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(spot + f)), self)));
@@ -400,13 +402,15 @@ struct Near {
         onSamePoint = same != 0;
 #else
         for (std::uint32_t f = 0; f < count; ++f) {
-            const float d = std::sqrt(dx[f] * dx[f] + dy[f] * dy[f]);
+            const std::uint32_t k = spot[f];
+            const float x = xi - s.x[k], y = yi - s.y[k];
+            const float d = std::sqrt(x * x + y * y);
             const float inv = 1.0f / std::max(d, 1e-6f);
             dist[f] = d;
-            dx[f] *= inv;
-            dy[f] *= inv;
-            weight[f] = (sum[f] - d) * kStiffness * take[f];
-            pairs += take[f] == 1.0f || i < spot[f];
+            dx[f] = x * inv;
+            dy[f] = y * inv;
+            weight[f] = (ri + s.r[k] - d) * kStiffness * s.take[k];
+            pairs += s.take[k] == 1.0f || i < k;
             onSamePoint = onSamePoint || d <= 1e-6f;
         }
 #endif
@@ -492,8 +496,13 @@ struct Navigation::Impl {
         std::vector<float> x, y, r;
         std::vector<float> take;  // a movable neighbour's share of their overlap: 1/2, all when it may not move
         std::vector<std::uint32_t> body;  // index in `bodies`
+        // The same four of each, together: read whole for the ones that touch.
+        struct alignas(16) Whole {
+            float x, y, r, take;
+        };
+        std::vector<Whole> whole;
         void Resize(size_t n) {
-            x.resize(n + 3); y.resize(n + 3); r.resize(n + 3); take.resize(n); body.resize(n);
+            x.resize(n + 3); y.resize(n + 3); r.resize(n + 3); take.resize(n); body.resize(n); whole.resize(n);
         }
     } spots;
     std::vector<std::uint32_t> large;  // the bodies too large for the cells, in agent order
@@ -672,6 +681,7 @@ void Navigation::KeepApart(float dt) {
         s.y[k] = b.p.y;
         s.r[k] = b.r;
         s.take[k] = b.movable ? 0.5f : 1.0f;
+        s.whole[k] = {b.p.x, b.p.y, b.r, s.take[k]};
         s.body[k] = static_cast<std::uint32_t>(i);
     }
     start[cells] = ordinaryCount;
