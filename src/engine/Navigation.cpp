@@ -250,42 +250,9 @@ struct Fan {
         lo = widensDown ? toward : lo;
     }
     // Adds the directions opposite to the n offsets (x[f], y[f]), until it is
-    // wedged. The same sums and products as Add, one after another.
+    // wedged (AddAway4 does the same for four fans at once).
     void AddAway(const float* x, const float* y, std::uint32_t n) {
-        std::uint32_t f = 0;
-        if (!any && n > 0) Add({-x[f], -y[f]}), ++f;
-#if defined(__SSE2__)
-        // In the low lanes of SSE registers, where comparisons give masks:
-        // the choices are made without a branch (the compiler would branch).
-        if (allRound || f >= n) return;
-        const __m128 zero = _mm_setzero_ps(), sign = _mm_set_ss(-0.0f);
-        __m128 lx = _mm_set_ss(lo.x), ly = _mm_set_ss(lo.y), hx = _mm_set_ss(hi.x), hy = _mm_set_ss(hi.y);
-        __m128 round = zero;
-        auto choose = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-        for (; f < n; ++f) {
-            const __m128 tx = _mm_xor_ps(_mm_load_ss(x + f), sign), ty = _mm_xor_ps(_mm_load_ss(y + f), sign);
-            const __m128 fromLo = _mm_sub_ss(_mm_mul_ss(lx, ty), _mm_mul_ss(ly, tx));
-            const __m128 toHi = _mm_sub_ss(_mm_mul_ss(tx, hy), _mm_mul_ss(ty, hx));
-            const __m128 ahead =
-                _mm_add_ss(_mm_mul_ss(tx, _mm_add_ss(lx, hx)), _mm_mul_ss(ty, _mm_add_ss(ly, hy)));
-            const __m128 within = _mm_and_ps(_mm_and_ps(_mm_cmpge_ss(fromLo, zero), _mm_cmpge_ss(toHi, zero)),
-                                             _mm_cmpgt_ss(ahead, zero));
-            const __m128 up = _mm_andnot_ps(within, _mm_cmpgt_ss(fromLo, zero));
-            const __m128 settled = _mm_or_ps(within, up);
-            const __m128 down = _mm_andnot_ps(settled, _mm_cmpgt_ss(toHi, zero));
-            round = _mm_or_ps(round, _mm_andnot_ps(_mm_or_ps(settled, down), _mm_cmpeq_ss(zero, zero)));
-            hx = choose(up, tx, hx);
-            hy = choose(up, ty, hy);
-            lx = choose(down, tx, lx);
-            ly = choose(down, ty, ly);
-            if (_mm_movemask_ps(round) & 1) break;
-        }
-        lo = {_mm_cvtss_f32(lx), _mm_cvtss_f32(ly)};
-        hi = {_mm_cvtss_f32(hx), _mm_cvtss_f32(hy)};
-        allRound = (_mm_movemask_ps(round) & 1) != 0;
-#else
-        for (; f < n && !allRound; ++f) Add({-x[f], -y[f]});
-#endif
+        for (std::uint32_t f = 0; f < n && !allRound; ++f) Add({-x[f], -y[f]});
     }
     // What is left of a step that may not walk into any of them: all of it,
     // what slides along the nearer edge of the fan, or nothing when wedged.
@@ -416,6 +383,82 @@ struct Near {
 #endif
     }
 };
+
+#if defined(__SSE2__)
+// Four agents' fans side by side, one in each lane: each adds the directions
+// opposite to its own offsets (n[j] of them, x[j][f], y[j][f]) in its own
+// order until it is wedged, with the same sums and products as Fan::Add. The
+// four chains of choices run together rather than one after another.
+void AddAway4(Fan* const fan[4], const float* const x[4], const float* const y[4], const std::uint32_t n[4]) {
+    alignas(16) float lx[4], ly[4], hx[4], hy[4];
+    alignas(16) std::int32_t count[4], any[4], round[4];
+    std::uint32_t steps = 0;
+    for (int j = 0; j < 4; ++j) {
+        lx[j] = fan[j]->lo.x;
+        ly[j] = fan[j]->lo.y;
+        hx[j] = fan[j]->hi.x;
+        hy[j] = fan[j]->hi.y;
+        count[j] = static_cast<std::int32_t>(n[j]);
+        any[j] = fan[j]->any ? -1 : 0;
+        round[j] = fan[j]->allRound ? -1 : 0;
+        steps = std::max(steps, n[j]);
+    }
+    __m128 LX = _mm_load_ps(lx), LY = _mm_load_ps(ly), HX = _mm_load_ps(hx), HY = _mm_load_ps(hy);
+    __m128 ANY = _mm_load_ps(reinterpret_cast<const float*>(any));
+    __m128 ROUND = _mm_load_ps(reinterpret_cast<const float*>(round));
+    const __m128i N = _mm_load_si128(reinterpret_cast<const __m128i*>(count));
+    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+    auto choose = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    // A lane with none left reads its last again (or a zero when it has none).
+    static constexpr float kNothing = 0;
+    const float* px[4];
+    const float* py[4];
+    std::uint32_t last[4];
+    for (int j = 0; j < 4; ++j) {
+        px[j] = n[j] ? x[j] : &kNothing;
+        py[j] = n[j] ? y[j] : &kNothing;
+        last[j] = n[j] ? n[j] - 1 : 0;
+    }
+    for (std::uint32_t t = 0; t < steps; ++t) {
+        const __m128 active =
+            _mm_andnot_ps(ROUND, _mm_castsi128_ps(_mm_cmpgt_epi32(N, _mm_set1_epi32(static_cast<int>(t)))));
+        if (_mm_movemask_ps(active) == 0) break;
+        const std::uint32_t f0 = std::min(t, last[0]), f1 = std::min(t, last[1]);
+        const std::uint32_t f2 = std::min(t, last[2]), f3 = std::min(t, last[3]);
+        const __m128 TX = _mm_xor_ps(_mm_setr_ps(px[0][f0], px[1][f1], px[2][f2], px[3][f3]), sign);
+        const __m128 TY = _mm_xor_ps(_mm_setr_ps(py[0][f0], py[1][f1], py[2][f2], py[3][f3]), sign);
+        // A fan with none yet takes it as both its edges.
+        const __m128 first = _mm_andnot_ps(ANY, active), next = _mm_and_ps(ANY, active);
+        const __m128 fromLo = _mm_sub_ps(_mm_mul_ps(LX, TY), _mm_mul_ps(LY, TX));
+        const __m128 toHi = _mm_sub_ps(_mm_mul_ps(TX, HY), _mm_mul_ps(TY, HX));
+        const __m128 ahead = _mm_add_ps(_mm_mul_ps(TX, _mm_add_ps(LX, HX)), _mm_mul_ps(TY, _mm_add_ps(LY, HY)));
+        const __m128 within =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(fromLo, zero), _mm_cmpge_ps(toHi, zero)), _mm_cmpgt_ps(ahead, zero));
+        const __m128 up = _mm_andnot_ps(within, _mm_cmpgt_ps(fromLo, zero));
+        const __m128 settled = _mm_or_ps(within, up);
+        const __m128 down = _mm_andnot_ps(settled, _mm_cmpgt_ps(toHi, zero));
+        ROUND = _mm_or_ps(ROUND, _mm_andnot_ps(_mm_or_ps(settled, down), next));
+        const __m128 newHi = _mm_or_ps(_mm_and_ps(up, next), first);
+        const __m128 newLo = _mm_or_ps(_mm_and_ps(down, next), first);
+        HX = choose(newHi, TX, HX);
+        HY = choose(newHi, TY, HY);
+        LX = choose(newLo, TX, LX);
+        LY = choose(newLo, TY, LY);
+        ANY = _mm_or_ps(ANY, active);
+    }
+    _mm_store_ps(lx, LX);
+    _mm_store_ps(ly, LY);
+    _mm_store_ps(hx, HX);
+    _mm_store_ps(hy, HY);
+    const int anyBits = _mm_movemask_ps(ANY), roundBits = _mm_movemask_ps(ROUND);
+    for (int j = 0; j < 4; ++j) {
+        fan[j]->lo = {lx[j], ly[j]};
+        fan[j]->hi = {hx[j], hy[j]};
+        fan[j]->any = (anyBits >> j & 1) != 0;
+        fan[j]->allRound = (roundBits >> j & 1) != 0;
+    }
+}
+#endif
 }  // namespace
 
 struct Navigation::Impl {
@@ -728,7 +771,49 @@ void Navigation::KeepApart(float dt) {
 
     // Every ordinary body that may move gathers its own push off the ones in
     // the cells round it (its own row first), then stops walking into them.
+    // Those with a step of their own wait, four at a time, for their fans to
+    // be made side by side.
+    struct Waiting {
+        Near near;
+        Fan fan;
+        Impl::Body* body = nullptr;
+    };
+#if defined(__SSE2__)
+    constexpr std::uint32_t kWaiting = 4;
+#else
+    constexpr std::uint32_t kWaiting = 1;
+#endif
+    Waiting waiting[kWaiting];
+    std::uint32_t waitingCount = 0;
+    auto settleWaiting = [&] {
+        if (waitingCount == 0) return;
+#if defined(__SSE2__)
+        Fan none;
+        Fan* fans[4];
+        const float* x[4];
+        const float* y[4];
+        std::uint32_t n[4];
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            const bool used = j < waitingCount;
+            fans[j] = used ? &waiting[j].fan : &none;
+            x[j] = waiting[j].near.dx;
+            y[j] = waiting[j].near.dy;
+            n[j] = used ? waiting[j].near.count : 0;
+        }
+        AddAway4(fans, x, y, n);
+#else
+        for (std::uint32_t j = 0; j < waitingCount; ++j)
+            waiting[j].fan.AddAway(waiting[j].near.dx, waiting[j].near.dy, waiting[j].near.count);
+#endif
+        for (std::uint32_t j = 0; j < waitingCount; ++j) Impl::Settle(*waiting[j].body, waiting[j].fan);
+        waitingCount = 0;
+    };
     for (std::uint32_t i = 0; i < ordinaryCount; ++i) {
+#if defined(__GNUC__)
+        // The bodies are in agent order, read here in cell order: the ones a
+        // few agents on are asked for from memory now.
+        if (i + kFetchAhead < ordinaryCount) __builtin_prefetch(&bodies[s.body[i + kFetchAhead]]);
+#endif
         if (s.take[i] == 1.0f) continue;  // may not move
         const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
         // The ones that touch it, picked without a branch on each, from the
@@ -736,7 +821,11 @@ void Navigation::KeepApart(float dt) {
         const float reach = ri + ordinary;
         const int cy = row(yi), y0 = row(yi - reach), y1 = row(yi + reach);
         const float ty = (yi - lo.y) * inv;  // in cells
-        Near near;
+        Waiting& slot = waiting[waitingCount];
+        Near& near = slot.near;
+        near.count = 0;
+        near.pairs = 0;
+        near.onSamePoint = false;
         std::uint32_t budget = kMaxVisits;
         // In each row, as far either way as the reach goes at the row's
         // nearer edge (and a hair more: the cells are found by rounding).
@@ -807,16 +896,19 @@ void Navigation::KeepApart(float dt) {
                 }
         for (std::uint32_t f = 0; f < near.count; ++f) push += Vec2{near.dx[f], near.dy[f]} * near.weight[f];
         m.contacts += near.pairs;  // each pair once
+        b.push += push;
         // The fan of the ones it may not walk into (the large ones first),
         // when it has a step of its own to hold back.
-        Fan fan;
-        if (b.step != Vec2{}) {
-            for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) fan.Add(m.touches[t].toward);
-            fan.AddAway(near.dx, near.dy, near.count);
+        if (b.step == Vec2{}) {
+            Impl::Settle(b, Fan{});
+            continue;
         }
-        b.push += push;
-        Impl::Settle(b, fan);
+        slot.fan = Fan{};
+        for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) slot.fan.Add(m.touches[t].toward);
+        slot.body = &b;
+        if (++waitingCount == kWaiting) settleWaiting();
     }
+    settleWaiting();
     for (std::uint32_t i : m.large) {
         Impl::Body& b = bodies[i];
         if (!b.movable) continue;
