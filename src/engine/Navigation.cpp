@@ -180,7 +180,8 @@ void NavAgent::Update() {
         if (step > 0 && dist > stop) {
             const float maxStep = std::min(step, dist - stop);
             if (straight_) {
-                next = MoveTowards(p, to, maxStep);
+                // MoveTowards(p, to, maxStep), with the distance known.
+                next = dist <= maxStep ? to : p + (to - p) * (maxStep / dist);
             } else {
                 Vec2 dir = w ? w->navigation().Direction(p, to, false) : (to - p).Normalized();
                 next = dist <= maxStep ? to : p + dir * maxStep;
