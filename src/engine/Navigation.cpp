@@ -180,7 +180,8 @@ void NavAgent::Update() {
         if (step > 0 && dist > stop) {
             const float maxStep = std::min(step, dist - stop);
             if (straight_) {
-                next = MoveTowards(p, to, maxStep);
+                // MoveTowards(p, to, maxStep), with the distance known.
+                next = dist <= maxStep ? to : p + (to - p) * (maxStep / dist);
             } else {
                 Vec2 dir = w ? w->navigation().Direction(p, to, false) : (to - p).Normalized();
                 next = dist <= maxStep ? to : p + dir * maxStep;
@@ -249,6 +250,11 @@ struct Fan {
         hi = widensUp ? toward : hi;
         lo = widensDown ? toward : lo;
     }
+    // Adds the directions opposite to the n offsets (x[f], y[f]), until it is
+    // wedged (AddAway4 does the same for four fans at once).
+    void AddAway(const float* x, const float* y, std::uint32_t n) {
+        for (std::uint32_t f = 0; f < n && !allRound; ++f) Add({-x[f], -y[f]});
+    }
     // What is left of a step that may not walk into any of them: all of it,
     // what slides along the nearer edge of the fan, or nothing when wedged.
     Vec2 Left(Vec2 step) const {
@@ -263,78 +269,197 @@ struct Fan {
     }
 };
 
+#if defined(__SSE2__)
+// For each mask of four lanes, the lanes that are set, packed to the front
+// (the rest filled with lane 0), and how many there are.
+struct Packed {
+    alignas(16) std::int32_t lanes[16][4];
+    std::uint8_t count[16];
+    constexpr Packed() : lanes{}, count{} {
+        for (int m = 0; m < 16; ++m) {
+            int n = 0;
+            for (int j = 0; j < 4; ++j)
+                if (m >> j & 1) lanes[m][n++] = j;
+            count[m] = static_cast<std::uint8_t>(n);
+        }
+    }
+};
+constexpr Packed kPacked;
+#endif
+
 // The neighbours one agent touches, side by side: the offsets to it from
 // each, then (Directions) their unit directions and the share of each
 // overlap it is pushed by.
 struct Near {
-    static constexpr std::uint32_t kRoom = kMaxVisits + 4;  // room for a last group of four
-    float dx[kRoom], dy[kRoom], sum[kRoom], take[kRoom], dist[kRoom], weight[kRoom];
-    std::uint32_t spot[kRoom];
+    static constexpr std::uint32_t kRoom = kMaxVisits + 8;  // room for whole groups of four past the last
+    alignas(16) float dx[kRoom], dy[kRoom], dist[kRoom], weight[kRoom];
+    alignas(16) std::uint32_t spot[kRoom];
     std::uint32_t count = 0;
+    std::uint32_t pairs = 0;  // (Directions) the pairs counted from this side: with ones after it or that may not move
+    bool onSamePoint = false;  // (Directions) one of them stands on the very same point
 
     // Notes the spots of [from, to) that touch spot i (all but i itself),
-    // without a branch on each.
+    // without a branch on each. The spots are read in whole groups of four:
+    // they have room for three past the last.
     template <class Spots>
     void Pick(const Spots& s, std::uint32_t i, std::uint32_t from, std::uint32_t to) {
         const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
         std::uint32_t k = from;
 #if defined(__SSE2__)
-        // Four at a time (the same sums and products as one at a time).
+        // Four at a time (the same sums and products as one at a time); the
+        // lanes past `to` of the last group do not count.
         const __m128 x = _mm_set1_ps(xi), y = _mm_set1_ps(yi), r = _mm_set1_ps(ri);
-        for (; k + 4 <= to; k += 4) {
-            const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(&s.x[k])), ddy = _mm_sub_ps(y, _mm_loadu_ps(&s.y[k]));
-            const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(&s.r[k]));
+        const float *sx = s.x.data(), *sy = s.y.data(), *sr = s.r.data();
+        std::uint32_t n = count;
+        for (; k < to; k += 4) {
+            const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(sx + k)), ddy = _mm_sub_ps(y, _mm_loadu_ps(sy + k));
+            const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(sr + k));
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(ddx, ddx), _mm_mul_ps(ddy, ddy));
             std::uint32_t hit = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(sums, sums))));
+            if (to - k < 4) hit &= (1u << (to - k)) - 1;
             if (i - k < 4) hit &= ~(1u << (i - k));
-            for (std::uint32_t j = 0; j < 4; ++j) {
-                spot[count] = k + j;
-                count += (hit >> j) & 1u;
-            }
+            const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kPacked.lanes[hit]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(spot + n),
+                             _mm_add_epi32(_mm_set1_epi32(static_cast<int>(k)), lanes));
+            n += kPacked.count[hit];
         }
-#endif
+        count = n;
+#else
         for (; k < to; ++k) {
             const float ddx = xi - s.x[k], ddy = yi - s.y[k], sums = ri + s.r[k];
             spot[count] = k;
             count += static_cast<std::uint32_t>((ddx * ddx + ddy * ddy < sums * sums) & (k != i));
         }
+#endif
     }
-    // Their directions, distances and the share of each overlap it is pushed by.
+    // Their directions, distances and the share of each overlap it is pushed
+    // by. The places past the last, up to a whole group of four, are filled
+    // with spot i itself (they are never read).
     template <class Spots>
-    void Directions(const Spots& s, float xi, float yi, float ri) {
-        for (std::uint32_t f = 0; f < count; ++f) {
-            const std::uint32_t k = spot[f];
-            dx[f] = xi - s.x[k];
-            dy[f] = yi - s.y[k];
-            sum[f] = ri + s.r[k];
-            take[f] = s.take[k];
-        }
-        std::uint32_t f = 0;
+    void Directions(const Spots& s, std::uint32_t i) {
+        const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
 #if defined(__SSE2__)
-        // Four at a time: the same correctly rounded square roots and
-        // quotients as one at a time, so the same numbers either way.
+        // Four at a time, each read whole and turned to lanes: the same
+        // correctly rounded square roots and quotients as one at a time, so
+        // the same numbers either way.
+        const std::uint32_t groups = (count + 3) & ~3u;
+        for (std::uint32_t f = count; f < groups; ++f) spot[f] = i;
         const __m128 tiny = _mm_set1_ps(1e-6f), one = _mm_set1_ps(1.0f), stiff = _mm_set1_ps(kStiffness);
-        for (; f + 4 <= count; f += 4) {
-            const __m128 x = _mm_loadu_ps(dx + f), y = _mm_loadu_ps(dy + f);
+        const __m128 x0 = _mm_set1_ps(xi), y0 = _mm_set1_ps(yi), r0 = _mm_set1_ps(ri);
+        const __m128i self = _mm_set1_epi32(static_cast<int>(i));
+        const auto* whole = s.whole.data();
+        int same = 0;
+        for (std::uint32_t f = 0; f < groups; f += 4) {
+            __m128 px = _mm_load_ps(&whole[spot[f]].x), py = _mm_load_ps(&whole[spot[f + 1]].x);
+            __m128 pr = _mm_load_ps(&whole[spot[f + 2]].x), t = _mm_load_ps(&whole[spot[f + 3]].x);
+            _MM_TRANSPOSE4_PS(px, py, pr, t);
+            const __m128 x = _mm_sub_ps(x0, px), y = _mm_sub_ps(y0, py);
             const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
             const __m128 inv = _mm_div_ps(one, _mm_max_ps(d, tiny));
-            _mm_storeu_ps(dist + f, d);
-            _mm_storeu_ps(dx + f, _mm_mul_ps(x, inv));
-            _mm_storeu_ps(dy + f, _mm_mul_ps(y, inv));
-            _mm_storeu_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(sum + f), d), stiff),
-                                                 _mm_loadu_ps(take + f)));
+            _mm_store_ps(dist + f, d);
+            _mm_store_ps(dx + f, _mm_mul_ps(x, inv));
+            _mm_store_ps(dy + f, _mm_mul_ps(y, inv));
+            _mm_store_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(r0, pr), d), stiff), t));
+            const __m128 counted = _mm_or_ps(
+                _mm_cmpeq_ps(t, one),
+                _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(spot + f)), self)));
+            pairs += kPacked.count[_mm_movemask_ps(counted)];  // the places filled with i count for nothing
+            const std::uint32_t left = count - f;  // the lanes filled with i are not
+            same |= _mm_movemask_ps(_mm_cmple_ps(d, tiny)) & (left < 4 ? (1 << left) - 1 : 15);
         }
-#endif
-        for (; f < count; ++f) {
-            const float d = std::sqrt(dx[f] * dx[f] + dy[f] * dy[f]);
+        onSamePoint = same != 0;
+#else
+        for (std::uint32_t f = 0; f < count; ++f) {
+            const std::uint32_t k = spot[f];
+            const float x = xi - s.x[k], y = yi - s.y[k];
+            const float d = std::sqrt(x * x + y * y);
             const float inv = 1.0f / std::max(d, 1e-6f);
             dist[f] = d;
-            dx[f] *= inv;
-            dy[f] *= inv;
-            weight[f] = (sum[f] - d) * kStiffness * take[f];
+            dx[f] = x * inv;
+            dy[f] = y * inv;
+            weight[f] = (ri + s.r[k] - d) * kStiffness * s.take[k];
+            pairs += s.take[k] == 1.0f || i < k;
+            onSamePoint = onSamePoint || d <= 1e-6f;
         }
+#endif
     }
 };
+
+#if defined(__SSE2__)
+// Four agents' fans side by side, one in each lane: each adds the directions
+// opposite to its own offsets (n[j] of them, x[j][f], y[j][f]) in its own
+// order until it is wedged, with the same sums and products as Fan::Add. The
+// four chains of choices run together rather than one after another.
+void AddAway4(Fan* const fan[4], const float* const x[4], const float* const y[4], const std::uint32_t n[4]) {
+    alignas(16) float lx[4], ly[4], hx[4], hy[4];
+    alignas(16) std::int32_t count[4], any[4], round[4];
+    std::uint32_t steps = 0;
+    for (int j = 0; j < 4; ++j) {
+        lx[j] = fan[j]->lo.x;
+        ly[j] = fan[j]->lo.y;
+        hx[j] = fan[j]->hi.x;
+        hy[j] = fan[j]->hi.y;
+        count[j] = static_cast<std::int32_t>(n[j]);
+        any[j] = fan[j]->any ? -1 : 0;
+        round[j] = fan[j]->allRound ? -1 : 0;
+        steps = std::max(steps, n[j]);
+    }
+    __m128 LX = _mm_load_ps(lx), LY = _mm_load_ps(ly), HX = _mm_load_ps(hx), HY = _mm_load_ps(hy);
+    __m128 ANY = _mm_load_ps(reinterpret_cast<const float*>(any));
+    __m128 ROUND = _mm_load_ps(reinterpret_cast<const float*>(round));
+    const __m128i N = _mm_load_si128(reinterpret_cast<const __m128i*>(count));
+    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+    auto choose = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    // A lane with none left reads its last again (or a zero when it has none).
+    static constexpr float kNothing = 0;
+    const float* px[4];
+    const float* py[4];
+    std::uint32_t last[4];
+    for (int j = 0; j < 4; ++j) {
+        px[j] = n[j] ? x[j] : &kNothing;
+        py[j] = n[j] ? y[j] : &kNothing;
+        last[j] = n[j] ? n[j] - 1 : 0;
+    }
+    for (std::uint32_t t = 0; t < steps; ++t) {
+        const __m128 active =
+            _mm_andnot_ps(ROUND, _mm_castsi128_ps(_mm_cmpgt_epi32(N, _mm_set1_epi32(static_cast<int>(t)))));
+        if (_mm_movemask_ps(active) == 0) break;
+        const std::uint32_t f0 = std::min(t, last[0]), f1 = std::min(t, last[1]);
+        const std::uint32_t f2 = std::min(t, last[2]), f3 = std::min(t, last[3]);
+        const __m128 TX = _mm_xor_ps(_mm_setr_ps(px[0][f0], px[1][f1], px[2][f2], px[3][f3]), sign);
+        const __m128 TY = _mm_xor_ps(_mm_setr_ps(py[0][f0], py[1][f1], py[2][f2], py[3][f3]), sign);
+        // A fan with none yet takes it as both its edges.
+        const __m128 first = _mm_andnot_ps(ANY, active), next = _mm_and_ps(ANY, active);
+        const __m128 fromLo = _mm_sub_ps(_mm_mul_ps(LX, TY), _mm_mul_ps(LY, TX));
+        const __m128 toHi = _mm_sub_ps(_mm_mul_ps(TX, HY), _mm_mul_ps(TY, HX));
+        const __m128 ahead = _mm_add_ps(_mm_mul_ps(TX, _mm_add_ps(LX, HX)), _mm_mul_ps(TY, _mm_add_ps(LY, HY)));
+        const __m128 within =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(fromLo, zero), _mm_cmpge_ps(toHi, zero)), _mm_cmpgt_ps(ahead, zero));
+        const __m128 up = _mm_andnot_ps(within, _mm_cmpgt_ps(fromLo, zero));
+        const __m128 settled = _mm_or_ps(within, up);
+        const __m128 down = _mm_andnot_ps(settled, _mm_cmpgt_ps(toHi, zero));
+        ROUND = _mm_or_ps(ROUND, _mm_andnot_ps(_mm_or_ps(settled, down), next));
+        const __m128 newHi = _mm_or_ps(_mm_and_ps(up, next), first);
+        const __m128 newLo = _mm_or_ps(_mm_and_ps(down, next), first);
+        HX = choose(newHi, TX, HX);
+        HY = choose(newHi, TY, HY);
+        LX = choose(newLo, TX, LX);
+        LY = choose(newLo, TY, LY);
+        ANY = _mm_or_ps(ANY, active);
+    }
+    _mm_store_ps(lx, LX);
+    _mm_store_ps(ly, LY);
+    _mm_store_ps(hx, HX);
+    _mm_store_ps(hy, HY);
+    const int anyBits = _mm_movemask_ps(ANY), roundBits = _mm_movemask_ps(ROUND);
+    for (int j = 0; j < 4; ++j) {
+        fan[j]->lo = {lx[j], ly[j]};
+        fan[j]->hi = {hx[j], hy[j]};
+        fan[j]->any = (anyBits >> j & 1) != 0;
+        fan[j]->allRound = (roundBits >> j & 1) != 0;
+    }
+}
+#endif
 }  // namespace
 
 struct Navigation::Impl {
@@ -410,12 +535,18 @@ struct Navigation::Impl {
     std::vector<Body> bodies;  // one per agent, in agent order
     // The ordinary bodies as the neighbour search reads them, side by side
     // and sorted by cell: cell c holds [cellStart[c], cellStart[c + 1]).
+    // x, y and r have room for three more, read by whole groups of four.
     struct Spots {
         std::vector<float> x, y, r;
         std::vector<float> take;  // a movable neighbour's share of their overlap: 1/2, all when it may not move
         std::vector<std::uint32_t> body;  // index in `bodies`
+        // The same four of each, together: read whole for the ones that touch.
+        struct alignas(16) Whole {
+            float x, y, r, take;
+        };
+        std::vector<Whole> whole;
         void Resize(size_t n) {
-            x.resize(n); y.resize(n); r.resize(n); take.resize(n); body.resize(n);
+            x.resize(n + 3); y.resize(n + 3); r.resize(n + 3); take.resize(n); body.resize(n); whole.resize(n);
         }
     } spots;
     std::vector<std::uint32_t> large;  // the bodies too large for the cells, in agent order
@@ -594,6 +725,7 @@ void Navigation::KeepApart(float dt) {
         s.y[k] = b.p.y;
         s.r[k] = b.r;
         s.take[k] = b.movable ? 0.5f : 1.0f;
+        s.whole[k] = {b.p.x, b.p.y, b.r, s.take[k]};
         s.body[k] = static_cast<std::uint32_t>(i);
     }
     start[cells] = ordinaryCount;
@@ -640,7 +772,49 @@ void Navigation::KeepApart(float dt) {
 
     // Every ordinary body that may move gathers its own push off the ones in
     // the cells round it (its own row first), then stops walking into them.
+    // Those with a step of their own wait, four at a time, for their fans to
+    // be made side by side.
+    struct Waiting {
+        Near near;
+        Fan fan;
+        Impl::Body* body = nullptr;
+    };
+#if defined(__SSE2__)
+    constexpr std::uint32_t kWaiting = 4;
+#else
+    constexpr std::uint32_t kWaiting = 1;
+#endif
+    Waiting waiting[kWaiting];
+    std::uint32_t waitingCount = 0;
+    auto settleWaiting = [&] {
+        if (waitingCount == 0) return;
+#if defined(__SSE2__)
+        Fan none;
+        Fan* fans[4];
+        const float* x[4];
+        const float* y[4];
+        std::uint32_t n[4];
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            const bool used = j < waitingCount;
+            fans[j] = used ? &waiting[j].fan : &none;
+            x[j] = waiting[j].near.dx;
+            y[j] = waiting[j].near.dy;
+            n[j] = used ? waiting[j].near.count : 0;
+        }
+        AddAway4(fans, x, y, n);
+#else
+        for (std::uint32_t j = 0; j < waitingCount; ++j)
+            waiting[j].fan.AddAway(waiting[j].near.dx, waiting[j].near.dy, waiting[j].near.count);
+#endif
+        for (std::uint32_t j = 0; j < waitingCount; ++j) Impl::Settle(*waiting[j].body, waiting[j].fan);
+        waitingCount = 0;
+    };
     for (std::uint32_t i = 0; i < ordinaryCount; ++i) {
+#if defined(__GNUC__)
+        // The bodies are in agent order, read here in cell order: the ones a
+        // few agents on are asked for from memory now.
+        if (i + kFetchAhead < ordinaryCount) __builtin_prefetch(&bodies[s.body[i + kFetchAhead]]);
+#endif
         if (s.take[i] == 1.0f) continue;  // may not move
         const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
         // The ones that touch it, picked without a branch on each, from the
@@ -648,47 +822,94 @@ void Navigation::KeepApart(float dt) {
         const float reach = ri + ordinary;
         const int cy = row(yi), y0 = row(yi - reach), y1 = row(yi + reach);
         const float ty = (yi - lo.y) * inv;  // in cells
-        Near near;
+        Waiting& slot = waiting[waitingCount];
+        Near& near = slot.near;
+        near.count = 0;
+        near.pairs = 0;
+        near.onSamePoint = false;
         std::uint32_t budget = kMaxVisits;
-        const int rowsAway = std::max(cy - y0, y1 - cy);
-        for (int o = 0; o <= 2 * rowsAway && budget > 0; ++o) {
-            const int ry = cy + (o % 2 ? -(o + 1) / 2 : o / 2);
-            if (ry < y0 || ry > y1) continue;
-            // As far either way as the reach goes at the row's nearer edge
-            // (and a hair more: the cells are found by rounding).
+        // In each row, as far either way as the reach goes at the row's
+        // nearer edge (and a hair more: the cells are found by rounding).
+        // The reach is at most two cells: three rows either way at most.
+        constexpr int kRows = 7;
+        constexpr int kRowOrder[8] = {0, -1, 1, -2, 2, -3, 3, 3};
+        std::uint32_t rowOk = 0;
+        alignas(16) std::int32_t firstCol[8], lastCol[8];
+#if defined(__SSE2__)
+        {
+            // Seven rows at once, with the same sums, products and square
+            // roots as one at a time.
+            const __m128 cyf = _mm_set1_ps(static_cast<float>(cy)), t = _mm_set1_ps(ty), zero = _mm_setzero_ps();
+            const __m128 size = _mm_set1_ps(cellSize), r = _mm_set1_ps(reach), r2 = _mm_set1_ps(reach * reach);
+            const __m128 hair = _mm_set1_ps(1e-3f * cellSize), x = _mm_set1_ps(xi), left = _mm_set1_ps(lo.x);
+            const __m128 scale = _mm_set1_ps(inv), lastf = _mm_set1_ps(static_cast<float>(w - 1));
+            for (int q = 0; q < 2; ++q) {
+                const __m128 ry = _mm_add_ps(cyf, _mm_setr_ps(kRowOrder[4 * q], kRowOrder[4 * q + 1],
+                                                              kRowOrder[4 * q + 2], kRowOrder[4 * q + 3]));
+                const __m128 edge = _mm_max_ps(_mm_sub_ps(ry, t), _mm_sub_ps(t, _mm_add_ps(ry, _mm_set1_ps(1.0f))));
+                const __m128 gap = _mm_mul_ps(_mm_max_ps(edge, zero), size);
+                rowOk |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(gap, r))) << (4 * q);
+                const __m128 across = _mm_add_ps(_mm_sqrt_ps(_mm_sub_ps(r2, _mm_mul_ps(gap, gap))), hair);
+                // The columns, clamped to the grid before they are rounded
+                // down (the same as after).
+                auto column = [&](__m128 at) {
+                    const __m128 c = _mm_mul_ps(_mm_sub_ps(at, left), scale);
+                    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, zero), lastf));
+                };
+                _mm_store_si128(reinterpret_cast<__m128i*>(firstCol + 4 * q), column(_mm_sub_ps(x, across)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(lastCol + 4 * q), column(_mm_add_ps(x, across)));
+            }
+        }
+#else
+        for (int l = 0; l < kRows; ++l) {
+            const int ry = cy + kRowOrder[l];
             const float gap =
                 std::max(0.0f, std::max(static_cast<float>(ry) - ty, ty - static_cast<float>(ry + 1))) * cellSize;
             if (gap >= reach) continue;
+            rowOk |= 1u << l;
             const float across = std::sqrt(reach * reach - gap * gap) + 1e-3f * cellSize;
+            firstCol[l] = col(xi - across);
+            lastCol[l] = col(xi + across);
+        }
+#endif
+        for (int l = 0; l < kRows && budget > 0; ++l) {
+            const int ry = cy + kRowOrder[l];
+            if (ry < y0 || ry > y1 || !(rowOk >> l & 1)) continue;
             const std::uint32_t first = static_cast<std::uint32_t>(ry * w);
-            const std::uint32_t from = start[first + static_cast<std::uint32_t>(col(xi - across))];
+            const std::uint32_t from = start[first + static_cast<std::uint32_t>(firstCol[l])];
             const std::uint32_t to =
-                std::min(start[first + static_cast<std::uint32_t>(col(xi + across)) + 1], from + budget);
+                std::min(start[first + static_cast<std::uint32_t>(lastCol[l]) + 1], from + budget);
             budget -= to - from;
             near.Pick(s, i, from, to);
         }
         // Touching none: no push, and all its step.
         if (near.count == 0 && (m.touches.empty() || bodies[s.body[i]].touch < 0)) continue;
         Impl::Body& b = bodies[s.body[i]];
-        near.Directions(s, xi, yi, ri);
+        near.Directions(s, i);
         Vec2 push;
-        for (std::uint32_t f = 0; f < near.count; ++f) {
-            if (near.dist[f] <= 1e-6f) {  // on the very same point
-                const Vec2 d = PartingDirection(static_cast<std::int32_t>(s.body[i]),
-                                                static_cast<std::int32_t>(s.body[near.spot[f]]));
-                near.dx[f] = d.x;
-                near.dy[f] = d.y;
-            }
-            push += Vec2{near.dx[f], near.dy[f]} * near.weight[f];
-            m.contacts += near.take[f] == 1.0f || i < near.spot[f];  // each pair once
-        }
-        // The fan of the ones it may not walk into (the large ones first).
-        Fan fan;
-        for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) fan.Add(m.touches[t].toward);
-        for (std::uint32_t f = 0; f < near.count && !fan.allRound; ++f) fan.Add({-near.dx[f], -near.dy[f]});
+        if (near.onSamePoint)
+            for (std::uint32_t f = 0; f < near.count; ++f)
+                if (near.dist[f] <= 1e-6f) {  // on the very same point
+                    const Vec2 d = PartingDirection(static_cast<std::int32_t>(s.body[i]),
+                                                    static_cast<std::int32_t>(s.body[near.spot[f]]));
+                    near.dx[f] = d.x;
+                    near.dy[f] = d.y;
+                }
+        for (std::uint32_t f = 0; f < near.count; ++f) push += Vec2{near.dx[f], near.dy[f]} * near.weight[f];
+        m.contacts += near.pairs;  // each pair once
         b.push += push;
-        Impl::Settle(b, fan);
+        // The fan of the ones it may not walk into (the large ones first),
+        // when it has a step of its own to hold back.
+        if (b.step == Vec2{}) {
+            Impl::Settle(b, Fan{});
+            continue;
+        }
+        slot.fan = Fan{};
+        for (std::int32_t t = b.touch; t >= 0; t = m.touches[t].next) slot.fan.Add(m.touches[t].toward);
+        slot.body = &b;
+        if (++waitingCount == kWaiting) settleWaiting();
     }
+    settleWaiting();
     for (std::uint32_t i : m.large) {
         Impl::Body& b = bodies[i];
         if (!b.movable) continue;

@@ -295,4 +295,63 @@ TEST(KeepApart, AnAgentSlidesRoundOneThatStandsInItsWay) {
     EXPECT_EQ(rock->transform().Position(), (Vec3{2, 0, 0}));
 }
 
+// Agents far apart, each in its own plight, side by side in one world: one
+// slides round a rock, one is wedged among three, one walks free, one stands
+// on a rock's edge and is pushed off. Each ends where it would alone.
+std::vector<Vec3> Lanes(const std::vector<int>& lanes, int frames) {
+    World world;
+    world.CreateObject("AStar")->AddComponent<Pathfinder>();
+    std::vector<NavAgent*> walkers;
+    for (int lane : lanes) {
+        const float y = 5.0f * static_cast<float>(lane);
+        auto rock = [&](Vec2 at) {
+            GameObject* o = world.CreateObject("frozen");
+            o->transform().SetPosition({at.x, y + at.y, 0});
+            o->AddComponent<NavAgent>()->canMove = false;
+        };
+        GameObject* o = world.CreateObject("enemy");
+        o->transform().SetPosition({0, y, 0});
+        auto* a = o->AddComponent<NavAgent>();
+        a->maxSpeed = 1.5f + 0.1f * static_cast<float>(lane);
+        a->keepOut = 0;
+        a->destination = {4, y + 0.01f, 0};
+        switch (lane % 4) {
+            case 0: rock({2, 0}); break;
+            case 1:
+                for (int k = 0; k < 3; ++k)
+                    rock({0.6f * std::cos(k * 2.0943951f), 0.6f * std::sin(k * 2.0943951f)});
+                break;
+            case 2: break;
+            case 3:
+                a->destination = {NavAgent::kNoDestination, NavAgent::kNoDestination, NavAgent::kNoDestination};
+                rock({0.4f, 0.1f});
+                break;
+        }
+        walkers.push_back(a);
+    }
+    for (int f = 0; f < frames; ++f) world.Frame(1.0f / 60);
+    std::vector<Vec3> at;
+    for (NavAgent* a : walkers) at.push_back(a->transform().Position());
+    return at;
+}
+
+TEST(KeepApart, AgentsSideBySideEachKeepToTheirOwnPlight) {
+    std::vector<int> lanes;
+    for (int lane = 0; lane < 11; ++lane) lanes.push_back(lane);
+    const std::vector<Vec3> together = Lanes(lanes, 600);
+    for (int lane : lanes) {
+        SCOPED_TRACE(lane);
+        const Vec3 alone = Lanes({lane}, 600).front();
+        EXPECT_NEAR(together[lane].x, alone.x, 1e-4f);
+        EXPECT_NEAR(together[lane].y, alone.y, 1e-4f);
+        const Vec2 start{0, 5.0f * static_cast<float>(lane)};
+        switch (lane % 4) {
+            case 0:
+            case 2: EXPECT_LT(Distance2D(together[lane], {4, start.y + 0.01f, 0}), 0.1f); break;
+            case 1: EXPECT_LT(Distance2D(together[lane], {start.x, start.y, 0}), 0.05f); break;
+            case 3: EXPECT_GT(Distance2D(together[lane], {0.4f, start.y + 0.1f, 0}), 0.65f); break;
+        }
+    }
+}
+
 }  // namespace
