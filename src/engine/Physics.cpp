@@ -57,6 +57,40 @@ struct Slot {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells covered
 };
 
+// The components of an area's object that hear contacts, kept as long as the
+// object's components stay the same: a contact then calls them without a
+// look at the object's other components, which lie elsewhere in memory.
+struct Listeners {
+    static constexpr std::uint32_t kMax = 4;
+    static constexpr unsigned kTriggerHooks = kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit;
+    bool valid = false;
+    std::uint32_t version = 0;  // the object's ComponentsVersion when kept
+    unsigned hooks = 0;         // the hooks of all its components
+    std::uint32_t count = 0;    // listeners; above kMax, too many to keep
+    std::uint32_t index[kMax];  // their places among the components
+    unsigned bits[kMax];        // their trigger hooks
+    Component* comp[kMax];
+
+    void Keep(const GameObject& obj) {
+        valid = true;
+        version = obj.ComponentsVersion();
+        hooks = 0;
+        count = 0;
+        const auto& cs = obj.Components();
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+            const unsigned h = cs[i]->Hooks();
+            hooks |= h;
+            if (!(h & kTriggerHooks)) continue;
+            if (count < kMax) {
+                index[count] = static_cast<std::uint32_t>(i);
+                bits[count] = h & kTriggerHooks;
+                comp[count] = cs[i].get();
+            }
+            if (count <= kMax) ++count;
+        }
+    }
+};
+
 struct Contact {
     std::uint64_t key;  // lower serial << 32 | higher serial
     std::int32_t a, b;  // slots, a has the lower serial
@@ -154,6 +188,7 @@ bool Overlap(const Slot& p, const Slot& q) {
 
 struct Physics::Impl {
     std::vector<Slot> slots;
+    std::vector<Listeners> listeners;  // by slot
     std::vector<std::int32_t> freeSlots, deadSlots;
     std::vector<Contact> contacts;  // sorted by key
     std::uint32_t nextSerial = 1;
@@ -221,11 +256,33 @@ void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), unsigned bit,
     for (int side = 0; side < 2; ++side) {
         GameObject* obj = side == 0 ? objA : objB;
         TriggerArea* other = side == 0 ? areaB : areaA;
-        if (!(obj->ComponentHooks() & bit)) continue;  // no component of it listens
-        const auto& cs = obj->Components();
-        for (size_t i = 0; i < cs.size(); ++i) {
-            Component* c = cs[i].get();
-            if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(*other);
+        const std::uint32_t version = obj->ComponentsVersion();
+        Listeners& kept = listeners[static_cast<std::size_t>(side == 0 ? a : b)];
+        if (!kept.valid || kept.version != version) kept.Keep(*obj);
+        if (!(kept.hooks & bit)) continue;  // no component of it listens
+        // Every component from `from` on, in order (components are only added
+        // while hooks run, so the places stay).
+        auto callFrom = [&](std::size_t from) {
+            const auto& cs = obj->Components();
+            for (std::size_t i = from; i < cs.size(); ++i) {
+                Component* c = cs[i].get();
+                if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(*other);
+            }
+        };
+        if (kept.count > Listeners::kMax) {
+            callFrom(0);
+            continue;
+        }
+        const Listeners l = kept;  // a hook may enable areas and grow the table
+        for (std::uint32_t k = 0; k < l.count; ++k) {
+            if (!(l.bits[k] & bit)) continue;
+            Component* c = l.comp[k];
+            if (c->LifeState().enabledCalled) (c->*hook)(*other);
+            // A component added by the hook: the rest as they are now.
+            if (obj->ComponentsVersion() != version) {
+                callFrom(l.index[k] + 1);
+                break;
+            }
         }
     }
 }
@@ -257,7 +314,9 @@ void Physics::Register(TriggerArea* area) {
     } else {
         idx = static_cast<std::int32_t>(m.slots.size());
         m.slots.emplace_back();
+        m.listeners.emplace_back();
     }
+    m.listeners[static_cast<std::size_t>(idx)].valid = false;
     if (area->serial == 0) area->serial = m.nextSerial++;
     Slot& s = m.slots[idx];
     s.area = area;

@@ -131,6 +131,57 @@ TEST_F(Triggers, AHookThatDisablesAnAreaSkipsItsLaterEvents) {
     EXPECT_EQ(Step(), (Lines{"shut", "x:Enter boss", "x:Exit boss"}));
 }
 
+TEST_F(Triggers, EveryListeningComponentHearsInOrderAsItsObjectChanges) {
+    // The hero's components hear a contact in their order, the ones switched
+    // off hear nothing, and one added by a hook hears the contact that added it.
+    struct Grower : Component {
+        void OnTriggerEnter(TriggerArea&) override {
+            if (grown) return;
+            grown = true;
+            auto* r = gameObject().AddComponent<Recorder>();
+            r->label = "late";
+            r->noteStay = false;
+        }
+        bool grown = false;
+    };
+    for (int listeners : {2, 6}) {  // a few, and more than most objects have
+        SCOPED_TRACE(listeners);
+        GameObject* hero = world.CreateObject("hero");
+        hero->AddComponent<CircleTrigger>()->radius = 0.5f;
+        std::vector<Recorder*> rs;
+        for (int i = 0; i < listeners; ++i) {
+            if (i == 1) hero->AddComponent<Component>();  // hears nothing
+            auto* r = hero->AddComponent<Recorder>();
+            r->label = "r" + std::to_string(i);
+            r->noteStay = false;
+            rs.push_back(r);
+        }
+        hero->AddComponent<Grower>();
+        GameObject* enemy = Circle("enemy", {5, 0}, 0.5f, false);
+        Step();
+
+        enemy->transform().SetPosition({0.5f, 0, 0});
+        Lines enter;
+        for (int i = 0; i < listeners; ++i) enter.push_back("r" + std::to_string(i) + ":Enter enemy");
+        enter.push_back("late:Enter enemy");
+        enter.push_back("enemy:Enter hero");
+        EXPECT_EQ(Step(), enter);
+
+        rs[0]->SetEnabled(false);
+        enemy->transform().SetPosition({5, 0, 0});
+        Lines exit;
+        for (int i = 1; i < listeners; ++i) exit.push_back("r" + std::to_string(i) + ":Exit enemy");
+        exit.push_back("late:Exit enemy");
+        exit.push_back("enemy:Exit hero");
+        auto got = Step();
+        std::erase_if(got, [](const std::string& l) { return l.ends_with(":OnDisable"); });
+        EXPECT_EQ(got, exit);
+        world.Destroy(hero);
+        world.Destroy(enemy);
+        Step();
+    }
+}
+
 }  // namespace
 
 TEST_F(Triggers, LayersMeetOnlyWhereBothMasksAgree) {
