@@ -196,7 +196,7 @@ struct Physics::Impl {
     bool pendingEnd = false;
 
     // Scratch, kept between steps to avoid allocations.
-    std::vector<std::int32_t> liveList, byLayer;
+    std::vector<std::int32_t> liveList, byLayer, crowd;
     std::vector<Contact> foundScratch;
     std::vector<CellEntry> sorted;
     std::vector<std::uint32_t> bucketStart, fill, runEnd;
@@ -391,27 +391,54 @@ void Physics::Step(unsigned heard) {
 
     // 2. The spatial hash: every area in every cell its bounds cover, sorted
     //    into buckets by a counting sort. Areas go in by layer, so that each
-    //    bucket holds its areas in runs of one layer.
+    //    bucket holds its areas in runs of one layer. The crowd (the largest
+    //    layer none of whose areas touches its own layer, when it holds most
+    //    areas: the enemies) stays out of the hash; its areas look up their
+    //    cells in it instead, as no two of them can meet.
+    m.crowd.clear();
     {
         // A counting sort over the 32 layers keeps the slot order within a layer.
         std::uint32_t count[33] = {};
-        for (std::int32_t i : m.liveList) ++count[std::countr_zero(m.slots[i].layerBit) + 1];
+        std::uint32_t selfTouching = 0;  // layers with an area that touches its own layer
+        for (std::int32_t i : m.liveList) {
+            const Slot& s = m.slots[i];
+            ++count[std::countr_zero(s.layerBit) + 1];
+            selfTouching |= s.mask & s.layerBit;
+        }
+        int crowd = -1;
+        std::uint32_t crowdSize = 0;
+        for (int l = 0; l < 32; ++l)
+            if (!(selfTouching & (1u << l)) && count[l + 1] > crowdSize) {
+                crowd = l;
+                crowdSize = count[l + 1];
+            }
+        if (2 * static_cast<std::size_t>(crowdSize) < m.liveList.size()) crowd = -1;
         for (int l = 0; l < 32; ++l) count[l + 1] += count[l];
         m.byLayer.resize(m.liveList.size());
         for (std::int32_t i : m.liveList) m.byLayer[count[std::countr_zero(m.slots[i].layerBit)]++] = i;
         m.liveList.swap(m.byLayer);
+        if (crowd >= 0) {
+            // Its areas now lie together, ending where the layer's count ends.
+            const auto end = m.liveList.begin() + count[crowd], begin = end - crowdSize;
+            m.crowd.assign(begin, end);
+            m.liveList.erase(begin, end);
+        }
     }
     // The cells each area covers, and so the number of entries.
     const float inv = 1.0f / m.cellSize;
-    std::size_t entryCount = 0;
-    for (std::int32_t i : m.liveList) {
-        Slot& s = m.slots[i];
+    auto cover = [inv](Slot& s) {
         s.x0 = CellOf(s.minx * inv);
         s.x1 = CellOf(s.maxx * inv);
         s.y0 = CellOf(s.miny * inv);
         s.y1 = CellOf(s.maxy * inv);
+    };
+    std::size_t entryCount = 0;
+    for (std::int32_t i : m.liveList) {
+        Slot& s = m.slots[i];
+        cover(s);
         entryCount += static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
     }
+    for (std::int32_t i : m.crowd) cover(m.slots[i]);
     std::uint32_t bits = 6;
     while ((std::size_t{1} << bits) < entryCount) ++bits;
     const std::uint32_t buckets = 1u << bits;
@@ -445,6 +472,13 @@ void Physics::Step(unsigned heard) {
     //    that shares several cells counts only in the cell of its overlap's
     //    lower corner; pairs of two unmoved areas keep what they had.
     m.found.clear();
+    auto addFound = [&m](std::int32_t p, std::int32_t q) {
+        const bool pFirst = m.slots[p].serial < m.slots[q].serial;
+        const std::int32_t lo2 = pFirst ? p : q, hi2 = pFirst ? q : p;
+        const Slot& sl = m.slots[lo2];
+        const Slot& sh = m.slots[hi2];
+        m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo2, hi2, sl.gen, sh.gen, false});
+    };
     for (std::uint32_t bkt = 0; bkt < buckets; ++bkt) {
         const std::uint32_t lo = m.bucketStart[bkt], hi = m.bucketStart[bkt + 1];
         for (std::uint32_t p = lo; p + 1 < hi; ++p) {
@@ -462,14 +496,30 @@ void Physics::Step(unsigned heard) {
                 const Slot& a = m.slots[e1.slot];
                 const Slot& b = m.slots[e2.slot];
                 if (a.obj == b.obj || !Overlap(a, b)) continue;
-                bool aFirst = a.serial < b.serial;
-                std::int32_t lo2 = aFirst ? e1.slot : e2.slot, hi2 = aFirst ? e2.slot : e1.slot;
-                const Slot& sl = m.slots[lo2];
-                const Slot& sh = m.slots[hi2];
-                m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo2, hi2, sl.gen,
-                                   sh.gen, false});
+                addFound(e1.slot, e2.slot);
             }
         }
+    }
+    // The crowd's areas against the hashed ones in each cell they cover, by
+    // the same rules.
+    for (std::int32_t i : m.crowd) {
+        const Slot& a = m.slots[i];
+        for (std::int32_t y = a.y0; y <= a.y1; ++y)
+            for (std::int32_t x = a.x0; x <= a.x1; ++x) {
+                const std::uint32_t bkt = CellHash(x, y);
+                const std::uint32_t hi = m.bucketStart[bkt + 1];
+                for (std::uint32_t q = m.bucketStart[bkt]; q < hi; ++q) {
+                    const CellEntry& e = m.sorted[q];
+                    if (!a.moved && !e.moved) continue;
+                    if (!(a.mask & e.layerBit) || !(e.mask & a.layerBit)) continue;
+                    if (e.ix != x || e.iy != y) continue;
+                    if (std::max(a.x0, e.x0) != x || std::max(a.y0, e.y0) != y) continue;
+                    if (a.maxx <= e.minx || e.maxx <= a.minx || a.maxy <= e.miny || e.maxy <= a.miny) continue;
+                    const Slot& b = m.slots[e.slot];
+                    if (a.obj == b.obj || !Overlap(a, b)) continue;
+                    addFound(i, e.slot);
+                }
+            }
     }
     SortByKey(m.found, m.foundScratch, m.nextSerial);
 
