@@ -61,14 +61,14 @@ struct Slot {
 // object's components stay the same: a contact then calls them without a
 // look at the object's other components, which lie elsewhere in memory.
 struct Listeners {
-    static constexpr std::uint32_t kMax = 4;
+    static constexpr std::uint32_t kMax = 2;  // most objects have one; 32 bytes in all
     static constexpr unsigned kTriggerHooks = kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit;
-    bool valid = false;
     std::uint32_t version = 0;  // the object's ComponentsVersion when kept
-    unsigned hooks = 0;         // the hooks of all its components
-    std::uint32_t count = 0;    // listeners; above kMax, too many to keep
-    std::uint32_t index[kMax];  // their places among the components
-    unsigned bits[kMax];        // their trigger hooks
+    bool valid = false;
+    std::uint8_t hooks = 0;     // the trigger hooks of all its components
+    std::uint8_t count = 0;     // listeners; above kMax, too many to keep
+    std::uint8_t bits[kMax];    // their trigger hooks
+    std::uint16_t index[kMax];  // their places among the components
     Component* comp[kMax];
 
     void Keep(const GameObject& obj) {
@@ -78,15 +78,17 @@ struct Listeners {
         count = 0;
         const auto& cs = obj.Components();
         for (std::size_t i = 0; i < cs.size(); ++i) {
-            const unsigned h = cs[i]->Hooks();
-            hooks |= h;
-            if (!(h & kTriggerHooks)) continue;
-            if (count < kMax) {
-                index[count] = static_cast<std::uint32_t>(i);
-                bits[count] = h & kTriggerHooks;
+            const unsigned h = cs[i]->Hooks() & kTriggerHooks;
+            if (!h) continue;
+            hooks = static_cast<std::uint8_t>(hooks | h);
+            if (count < kMax && i <= 0xffff) {
+                index[count] = static_cast<std::uint16_t>(i);
+                bits[count] = static_cast<std::uint8_t>(h);
                 comp[count] = cs[i].get();
+                ++count;
+            } else {
+                count = kMax + 1;
             }
-            if (count <= kMax) ++count;
         }
     }
 };
@@ -209,6 +211,22 @@ struct Physics::Impl {
         const Slot& a = slots[c.a];
         const Slot& b = slots[c.b];
         return a.live && b.live && a.gen == c.genA && b.gen == c.genB;
+    }
+    void AskSlots(const Contact& c) const {
+        __builtin_prefetch(&slots[c.a]);
+        __builtin_prefetch(&slots[c.b]);
+        __builtin_prefetch(&listeners[c.a]);
+        __builtin_prefetch(&listeners[c.b]);
+    }
+    // The line of the object's components version (just before its
+    // transform) and the first listening component.
+    void AskObjects(const Contact& c) const {
+        for (std::int32_t i : {c.a, c.b}) {
+            if (const GameObject* o = slots[i].obj)
+                __builtin_prefetch(reinterpret_cast<const char*>(&o->transform()) - sizeof(std::uint32_t));
+            const Listeners& l = listeners[i];
+            if (l.valid && l.count > 0 && l.count <= Listeners::kMax) __builtin_prefetch(l.comp[0]);
+        }
     }
     void UpdatePose(Slot& s);
     void Deliver(void (Component::*hook)(TriggerArea&), unsigned bit, std::int32_t a, std::int32_t b);
@@ -559,16 +577,29 @@ void Physics::Step(unsigned heard) {
     std::vector<std::size_t> enters, stays;
     enters.swap(m.enters);
     stays.swap(m.stays);
-    for (const Contact& c : leaves) m.DeliverLeave(c);
-    for (std::size_t idx : enters) {
+    // The objects and components lie apart in memory: ask for the ones of
+    // later contacts ahead of time, their slots first and what those name a
+    // few contacts after.
+    auto askAhead = [&m](auto contactAt, std::size_t k, std::size_t n) {
+        if (k + 8 < n) m.AskSlots(contactAt(k + 8));
+        if (k + 4 < n) m.AskObjects(contactAt(k + 4));
+    };
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        askAhead([&](std::size_t j) -> const Contact& { return leaves[j]; }, k, leaves.size());
+        m.DeliverLeave(leaves[k]);
+    }
+    for (std::size_t k = 0; k < enters.size(); ++k) {
+        askAhead([&](std::size_t j) -> const Contact& { return m.contacts[enters[j]]; }, k, enters.size());
+        const std::size_t idx = enters[k];
         Contact c = m.contacts[idx];
         if (!m.Valid(c)) continue;
         m.contacts[idx].delivered = true;
         m.Deliver(&Component::OnTriggerEnter, kHookTriggerEnter, c.a, c.b);
     }
     if (!(heard & kHookTriggerStay)) stays.clear();
-    for (std::size_t idx : stays) {
-        Contact c = m.contacts[idx];
+    for (std::size_t k = 0; k < stays.size(); ++k) {
+        askAhead([&](std::size_t j) -> const Contact& { return m.contacts[stays[j]]; }, k, stays.size());
+        Contact c = m.contacts[stays[k]];
         if (!m.Valid(c)) continue;
         m.Deliver(&Component::OnTriggerStay, kHookTriggerStay, c.a, c.b);
     }
