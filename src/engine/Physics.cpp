@@ -57,6 +57,42 @@ struct Slot {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells covered
 };
 
+// The components of an area's object that hear contacts, kept as long as the
+// object's components stay the same: a contact then calls them without a
+// look at the object's other components, which lie elsewhere in memory.
+struct Listeners {
+    static constexpr std::uint32_t kMax = 2;  // most objects have one; 32 bytes in all
+    static constexpr unsigned kTriggerHooks = kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit;
+    std::uint32_t version = 0;  // the object's ComponentsVersion when kept
+    bool valid = false;
+    std::uint8_t hooks = 0;     // the trigger hooks of all its components
+    std::uint8_t count = 0;     // listeners; above kMax, too many to keep
+    std::uint8_t bits[kMax];    // their trigger hooks
+    std::uint16_t index[kMax];  // their places among the components
+    Component* comp[kMax];
+
+    void Keep(const GameObject& obj) {
+        valid = true;
+        version = obj.ComponentsVersion();
+        hooks = 0;
+        count = 0;
+        const auto& cs = obj.Components();
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+            const unsigned h = cs[i]->Hooks() & kTriggerHooks;
+            if (!h) continue;
+            hooks = static_cast<std::uint8_t>(hooks | h);
+            if (count < kMax && i <= 0xffff) {
+                index[count] = static_cast<std::uint16_t>(i);
+                bits[count] = static_cast<std::uint8_t>(h);
+                comp[count] = cs[i].get();
+                ++count;
+            } else {
+                count = kMax + 1;
+            }
+        }
+    }
+};
+
 struct Contact {
     std::uint64_t key;  // lower serial << 32 | higher serial
     std::int32_t a, b;  // slots, a has the lower serial
@@ -154,6 +190,7 @@ bool Overlap(const Slot& p, const Slot& q) {
 
 struct Physics::Impl {
     std::vector<Slot> slots;
+    std::vector<Listeners> listeners;  // by slot
     std::vector<std::int32_t> freeSlots, deadSlots;
     std::vector<Contact> contacts;  // sorted by key
     std::uint32_t nextSerial = 1;
@@ -161,7 +198,7 @@ struct Physics::Impl {
     bool pendingEnd = false;
 
     // Scratch, kept between steps to avoid allocations.
-    std::vector<std::int32_t> liveList, byLayer;
+    std::vector<std::int32_t> liveList, byLayer, crowd;
     std::vector<Contact> foundScratch;
     std::vector<CellEntry> sorted;
     std::vector<std::uint32_t> bucketStart, fill, runEnd;
@@ -174,6 +211,22 @@ struct Physics::Impl {
         const Slot& a = slots[c.a];
         const Slot& b = slots[c.b];
         return a.live && b.live && a.gen == c.genA && b.gen == c.genB;
+    }
+    void AskSlots(const Contact& c) const {
+        __builtin_prefetch(&slots[c.a]);
+        __builtin_prefetch(&slots[c.b]);
+        __builtin_prefetch(&listeners[c.a]);
+        __builtin_prefetch(&listeners[c.b]);
+    }
+    // The line of the object's components version (just before its
+    // transform) and the first listening component.
+    void AskObjects(const Contact& c) const {
+        for (std::int32_t i : {c.a, c.b}) {
+            if (const GameObject* o = slots[i].obj)
+                __builtin_prefetch(reinterpret_cast<const char*>(&o->transform()) - sizeof(std::uint32_t));
+            const Listeners& l = listeners[i];
+            if (l.valid && l.count > 0 && l.count <= Listeners::kMax) __builtin_prefetch(l.comp[0]);
+        }
     }
     void UpdatePose(Slot& s);
     void Deliver(void (Component::*hook)(TriggerArea&), unsigned bit, std::int32_t a, std::int32_t b);
@@ -221,11 +274,33 @@ void Physics::Impl::Deliver(void (Component::*hook)(TriggerArea&), unsigned bit,
     for (int side = 0; side < 2; ++side) {
         GameObject* obj = side == 0 ? objA : objB;
         TriggerArea* other = side == 0 ? areaB : areaA;
-        if (!(obj->ComponentHooks() & bit)) continue;  // no component of it listens
-        const auto& cs = obj->Components();
-        for (size_t i = 0; i < cs.size(); ++i) {
-            Component* c = cs[i].get();
-            if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(*other);
+        const std::uint32_t version = obj->ComponentsVersion();
+        Listeners& kept = listeners[static_cast<std::size_t>(side == 0 ? a : b)];
+        if (!kept.valid || kept.version != version) kept.Keep(*obj);
+        if (!(kept.hooks & bit)) continue;  // no component of it listens
+        // Every component from `from` on, in order (components are only added
+        // while hooks run, so the places stay).
+        auto callFrom = [&](std::size_t from) {
+            const auto& cs = obj->Components();
+            for (std::size_t i = from; i < cs.size(); ++i) {
+                Component* c = cs[i].get();
+                if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(*other);
+            }
+        };
+        if (kept.count > Listeners::kMax) {
+            callFrom(0);
+            continue;
+        }
+        const Listeners l = kept;  // a hook may enable areas and grow the table
+        for (std::uint32_t k = 0; k < l.count; ++k) {
+            if (!(l.bits[k] & bit)) continue;
+            Component* c = l.comp[k];
+            if (c->LifeState().enabledCalled) (c->*hook)(*other);
+            // A component added by the hook: the rest as they are now.
+            if (obj->ComponentsVersion() != version) {
+                callFrom(l.index[k] + 1);
+                break;
+            }
         }
     }
 }
@@ -257,7 +332,9 @@ void Physics::Register(TriggerArea* area) {
     } else {
         idx = static_cast<std::int32_t>(m.slots.size());
         m.slots.emplace_back();
+        m.listeners.emplace_back();
     }
+    m.listeners[static_cast<std::size_t>(idx)].valid = false;
     if (area->serial == 0) area->serial = m.nextSerial++;
     Slot& s = m.slots[idx];
     s.area = area;
@@ -332,27 +409,54 @@ void Physics::Step(unsigned heard) {
 
     // 2. The spatial hash: every area in every cell its bounds cover, sorted
     //    into buckets by a counting sort. Areas go in by layer, so that each
-    //    bucket holds its areas in runs of one layer.
+    //    bucket holds its areas in runs of one layer. The crowd (the largest
+    //    layer none of whose areas touches its own layer, when it holds most
+    //    areas: the enemies) stays out of the hash; its areas look up their
+    //    cells in it instead, as no two of them can meet.
+    m.crowd.clear();
     {
         // A counting sort over the 32 layers keeps the slot order within a layer.
         std::uint32_t count[33] = {};
-        for (std::int32_t i : m.liveList) ++count[std::countr_zero(m.slots[i].layerBit) + 1];
+        std::uint32_t selfTouching = 0;  // layers with an area that touches its own layer
+        for (std::int32_t i : m.liveList) {
+            const Slot& s = m.slots[i];
+            ++count[std::countr_zero(s.layerBit) + 1];
+            selfTouching |= s.mask & s.layerBit;
+        }
+        int crowd = -1;
+        std::uint32_t crowdSize = 0;
+        for (int l = 0; l < 32; ++l)
+            if (!(selfTouching & (1u << l)) && count[l + 1] > crowdSize) {
+                crowd = l;
+                crowdSize = count[l + 1];
+            }
+        if (2 * static_cast<std::size_t>(crowdSize) < m.liveList.size()) crowd = -1;
         for (int l = 0; l < 32; ++l) count[l + 1] += count[l];
         m.byLayer.resize(m.liveList.size());
         for (std::int32_t i : m.liveList) m.byLayer[count[std::countr_zero(m.slots[i].layerBit)]++] = i;
         m.liveList.swap(m.byLayer);
+        if (crowd >= 0) {
+            // Its areas now lie together, ending where the layer's count ends.
+            const auto end = m.liveList.begin() + count[crowd], begin = end - crowdSize;
+            m.crowd.assign(begin, end);
+            m.liveList.erase(begin, end);
+        }
     }
     // The cells each area covers, and so the number of entries.
     const float inv = 1.0f / m.cellSize;
-    std::size_t entryCount = 0;
-    for (std::int32_t i : m.liveList) {
-        Slot& s = m.slots[i];
+    auto cover = [inv](Slot& s) {
         s.x0 = CellOf(s.minx * inv);
         s.x1 = CellOf(s.maxx * inv);
         s.y0 = CellOf(s.miny * inv);
         s.y1 = CellOf(s.maxy * inv);
+    };
+    std::size_t entryCount = 0;
+    for (std::int32_t i : m.liveList) {
+        Slot& s = m.slots[i];
+        cover(s);
         entryCount += static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
     }
+    for (std::int32_t i : m.crowd) cover(m.slots[i]);
     std::uint32_t bits = 6;
     while ((std::size_t{1} << bits) < entryCount) ++bits;
     const std::uint32_t buckets = 1u << bits;
@@ -386,6 +490,13 @@ void Physics::Step(unsigned heard) {
     //    that shares several cells counts only in the cell of its overlap's
     //    lower corner; pairs of two unmoved areas keep what they had.
     m.found.clear();
+    auto addFound = [&m](std::int32_t p, std::int32_t q) {
+        const bool pFirst = m.slots[p].serial < m.slots[q].serial;
+        const std::int32_t lo2 = pFirst ? p : q, hi2 = pFirst ? q : p;
+        const Slot& sl = m.slots[lo2];
+        const Slot& sh = m.slots[hi2];
+        m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo2, hi2, sl.gen, sh.gen, false});
+    };
     for (std::uint32_t bkt = 0; bkt < buckets; ++bkt) {
         const std::uint32_t lo = m.bucketStart[bkt], hi = m.bucketStart[bkt + 1];
         for (std::uint32_t p = lo; p + 1 < hi; ++p) {
@@ -403,14 +514,30 @@ void Physics::Step(unsigned heard) {
                 const Slot& a = m.slots[e1.slot];
                 const Slot& b = m.slots[e2.slot];
                 if (a.obj == b.obj || !Overlap(a, b)) continue;
-                bool aFirst = a.serial < b.serial;
-                std::int32_t lo2 = aFirst ? e1.slot : e2.slot, hi2 = aFirst ? e2.slot : e1.slot;
-                const Slot& sl = m.slots[lo2];
-                const Slot& sh = m.slots[hi2];
-                m.found.push_back({(static_cast<std::uint64_t>(sl.serial) << 32) | sh.serial, lo2, hi2, sl.gen,
-                                   sh.gen, false});
+                addFound(e1.slot, e2.slot);
             }
         }
+    }
+    // The crowd's areas against the hashed ones in each cell they cover, by
+    // the same rules.
+    for (std::int32_t i : m.crowd) {
+        const Slot& a = m.slots[i];
+        for (std::int32_t y = a.y0; y <= a.y1; ++y)
+            for (std::int32_t x = a.x0; x <= a.x1; ++x) {
+                const std::uint32_t bkt = CellHash(x, y);
+                const std::uint32_t hi = m.bucketStart[bkt + 1];
+                for (std::uint32_t q = m.bucketStart[bkt]; q < hi; ++q) {
+                    const CellEntry& e = m.sorted[q];
+                    if (!a.moved && !e.moved) continue;
+                    if (!(a.mask & e.layerBit) || !(e.mask & a.layerBit)) continue;
+                    if (e.ix != x || e.iy != y) continue;
+                    if (std::max(a.x0, e.x0) != x || std::max(a.y0, e.y0) != y) continue;
+                    if (a.maxx <= e.minx || e.maxx <= a.minx || a.maxy <= e.miny || e.maxy <= a.miny) continue;
+                    const Slot& b = m.slots[e.slot];
+                    if (a.obj == b.obj || !Overlap(a, b)) continue;
+                    addFound(i, e.slot);
+                }
+            }
     }
     SortByKey(m.found, m.foundScratch, m.nextSerial);
 
@@ -450,16 +577,29 @@ void Physics::Step(unsigned heard) {
     std::vector<std::size_t> enters, stays;
     enters.swap(m.enters);
     stays.swap(m.stays);
-    for (const Contact& c : leaves) m.DeliverLeave(c);
-    for (std::size_t idx : enters) {
+    // The objects and components lie apart in memory: ask for the ones of
+    // later contacts ahead of time, their slots first and what those name a
+    // few contacts after.
+    auto askAhead = [&m](auto contactAt, std::size_t k, std::size_t n) {
+        if (k + 8 < n) m.AskSlots(contactAt(k + 8));
+        if (k + 4 < n) m.AskObjects(contactAt(k + 4));
+    };
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        askAhead([&](std::size_t j) -> const Contact& { return leaves[j]; }, k, leaves.size());
+        m.DeliverLeave(leaves[k]);
+    }
+    for (std::size_t k = 0; k < enters.size(); ++k) {
+        askAhead([&](std::size_t j) -> const Contact& { return m.contacts[enters[j]]; }, k, enters.size());
+        const std::size_t idx = enters[k];
         Contact c = m.contacts[idx];
         if (!m.Valid(c)) continue;
         m.contacts[idx].delivered = true;
         m.Deliver(&Component::OnTriggerEnter, kHookTriggerEnter, c.a, c.b);
     }
     if (!(heard & kHookTriggerStay)) stays.clear();
-    for (std::size_t idx : stays) {
-        Contact c = m.contacts[idx];
+    for (std::size_t k = 0; k < stays.size(); ++k) {
+        askAhead([&](std::size_t j) -> const Contact& { return m.contacts[stays[j]]; }, k, stays.size());
+        Contact c = m.contacts[stays[k]];
         if (!m.Valid(c)) continue;
         m.Deliver(&Component::OnTriggerStay, kHookTriggerStay, c.a, c.b);
     }

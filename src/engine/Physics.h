@@ -61,7 +61,9 @@ public:
 };
 
 // The contact finder of a world: a spatial hash rebuilt every physics step;
-// only areas that moved, changed or were just enabled are tested again.
+// only areas that moved, changed or were just enabled are tested again. A
+// crowd of areas that ignore their own layer (enemies), when it is most of the
+// areas, stays out of the hash and looks up its cells in it.
 // Contact order is by the areas' creation order (lower first).
 class Physics {
 public:

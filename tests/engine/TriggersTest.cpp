@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "Recorder.h"
+#include "engine/Random.h"
 
 using namespace engine;
 using testing_support::Journal;
@@ -129,6 +134,128 @@ TEST_F(Triggers, AHookThatDisablesAnAreaSkipsItsLaterEvents) {
     Circle("x", {0.9f, 0}, 0.5f, false);
     Circle("y", {-0.9f, 0}, 0.5f, false);
     EXPECT_EQ(Step(), (Lines{"shut", "x:Enter boss", "x:Exit boss"}));
+}
+
+TEST_F(Triggers, EveryListeningComponentHearsInOrderAsItsObjectChanges) {
+    // The hero's components hear a contact in their order, the ones switched
+    // off hear nothing, and one added by a hook hears the contact that added it.
+    struct Grower : Component {
+        void OnTriggerEnter(TriggerArea&) override {
+            if (grown) return;
+            grown = true;
+            auto* r = gameObject().AddComponent<Recorder>();
+            r->label = "late";
+            r->noteStay = false;
+        }
+        bool grown = false;
+    };
+    for (int listeners : {2, 6}) {  // a few, and more than most objects have
+        SCOPED_TRACE(listeners);
+        GameObject* hero = world.CreateObject("hero");
+        hero->AddComponent<CircleTrigger>()->radius = 0.5f;
+        std::vector<Recorder*> rs;
+        for (int i = 0; i < listeners; ++i) {
+            if (i == 1) hero->AddComponent<Component>();  // hears nothing
+            auto* r = hero->AddComponent<Recorder>();
+            r->label = "r" + std::to_string(i);
+            r->noteStay = false;
+            rs.push_back(r);
+        }
+        hero->AddComponent<Grower>();
+        GameObject* enemy = Circle("enemy", {5, 0}, 0.5f, false);
+        Step();
+
+        enemy->transform().SetPosition({0.5f, 0, 0});
+        Lines enter;
+        for (int i = 0; i < listeners; ++i) enter.push_back("r" + std::to_string(i) + ":Enter enemy");
+        enter.push_back("late:Enter enemy");
+        enter.push_back("enemy:Enter hero");
+        EXPECT_EQ(Step(), enter);
+
+        rs[0]->SetEnabled(false);
+        enemy->transform().SetPosition({5, 0, 0});
+        Lines exit;
+        for (int i = 1; i < listeners; ++i) exit.push_back("r" + std::to_string(i) + ":Exit enemy");
+        exit.push_back("late:Exit enemy");
+        exit.push_back("enemy:Exit hero");
+        auto got = Step();
+        std::erase_if(got, [](const std::string& l) { return l.ends_with(":OnDisable"); });
+        EXPECT_EQ(got, exit);
+        world.Destroy(hero);
+        world.Destroy(enemy);
+        Step();
+    }
+}
+
+TEST_F(Triggers, ContactsAreExactlyTheOverlappingPairsWhoseMasksAgree) {
+    // Random scenes of circles, small and large, and two long walls (longer
+    // than the hash's window, so that their cells fold onto each other) on
+    // three layers, half of them moving: after every step each area touches
+    // exactly the areas a pair-by-pair check finds, each once. In the first
+    // scene the enemies' layer ignores itself (the crowd the hash leaves
+    // out), in the second one enemy touches its own layer.
+    for (bool enemiesIgnoreEachOther : {true, false}) {
+        SCOPED_TRACE(enemiesIgnoreEachOther);
+        World w;
+        Random rng(enemiesIgnoreEachOther ? 7 : 8);
+        struct Item {
+            GameObject* obj;
+            TriggerArea* area;
+            Vec2 half;  // a wall's half size; zero for a circle
+            float radius;
+            bool moving;
+        };
+        std::vector<Item> items;
+        const std::uint32_t all = TriggerArea::kAllLayers;
+        for (int i = 0; i < 80; ++i) {
+            GameObject* o = w.CreateObject("a" + std::to_string(i));
+            o->transform().SetPosition({rng.Range(-20.0f, 20.0f), rng.Range(-20.0f, 20.0f), 0});
+            Item it{o, nullptr, {0, 0}, 0, i % 2 == 0};
+            if (i == 8 || i == 12) {  // walls across the whole field
+                auto* b = o->AddComponent<BoxTrigger>();
+                b->size = i == 8 ? Vec2{300, 0.5f} : Vec2{0.5f, 300};
+                it.area = b;
+                it.half = b->size * 0.5f;
+            } else {
+                auto* c = o->AddComponent<CircleTrigger>();
+                c->radius = it.radius = i % 17 == 0 ? rng.Range(20.0f, 45.0f) : rng.Range(0.1f, 3.0f);
+                it.area = c;
+            }
+            if (i % 4 != 0) {  // most are enemies
+                it.area->layer = 1;
+                it.area->mask = enemiesIgnoreEachOther || i != 5 ? all & ~2u : all;
+            } else if (i % 8 == 4) {  // these touch only enemies
+                it.area->layer = 2;
+                it.area->mask = 2u;
+            }
+            items.push_back(it);
+        }
+        auto meet = [](const Item& p, const Item& q) {
+            if (!(p.area->mask & (1u << q.area->layer)) || !(q.area->mask & (1u << p.area->layer))) return false;
+            Vec3 a = p.obj->transform().Position(), b = q.obj->transform().Position();
+            float dx = a.x - b.x, dy = a.y - b.y;
+            if (p.radius > 0 && q.radius > 0) return dx * dx + dy * dy < (p.radius + q.radius) * (p.radius + q.radius);
+            if (p.radius == 0 && q.radius == 0)
+                return std::fabs(dx) < p.half.x + q.half.x && std::fabs(dy) < p.half.y + q.half.y;
+            const Item& box = p.radius == 0 ? p : q;
+            float r = p.radius + q.radius;
+            float ex = std::fabs(dx) - std::min(std::fabs(dx), box.half.x);
+            float ey = std::fabs(dy) - std::min(std::fabs(dy), box.half.y);
+            return ex * ex + ey * ey < r * r;
+        };
+        for (int step = 0; step < 25; ++step) {
+            for (Item& it : items)
+                if (it.moving) it.obj->transform().Translate({rng.Range(-1.5f, 1.5f), rng.Range(-1.5f, 1.5f), 0});
+            w.Frame(0.02f);
+            for (const Item& it : items) {
+                std::multiset<const TriggerArea*> want, got;  // each pair once
+                for (const Item& other : items)
+                    if (&other != &it && meet(it, other)) want.insert(other.area);
+                for (TriggerArea* t : it.area->Touching()) got.insert(t);
+                ASSERT_EQ(got, want) << "step " << step << ", " << it.obj->Name();
+            }
+        }
+    }
 }
 
 }  // namespace
