@@ -189,9 +189,15 @@ std::shared_ptr<const Texture> TextRenderer::Render(std::string_view text, const
     key += std::to_string(style.size) + (style.bold ? "b" : "") + "/" + std::to_string(int(style.align)) + "/" +
            std::to_string(std::lround(style.wrapWidth)) + "/" + std::to_string(std::lround(style.lineSpacing * 100));
     if (style.outline > 0) {
-        key += "/" + std::to_string(style.outline);
-        for (Color32 c : {style.color, style.outlineColor})
-            key += "/" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        key += '/';
+        key += std::to_string(style.outline);
+        for (Color32 c : {style.color, style.outlineColor}) {
+            const int channels[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; ++k) {
+                key += k == 0 ? '/' : ',';
+                key += std::to_string(channels[k]);
+            }
+        }
     }
     auto it = cache_.find(key);
     if (it != cache_.end()) {
