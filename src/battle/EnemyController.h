@@ -28,10 +28,10 @@ class PlayerController;
 // it, suffers freezing, knock-back, slowing and poison, shows floating damage
 // numbers, and on death counts the kill, fires EnmeyDie and leaves an
 // experience gem and sometimes a prop behind.
-class alignas(64) EnemyController final : public engine::Component {
+class EnemyController final : public engine::Component {
 public:
-    // What every frame reads comes first, in the object's second cache line
-    // (the first holds what every component has).
+    // What every frame reads comes first, side by side, right after what
+    // every component has.
     bool IsDie = false;
     bool IsBingDong = false;   // frozen
     bool IsHouTui = false;     // being knocked back

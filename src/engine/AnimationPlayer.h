@@ -29,10 +29,9 @@ class Widget;
 // Fields: "states" (list of states), "defaultState" (played each time the
 // object is shown; "" for none), "speed" (playback speed, 1 = as authored),
 // "unscaledTime" (runs while the game is paused, for UI).
-class alignas(64) AnimationPlayer : public Component {
-    // What every frame reads comes first, in the object's second cache line
-    // (the first holds what every component has): a frame with nothing due
-    // reads only these.
+class AnimationPlayer : public Component {
+    // What every frame reads comes first, side by side, right after what
+    // every component has: a frame with nothing due reads only these.
     // The playing state and the list it was found in, to notice a changed list.
     const AnimationState* state_ = nullptr;
     const AnimationState* listData_ = nullptr;
