@@ -80,6 +80,14 @@ void EnemyController::InitData(const Enemy& data) {
 
 void EnemyController::Update() { UpdateRoutine(false); }
 
+void EnemyController::KeepOwn() {
+    const std::uint32_t version = gameObject().ComponentsVersion();
+    if (version == ownVersion_) return;
+    ownVersion_ = version;
+    ownAgent_ = agent.Get();
+    ownSpr_ = spr.Get();
+}
+
 // A path search only needs the chase and the facing; contact time and the
 // knock-back advance once per frame, so a frame with a search does not count
 // its time twice.
@@ -88,8 +96,9 @@ void EnemyController::UpdateRoutine(bool fromSearch) {
     engine::Vec3 pos = transform().Position();
     if (player) {
         engine::Vec3 hero = player->transform().Position();
-        if (agent) agent->destination = hero;
-        if (spr) spr->flipX = hero.x > pos.x;
+        KeepOwn();
+        if (ownAgent_) ownAgent_->destination = hero;
+        if (ownSpr_) ownSpr_->flipX = hero.x > pos.x;
     }
     if (fromSearch) return;
     const float dt = engine::Time::DeltaTime();

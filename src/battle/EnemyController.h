@@ -28,8 +28,26 @@ class PlayerController;
 // it, suffers freezing, knock-back, slowing and poison, shows floating damage
 // numbers, and on death counts the kill, fires EnmeyDie and leaves an
 // experience gem and sometimes a prop behind.
-class EnemyController : public engine::Component {
+class EnemyController final : public engine::Component {
 public:
+    // What every frame reads comes first, side by side, right after what
+    // every component has.
+    bool IsDie = false;
+    bool IsBingDong = false;   // frozen
+    bool IsHouTui = false;     // being knocked back
+
+private:
+    // The object's own agent and picture for the every-frame routine, read
+    // from their handles again whenever the object's components change (a
+    // removed component changes them too), so a frame need not ask the
+    // handles whether they still live.
+    std::uint32_t ownVersion_ = 0;
+    engine::NavAgent* ownAgent_ = nullptr;
+    engine::SpriteRenderer* ownSpr_ = nullptr;
+
+public:
+    engine::Handle<engine::GameObject> player;
+    engine::Handle<PlayerController> PlayerCollider;  // the hero while the two touch
     int32_t Hp = 0;
     int32_t attack = 0;        // damage per hit on the hero, before its reduction
     float move = 0;            // hundredths of a world unit per second
@@ -39,15 +57,10 @@ public:
     // The battle's floating texts ("HurtTexts") that draw numbers of HurtText's
     // look; found at the first hit. Without them a number is an object of its own.
     engine::Handle<engine::FloatingTexts> hurtTexts;
-    engine::Handle<engine::GameObject> player;
-    engine::Handle<PlayerController> PlayerCollider;  // the hero while the two touch
     engine::Handle<engine::NavAgent> agent;
     engine::Handle<engine::SpriteRenderer> spr;
     engine::Handle<engine::AnimationPlayer> animator;
     float TotleTime = 0;       // contact time gathered toward the next hit on the hero
-    bool IsDie = false;
-    bool IsBingDong = false;   // frozen
-    bool IsHouTui = false;     // being knocked back
     engine::Vec3 HouTuiDir;    // knock-back velocity per second
     int32_t ZhongDuCount = 0;  // poison ticks to deal
     int32_t DuShangHai = 0;    // damage per poison tick
@@ -100,6 +113,7 @@ private:
     void TakeDamage(int32_t damage);
     void Play(std::string_view state);
     void SetAnimationSpeed(float speed);
+    void KeepOwn();  // brings ownAgent_ and ownSpr_ up to date
     int searchListener_ = 0;
     bool hurtTextsLooked_ = false;
 };

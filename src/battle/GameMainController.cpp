@@ -241,20 +241,23 @@ std::shared_ptr<Enemy> GameMainController::GetBossByID(int32_t id) {
 }
 
 void GameMainController::RemoveDieEnemy() {
-    std::erase_if(AllEnemy, [](const engine::Handle<engine::GameObject>& h) {
-        engine::GameObject* obj = h.Get();
-        if (!obj) return true;
-        EnemyController* enemy = obj->GetComponent<EnemyController>();
-        return enemy && enemy->IsDie;
-    });
-    SetText(EnemyCount, std::to_string(AllEnemy.size()));
+    // The dead and the gone leave the list, and the stragglers that stay are
+    // brought back, in one pass in the list's order (so the random places
+    // come in the same order as ever).
     const engine::Vec3 hero = PlayerPosition();
-    for (auto& h : AllEnemy) {
-        engine::GameObject* obj = h.Get();
+    size_t kept = 0;
+    for (size_t i = 0; i < AllEnemy.size(); ++i) {
+        engine::GameObject* obj = AllEnemy[i].Get();
         if (!obj) continue;
+        EnemyController* enemy = obj->GetComponent<EnemyController>();
+        if (enemy && enemy->IsDie) continue;
         if (engine::Distance2D(obj->transform().Position(), hero) > kRegroupDistance)
             obj->transform().SetPosition(NearHero(hero));
+        if (kept != i) AllEnemy[kept] = std::move(AllEnemy[i]);
+        ++kept;
     }
+    AllEnemy.resize(kept);
+    SetText(EnemyCount, std::to_string(AllEnemy.size()));
 }
 
 void GameMainController::EnemyDieCallBak() {

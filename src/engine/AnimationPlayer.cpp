@@ -122,7 +122,7 @@ const AnimationState* AnimationPlayer::Current() {
 void AnimationPlayer::Remember(const AnimationState& s) {
     state_ = &s;
     listData_ = states.data();
-    listSize_ = states.size();
+    listSize_ = static_cast<std::uint32_t>(states.size());
     length_ = s.length;
     stateSpeed_ = s.speed;
     loop_ = s.loop;
@@ -177,6 +177,12 @@ void AnimationPlayer::Advance(float seconds) {
     const float previous = time_;
     const float rate = speed * stateSpeed_;
     time_ += seconds * rate;
+    // Short of the next change (which is never past the state's end) only
+    // the moving tracks change: most frames end here.
+    if (time_ < nextChange_ && rate >= 0) {
+        if (moving_) ApplyMoving(time_);
+        return;
+    }
     if (loop_ && length_ > 0) {
         if (time_ >= length_) {
             // Events and switches of the lap's end still fire, then the lap starts over.
@@ -305,10 +311,8 @@ AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s)
     w.list = states.data();
     w.size = states.size();
     w.first.assign(1, 0);
-    w.slot.clear();
-    w.child.clear();
+    w.keys.clear();
     for (const AnimationState& st : states) {
-        const std::size_t base = w.slot.size();
         for (std::size_t i = 0; i < st.active.size(); ++i) {
             std::size_t first = i;
             for (std::size_t j = 0; j < i; ++j)
@@ -316,10 +320,10 @@ AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s)
                     first = j;
                     break;
                 }
-            w.slot.push_back(static_cast<std::uint16_t>(first));
+            SwitchKey& key = w.keys.emplace_back();
+            key.slot = static_cast<std::uint16_t>(first);
         }
-        w.child.resize(base + st.active.size());
-        w.first.push_back(w.slot.size());
+        w.first.push_back(w.keys.size());
     }
     return w;
 }
@@ -332,18 +336,18 @@ void AnimationPlayer::ApplySwitches(const AnimationState& s, float t, float prev
     Switches& w = SwitchesFor(s);
     const std::size_t base = w.first[static_cast<std::size_t>(&s - states.data())];
     const std::size_t n = s.active.size();
-    w.last.assign(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i) w.keys[base + i].last = nullptr;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& k = s.active[i];
         if (!passed(k.t)) continue;
-        const AnimationState::ActiveKey*& last = w.last[w.slot[base + i]];
+        const AnimationState::ActiveKey*& last = w.keys[base + w.keys[base + i].slot].last;
         if (!last || k.t >= last->t) last = &k;
     }
     for (std::size_t i = 0; i < n; ++i) {
         const auto& k = s.active[i];
-        const std::size_t slot = w.slot[base + i];
-        if (w.last[slot] != &k) continue;
-        Handle<GameObject>& child = w.child[base + slot];
+        SwitchKey& at = w.keys[base + w.keys[base + i].slot];
+        if (at.last != &k) continue;
+        Handle<GameObject>& child = at.child;
         if (!child) child = gameObject().Find(k.path);
         if (GameObject* c = child.Get()) c->SetActive(k.on);
     }

@@ -30,33 +30,39 @@ class Widget;
 // object is shown; "" for none), "speed" (playback speed, 1 = as authored),
 // "unscaledTime" (runs while the game is paused, for UI).
 class AnimationPlayer : public Component {
+    // What every frame reads comes first, side by side, right after what
+    // every component has: a frame with nothing due reads only these.
+    // The playing state and the list it was found in, to notice a changed list.
+    const AnimationState* state_ = nullptr;
+    const AnimationState* listData_ = nullptr;
+    std::uint32_t listSize_ = 0;
+    float time_ = 0;
+    // Nothing changes before nextChange_ (state time, never past the state's
+    // end) unless moving_: a track is between two different keys, kept in its
+    // span, and is posed every frame.
+    float nextChange_ = 0;
+    float stateSpeed_ = 1;  // read from the state at Play
+
 public:
-    std::vector<AnimationState> states;
     float speed = 1;
     bool unscaledTime = false;
 
 private:
-    // What every frame reads, kept together next to the fields above.
+    bool moving_ = false;
+    bool finished_ = false;
+    bool loop_ = false;  // read from the state at Play
+
+public:
+    std::vector<AnimationState> states;
+
+private:
     template <class V>
     struct Span {  // the two keys a moving track is between
         bool on = false;
         float t0 = 0, span = 0;
         V a{}, b{};
     };
-    // The playing state and the list it was found in, to notice a changed list.
-    const AnimationState* state_ = nullptr;
-    const AnimationState* listData_ = nullptr;
-    std::size_t listSize_ = 0;
-    float time_ = 0;
-    // Nothing changes before nextChange_ (state time) unless moving_: a track
-    // is between two different keys, kept in its span, and is posed every frame.
-    float nextChange_ = 0;
-    // Read from the state at Play.
-    float length_ = 0;
-    float stateSpeed_ = 1;
-    bool loop_ = false;
-    bool moving_ = false;
-    bool finished_ = false;
+    float length_ = 0;  // read from the state at Play
     bool tinted_ = false;
     // What the pose added to the transform, so it can be taken back.
     Vec2 appliedOffset_;
@@ -151,13 +157,16 @@ private:
     // The children that switch keys show and hide, for every key of every
     // state (state i's keys from first[i] on); found by path the first time
     // and kept while they live. Built when a switch is first needed.
+    struct SwitchKey {
+        std::uint16_t slot = 0;  // the first key of its state with the same path
+        const AnimationState::ActiveKey* last = nullptr;  // scratch, at the slot's key: the winning key
+        Handle<GameObject> child;                         // used at the slot's key
+    };
     struct Switches {
         const AnimationState* list = nullptr;
         std::size_t size = 0;
-        std::vector<std::size_t> first;         // per state, and one past the last
-        std::vector<std::uint16_t> slot;        // per key: the first key of its state with the same path
-        std::vector<Handle<GameObject>> child;  // per key (used at the slot's key)
-        std::vector<const AnimationState::ActiveKey*> last;  // scratch: the winning key per slot
+        std::vector<std::size_t> first;  // per state, and one past the last
+        std::vector<SwitchKey> keys;     // per key of every state, side by side
     };
     Switches& SwitchesFor(const AnimationState& s);  // built again when the list changed
     Switches switches_;

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -46,8 +48,15 @@ public:
     }
     template <class T>
     T* GetComponent() const {
-        for (const auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        // A final type is only ever itself: comparing types is enough, and
+        // is much cheaper than a cast when many objects are looked at.
+        if constexpr (std::is_final_v<T>) {
+            for (const auto& c : components_)
+                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        } else {
+            for (const auto& c : components_)
+                if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        }
         return nullptr;
     }
     template <class T>

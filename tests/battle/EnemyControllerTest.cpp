@@ -363,3 +363,26 @@ TEST_F(BattleTest, EnemyStandsStillUntilInitData) {
     EXPECT_FALSE(obj->GetComponent<engine::NavAgent>()->canMove);
     EXPECT_EQ(obj->transform().Position().x, 0);
 }
+
+// The chase goes on when the enemy's components change: a picture taken off
+// is no longer turned, and a component added keeps the chase as it was.
+TEST_F(BattleTest, EnemyKeepsChasingWhenItsComponentsChange) {
+    PlayerController* hero = MakeHero({5, 0, 0});
+    EnemyController* e = MakeEnemy({0, 0, 0});
+    Enemy data;
+    data.hp = 10;
+    data.move = 200;
+    data.attackspeed = 1;
+    e->InitData(data);
+    Run(0.2f);
+    EXPECT_TRUE(e->spr->flipX);
+    engine::Destroy(e->spr.Get());
+    Step();
+    EXPECT_FALSE(e->spr);
+    e->gameObject().AddComponent<engine::SpriteRenderer>();
+    hero->transform().SetPosition({-5, 0, 0});
+    Run(0.5f);
+    EXPECT_LT(e->transform().Position().x, 0.8f);  // it turned back toward the hero
+    EXPECT_FALSE(e->spr);  // the handle was for the picture it had at the start
+    EXPECT_EQ(e->agent->destination.x, -5);
+}

@@ -286,6 +286,34 @@ TEST(AnimationPlayer, EventsFireAtTheirTimesOnEveryLap) {
     EXPECT_EQ(f.events, (std::vector<std::string>{"step", "lap", "step", "lap", "step"}));
 }
 
+TEST(AnimationPlayer, SpeedChangedDuringAHoldStillReachesEveryKey) {
+    // Stopped, sped up, slowed and stopped again between keys: the keys and
+    // the end come when the clock reaches them, whatever the speed on the way.
+    Fixture f;
+    AnimationState walk;
+    walk.name = "Walk";
+    walk.length = 1;
+    walk.events = {{0.25f, "a"}, {0.74f, "b"}};
+    f.anim->states.push_back(walk);
+    f.anim->Play("Walk");
+    f.anim->speed = 0;
+    for (int i = 0; i < 10; ++i) f.anim->Advance(0.1f);
+    EXPECT_TRUE(f.events.empty());
+    EXPECT_EQ(f.anim->CurrentTime(), 0);
+    f.anim->speed = 3;
+    f.anim->Advance(0.1f);  // 0.3
+    EXPECT_EQ(f.events, (std::vector<std::string>{"a"}));
+    f.anim->speed = 0.5f;
+    for (int i = 0; i < 8; ++i) f.anim->Advance(0.1f);  // 0.7
+    EXPECT_EQ(f.events.size(), 1u);
+    f.anim->Advance(0.1f);  // 0.75, past b
+    EXPECT_EQ(f.events, (std::vector<std::string>{"a", "b"}));
+    f.anim->speed = 10;
+    f.anim->Advance(0.1f);
+    EXPECT_TRUE(f.anim->Finished());
+    EXPECT_EQ(f.finished, (std::vector<std::string>{"Walk"}));
+}
+
 TEST(AnimationPlayer, FramesAreWrittenAsTheirKeysArePassed) {
     Fixture f;
     Sprite a(Texture::Solid(4, 4, Color32::White())), b(Texture::Solid(4, 4, Color32::Black())),

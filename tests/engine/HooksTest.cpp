@@ -375,4 +375,35 @@ TEST_F(Hooks, RoutineRunsOncePerFrameUntilDoneOrOwnerGone) {
     EXPECT_EQ(other, before);
 }
 
+// Lookups by type: a final type is matched by its exact type, any other
+// type by a cast (so a derived component counts); the first match wins.
+struct Part : Component {
+    int n = 0;
+};
+struct SpecialPart : Part {};
+struct Lone final : Component {
+    int n = 0;
+};
+
+TEST_F(Hooks, ComponentsAreFoundByTypeInTheOrderTheyWereAdded) {
+    GameObject* o = world.CreateObject("a");
+    EXPECT_EQ(o->GetComponent<Lone>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Part>(), nullptr);
+    o->AddComponent<Recorder>();
+    auto* special = o->AddComponent<SpecialPart>();
+    auto* part = o->AddComponent<Part>();
+    auto* lone = o->AddComponent<Lone>();
+    auto* second = o->AddComponent<Lone>();
+    second->n = 2;
+    EXPECT_EQ(o->GetComponent<Lone>(), lone);
+    EXPECT_EQ(o->GetComponent<Part>(), special);  // a derived one counts, and came first
+    EXPECT_EQ(o->GetComponent<SpecialPart>(), special);
+    EXPECT_EQ(o->GetComponents<Part>(), (std::vector<Part*>{special, part}));
+    const Component* base = o->GetComponent<Component>();
+    EXPECT_EQ(base, o->Components().front().get());
+    world.Destroy(lone);
+    world.Frame(kDt);
+    EXPECT_EQ(o->GetComponent<Lone>(), second);
+}
+
 }  // namespace
