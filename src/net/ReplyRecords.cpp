@@ -58,8 +58,27 @@ void from_json(const json& j, PassLvRet& r) {
     RequireObject(j);
     ReadKey(j, "lingshi", r.lingshi);
     ReadKey(j, "success", r.success);
+    if (auto g = j.find("granted"); g != j.end() && g->is_object()) {
+        ReadKey(*g, "LingShi", r.granted.LingShi);
+        ReadKey(*g, "Gold", r.granted.Gold);
+        ReadKey(*g, "LingHun", r.granted.LingHun);
+        ReadKey(*g, "fragments", r.granted.fragments);
+    }
+    r.has_totals = j.contains("Gold") && j.contains("LingHun");
+    ReadKey(j, "Gold", r.Gold);
+    ReadKey(j, "LingHun", r.LingHun);
 }
-void to_json(json& j, const PassLvRet& r) { j = json{{"lingshi", r.lingshi}, {"success", r.success}}; }
+void to_json(json& j, const PassLvRet& r) {
+    j = json{{"lingshi", r.lingshi}, {"success", r.success}};
+    j["granted"] = json{{"LingShi", r.granted.LingShi},
+                        {"Gold", r.granted.Gold},
+                        {"LingHun", r.granted.LingHun},
+                        {"fragments", r.granted.fragments}};
+    if (r.has_totals) {
+        j["Gold"] = r.Gold;
+        j["LingHun"] = r.LingHun;
+    }
+}
 
 namespace {
 // A value's text form: a string as it stands, anything else as JSON writes it.
