@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <set>
 
 using nlohmann::json;
 
@@ -258,69 +257,126 @@ BW_JSON_RECORD(SkillItem)
 BW_JSON_RECORD(FragmentsItem)
 #undef BW_JSON_RECORD
 
-bool ParseJsonText(std::string_view text, json& out, std::string& error) {
-    // Where the parser stands, to name a key given twice.
-    struct Frame {
-        bool array = false;
-        size_t count = 0;  // completed elements of an array
-        std::string key;   // the current key of an object
-        std::set<std::string> seen;
-    };
-    std::vector<Frame> frames;
-    std::string duplicate;
-    auto done_value = [&] {
-        if (!frames.empty() && frames.back().array) ++frames.back().count;
-    };
-    auto callback = [&](int, json::parse_event_t event, json& parsed) -> bool {
-        switch (event) {
-            case json::parse_event_t::object_start: frames.push_back(Frame{}); break;
-            case json::parse_event_t::array_start: frames.push_back(Frame{true, 0, {}, {}}); break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                if (!frames.empty()) frames.pop_back();
-                done_value();
-                break;
-            case json::parse_event_t::value: done_value(); break;
-            case json::parse_event_t::key: {
-                Frame& top = frames.back();
-                top.key = parsed.get<std::string>();
-                if (!top.seen.insert(top.key).second && duplicate.empty()) {
-                    std::string path;
-                    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-                        if (frames[i].array) path += "[" + std::to_string(frames[i].count) + "]";
-                        else path += (path.empty() ? "" : ".") + frames[i].key;
-                    }
-                    path += (path.empty() ? "" : ".") + top.key;
-                    duplicate = path;
-                }
-                break;
-            }
-        }
+namespace {
+
+// Builds the tree as nlohmann's own parser does, and notes the first key
+// given twice in one object (nlohmann would keep the last one silently).
+// The object's own map says whether a key is new, so the check costs no
+// copy and no set of its own (bw_bench_data's ParseAllTables).
+class TreeBuilder {
+public:
+    explicit TreeBuilder(json& root) : root_(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(json::number_integer_t v) { return Put(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return Put(v); }
+    bool number_float(json::number_float_t v, const std::string&) { return Put(v); }
+    bool string(std::string& v) { return Put(std::move(v)); }
+    bool binary(json::binary_t& v) { return Put(std::move(v)); }
+    bool start_object(std::size_t) {
+        stack_.push_back({Place(json::value_t::object), nullptr});
         return true;
-    };
-    try {
-        json parsed = json::parse(text.begin(), text.end(), callback);
-        if (!duplicate.empty()) {
-            error = duplicate + ": the key is given twice";
-            return false;
-        }
-        out = std::move(parsed);
+    }
+    bool key(std::string& k) {
+        Frame& top = stack_.back();
+        auto [at, fresh] = top.value->get_ref<json::object_t&>().emplace(std::move(k), nullptr);
+        if (!fresh && duplicate.empty()) duplicate = PathTo(at->first);
+        top.key = &at->first;
+        slot_ = &at->second;
         return true;
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> "at line 1, column 2: ..."
-        auto at = what.find("parse error ");
-        if (at != std::string::npos) what = what.substr(at + 12);
-        error = "not valid JSON: " + what;
+    }
+    bool end_object() { return Pop(); }
+    bool start_array(std::size_t) {
+        stack_.push_back({Place(json::value_t::array), nullptr});
+        return true;
+    }
+    bool end_array() { return Pop(); }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        // ids 1xx are syntax errors; 406 is a number too large for any type.
+        syntax = e.id < 200;
+        problem = e.what();
         return false;
-    } catch (const json::exception& e) {
-        // A number too large for any type (1e400) is out_of_range, not a parse_error.
-        std::string what = e.what();
-        auto close = what.find("] ");
-        if (close != std::string::npos) what = what.substr(close + 2);
+    }
+
+    std::string duplicate;  // "data[2].attack" for the first key given twice
+    std::string problem;    // nlohmann's text of the error that stopped the parse
+    bool syntax = false;
+
+private:
+    struct Frame {
+        json* value;
+        const std::string* key;  // an object's current key
+    };
+
+    // Where a new value goes: the root, the end of an array, or the slot of
+    // the object's current key.
+    json* Place(json&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        json& top = *stack_.back().value;
+        if (top.is_array()) {
+            auto& list = top.get_ref<json::array_t&>();
+            list.push_back(std::move(v));
+            return &list.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    template <class V>
+    bool Put(V&& v) {
+        Place(json(std::forward<V>(v)));
+        return true;
+    }
+    bool Pop() {
+        stack_.pop_back();
+        return true;
+    }
+    // "a.b[3].key": each open array by the index of its last element, each
+    // open object by its current key.
+    std::string PathTo(const std::string& key) const {
+        std::string path;
+        for (size_t i = 0; i + 1 < stack_.size(); ++i) {
+            const json& v = *stack_[i].value;
+            if (v.is_array()) path += "[" + std::to_string(v.size() - 1) + "]";
+            else path += (path.empty() ? "" : ".") + *stack_[i].key;
+        }
+        return path + (path.empty() ? "" : ".") + key;
+    }
+
+    json& root_;
+    std::vector<Frame> stack_;
+    json* slot_ = nullptr;
+};
+
+}  // namespace
+
+bool ParseJsonText(std::string_view text, json& out, std::string& error) {
+    json parsed;
+    TreeBuilder builder(parsed);
+    if (!json::sax_parse(text.begin(), text.end(), &builder)) {
+        std::string what = builder.problem;
+        if (builder.syntax) {
+            // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> "at line 1, column 2: ..."
+            auto at = what.find("parse error ");
+            if (at != std::string::npos) what = what.substr(at + 12);
+        } else {
+            // A number too large for any type (1e400) is out_of_range, not a parse_error.
+            auto close = what.find("] ");
+            if (close != std::string::npos) what = what.substr(close + 2);
+        }
         error = "not valid JSON: " + what;
         return false;
     }
+    if (!builder.duplicate.empty()) {
+        error = builder.duplicate + ": the key is given twice";
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
 }
 
 namespace {
