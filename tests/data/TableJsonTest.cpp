@@ -136,6 +136,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{R"({"data":[{"icon":["a"]}]})", "SkillJson.json: record 1 (data[0]), key \"icon\": expected a string, found an array"},
         BadTable{R"({"data":[{},{"ID":1,"ID":2}]})", "SkillJson.json: record 2 (data[1]), key \"ID\": the key is given twice"}));
 
+// A key given twice is named by its whole path, wherever it sits; a syntax
+// error later in the text still wins, as it stops the parse.
+TEST(TableJson, AKeyGivenTwiceIsNamedByItsPath) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {Case{R"({"x":1,"x":2})", "x: the key is given twice"},
+                          Case{R"({"a":[1,{"b":{"c":1,"c":2}}],"a":0})", "a[1].b.c: the key is given twice"},
+                          Case{R"([[],[{"k":0},{"k":1,"k":1}]])", "[1][1].k: the key is given twice"},
+                          Case{R"({"x":1,"x":2,})",
+                               "not valid JSON: at line 1, column 14: syntax error while parsing object key - unexpected '}'; expected string literal"}}) {
+        nlohmann::json j = 7;
+        std::string error;
+        EXPECT_FALSE(ParseJsonText(c.text, j, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(j, 7) << "the output is left as it was";
+    }
+    nlohmann::json j;
+    std::string error;
+    ASSERT_TRUE(ParseJsonText(R"({"b":[1,2.5,"s",null,true,{"c":{}}],"a":{"x":1}})", j, error)) << error;
+    EXPECT_EQ(j, nlohmann::json::parse(R"({"a":{"x":1},"b":[1,2.5,"s",null,true,{"c":{}}]})"));
+}
+
 TEST(TableJson, EveryRecordRoundTripsThroughItsJson) {
     Weapon w;
     w.id = 2;
