@@ -84,6 +84,8 @@ void LoginServer::OnLoginReply(const std::string& text) {
         return;
     }
     CopyBaseValues(reply.role_data, GameData::UserData);
+    GameData::AccountEnemyAttackSpeed = reply.role_data.EnemyAttackSpeed;
+    GameData::AccountEnemyMoveSpeed = reply.role_data.EnemyMoveSpeed;
     RequestLianTiData();
 }
 

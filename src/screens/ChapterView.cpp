@@ -179,7 +179,7 @@ std::string ChapterView::MissingLevelData() {
 }
 
 void ChapterView::InitLevelData() {
-    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    RoleBaseData& role = GameData::UserLoginData.role_data;
     Player& hero = GameData::UserData;
 
     // 1. Skills: fresh clones of the skills as the table gave them.
@@ -250,4 +250,9 @@ void ChapterView::InitLevelData() {
     // 11. The weapon's attack at its level.
     const int32_t level = GameData::WeaponInfoData[k].lvl;
     hero.Attack += GameData::AllWeapon.ValueAt(k)[static_cast<size_t>(level - 1)]->attackbuf;
+
+    // 12. The enemy modifiers as the account holds them: what the last
+    // battle's props added to enemy attack and move speed ends with it.
+    role.EnemyAttackSpeed = GameData::AccountEnemyAttackSpeed;
+    role.EnemyMoveSpeed = GameData::AccountEnemyMoveSpeed;
 }

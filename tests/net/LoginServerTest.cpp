@@ -15,7 +15,8 @@ namespace {
 
 const char* kLoginOk = R"({"uid":12,"code":"","time":1700000000123,"session":"abc","success":true,
   "role_data":{"BaseHp":100,"BaseDefened":1.5,"BaseCrt":0.05,"BaseSpeed":4.5,"BaseMiss":0.1,"BaseCD":0.2,
-               "BaseHealthy":2,"BaseHealLv":3,"BaseExpBuf":10,"BaseExp":5,"BaseAttack":20,"Gold":500,"CurChapterLv":2}})";
+               "BaseHealthy":2,"BaseHealLv":3,"BaseExpBuf":10,"BaseExp":5,"BaseAttack":20,"Gold":500,"CurChapterLv":2,
+               "EnemyAttackSpeed":5,"EnemyMoveSpeed":3}})";
 const char* kLianTi = R"({"success":"success","data":[1,2,3,4,5,6]})";
 const char* kWeapons = R"({"success":"success","data":[{"id":3,"lvl":1},{"id":1,"lvl":4,"used":true,"unlock":true},
   {"id":2,"lvl":2,"unlock":true}]})";
@@ -90,6 +91,9 @@ TEST_F(LoginTest, TheChainFillsGameDataAndOpensTheMainScene) {
     EXPECT_FLOAT_EQ(hero.ExpBuf, 10);
     EXPECT_EQ(hero.Exp, 5.0f);
     EXPECT_EQ(hero.Attack, 20);
+    // The account's enemy modifiers, kept for every chapter start.
+    EXPECT_FLOAT_EQ(GameData::AccountEnemyAttackSpeed, 5);
+    EXPECT_FLOAT_EQ(GameData::AccountEnemyMoveSpeed, 3);
     EXPECT_EQ(GameData::LianTiAtributeLv, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(GameData::WeaponInfoData.size(), 3u);
     EXPECT_EQ(GameData::WeaponInfoData[0].id, 1);

@@ -79,6 +79,22 @@ TEST_F(ChapterStartTest, AfterABattleEverythingIsBackAtItsLoadedValuesInFreshCop
     EXPECT_FALSE(SharesARecord(GameData::WaveCount, GameData::WaveCountCopy));
 }
 
+// A common prop held in a battle adds to the role's enemy attack and move
+// speed; the next chapter start puts the account's values back, so two
+// battles with the prop do not add up.
+TEST_F(ChapterStartTest, EnemySpeedBonusesOfPropsEndWithTheirBattle) {
+    RoleBaseData& role = GameData::UserLoginData.role_data;
+    GameData::AccountEnemyAttackSpeed = role.EnemyAttackSpeed = 5;
+    GameData::AccountEnemyMoveSpeed = role.EnemyMoveSpeed = 0;
+    for (int battle = 0; battle < 2; ++battle) {
+        ChapterView::InitLevelData();
+        EXPECT_FLOAT_EQ(role.EnemyAttackSpeed, 5) << battle;
+        EXPECT_FLOAT_EQ(role.EnemyMoveSpeed, 0) << battle;
+        role.EnemyAttackSpeed += 8;  // what the prop panel adds for the prop picked up
+        role.EnemyMoveSpeed += 10;
+    }
+}
+
 TEST_F(ChapterStartTest, EveryCultivationLineAddsToTheBaseAndTheLastUnlockedWeaponArms) {
     // Two lines whose rows differ in every value: each adds its row at its level to the base.
     auto row = [](int32_t id, int32_t level, float v, int32_t expup) {
