@@ -114,6 +114,7 @@ TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
     } cases[] = {
         {R"({"success":false,"code":"账号已被封禁","uid":4})", "账号已被封禁"},
         {R"({"success":false})", LoginServer::kRefusedText},
+        {R"({"success":false,"code":"bad_version"})", LoginServer::kOldVersionText},
     };
     for (const auto& c : cases) {
         TestHttpServer server(Serve(Replies(c.reply)));
@@ -122,13 +123,29 @@ TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
         RunFor(100);
         EXPECT_EQ(tips->text, c.shown);
         EXPECT_EQ(server.RequestCount(), 1u);
-        EXPECT_EQ(GameData::UserLoginData.uid, c.shown == LoginServer::kRefusedText ? 0 : 4);
+        EXPECT_EQ(GameData::UserLoginData.uid, c.shown == "账号已被封禁" ? 4 : 0);
         EXPECT_FALSE(GameData::UserLoginData.success);
         EXPECT_EQ(world.ActiveSceneName(), "");
         engine::Destroy(&login->gameObject());
         engine::Destroy(&ServerManager::Instance->gameObject());
         world.Frame(1 / 60.f);
     }
+}
+
+// Each code the game server refuses a login with has the player's words; a
+// reason in words of the server's own shows as it stands; a machine code
+// nobody knows never reaches the screen.
+TEST(LoginRefusal, EveryCodeOfTheServerHasThePlayersMessage) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"bad_version", LoginServer::kOldVersionText},   {"bad_channel", LoginServer::kBadChannelText},
+        {"bad_platform", LoginServer::kBadPlatformText}, {"missing_account", LoginServer::kBadDeviceText},
+        {"bad_account", LoginServer::kBadDeviceText},    {"bad_device", LoginServer::kBadDeviceText},
+        {"bad_parameters", LoginServer::kBadRequestText}, {"target_too_long", LoginServer::kBadRequestText},
+        {"storage_unavailable", LoginServer::kBusyText}, {"internal_error", LoginServer::kBusyText},
+        {"", LoginServer::kRefusedText},                 {"banned_for_cheating", LoginServer::kRefusedText},
+        {"账号已被封禁", "账号已被封禁"},
+    };
+    for (const auto& [code, shown] : cases) EXPECT_EQ(LoginServer::RefusalMessage(code), shown) << code;
 }
 
 TEST_F(LoginTest, AFailedStepStopsTheChainSilentlyAndKeepsWhatCameBefore) {
