@@ -6,6 +6,7 @@
 
 #include "app/GameStart.h"
 #include "app/Script.h"
+#include "battle/GameMainController.h"
 #include "data/ClientConfig.h"
 #include "data/TableCheck.h"
 #include "engine/AudioDevice.h"
@@ -38,7 +39,7 @@ constexpr float kFrameTime = 1.0f / 60;
 
 const char* Usage() {
     return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
-           "                 [--server URL] [--assets DIR]\n"
+           "                 [--server URL] [--assets DIR] [--dev-keys]\n"
            "       bladewave --check-tables DIR\n";
 }
 
@@ -57,6 +58,8 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
             out.headless = true;
         } else if (a == "--autoplay") {
             out.autoplay = true;
+        } else if (a == "--dev-keys") {
+            out.devKeys = true;
         } else if (a == "--seed") {
             std::string v;
             if (!value(v)) return false;
@@ -119,6 +122,7 @@ int RunApp(const AppOptions& o) {
     ServerManager::ApplySettings(config);
     if (!o.server.empty()) ServerManager::SetTestUrl(o.server);
 
+    GameMainController::DeveloperKeys = o.devKeys;
     if (o.seed) engine::Rng().Seed(*o.seed);
     else engine::Rng().Seed(static_cast<std::uint64_t>(std::time(nullptr)));
 

@@ -273,6 +273,7 @@ void GameMainController::EnemyDieCallBak() {
 // --- developer keys ---
 
 void GameMainController::Update() {
+    if (!DeveloperKeys) return;
     const engine::Input& in = engine::GetInput();
     auto& skills = GameData::UserData.HaveSkill;
     if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size())

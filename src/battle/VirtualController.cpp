@@ -79,10 +79,10 @@ void VirtualController::Update() {
     if (dragging_) return;
     const engine::Input& in = engine::GetInput();
     engine::Vec2 dir{in.PadX(), in.PadY()};
-    if (in.GetKey("left")) dir.x -= 1;
-    if (in.GetKey("right")) dir.x += 1;
-    if (in.GetKey("up")) dir.y += 1;
-    if (in.GetKey("down")) dir.y -= 1;
+    if (in.GetKey("left") || in.GetKey("a")) dir.x -= 1;
+    if (in.GetKey("right") || in.GetKey("d")) dir.x += 1;
+    if (in.GetKey("up") || in.GetKey("w")) dir.y += 1;
+    if (in.GetKey("down") || in.GetKey("s")) dir.y -= 1;
     if (dir.x != 0 || dir.y != 0) {
         Directon = dir;
         Face(dir);

@@ -32,6 +32,8 @@ void GameData::Reset() {
     WeaponInfoData.clear();
     SkillFragData.clear();
     FragmentData.clear();
+    AccountEnemyAttackSpeed = 0;
+    AccountEnemyMoveSpeed = 0;
 
     CharUpgradeData.clear();
     AllWeapon.clear();

@@ -103,6 +103,11 @@ public:
     static inline std::vector<WeaponInfo> WeaponInfoData;
     static inline std::vector<SkillItem> SkillFragData;
     static inline std::vector<FragmentsItem> FragmentData;
+    // The enemy modifiers of the role as the server gave them at login.
+    // Props held in a battle change role_data's copies for that battle only:
+    // the chapter start puts these back.
+    static inline float AccountEnemyAttackSpeed = 0;
+    static inline float AccountEnemyMoveSpeed = 0;
 
     // Configuration tables and their derived structures (filled by LoadConfigData).
     static inline OrderedMap<RecordList<CharUpgrade>> CharUpgradeData;

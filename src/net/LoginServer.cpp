@@ -1,6 +1,7 @@
 #include "net/LoginServer.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "data/GameData.h"
 #include "engine/Button.h"
@@ -80,10 +81,12 @@ void LoginServer::OnLoginReply(const std::string& text) {
     }
     GameData::UserLoginData = reply;
     if (!ServerReply::IsSuccess(reply)) {
-        ShowTips(reply.code.empty() ? kRefusedText : reply.code);
+        ShowTips(RefusalMessage(reply.code));
         return;
     }
     CopyBaseValues(reply.role_data, GameData::UserData);
+    GameData::AccountEnemyAttackSpeed = reply.role_data.EnemyAttackSpeed;
+    GameData::AccountEnemyMoveSpeed = reply.role_data.EnemyMoveSpeed;
     RequestLianTiData();
 }
 
@@ -151,6 +154,46 @@ void LoginServer::OnSkillReply(const std::string& text) {
     GameData::SkillFragData = std::move(reply.skill);
     GameData::FragmentData = std::move(reply.fragments);
     engine::LoadScene("MainScene");
+}
+
+std::string LoginServer::RefusalMessage(const std::string& code) {
+    struct CodeText {
+        std::string_view code;
+        const char* text;
+    };
+    // Every code the game server can answer a login with: its own checks of
+    // the login, its storage, and the checks of the request itself.
+    static const CodeText kTexts[] = {
+        {"bad_version", kOldVersionText},
+        {"bad_channel", kBadChannelText},
+        {"bad_platform", kBadPlatformText},
+        {"missing_account", kBadDeviceText},
+        {"bad_account", kBadDeviceText},
+        {"bad_device", kBadDeviceText},
+        {"storage_unavailable", kBusyText},
+        {"internal_error", kBusyText},
+        {"bad_parameters", kBadRequestText},
+        {"bad_request", kBadRequestText},
+        {"bad_target", kBadRequestText},
+        {"bad_query", kBadRequestText},
+        {"duplicate_parameter", kBadRequestText},
+        {"too_many_parameters", kBadRequestText},
+        {"target_too_long", kBadRequestText},
+        {"request_too_large", kBadRequestText},
+        {"body_not_allowed", kBadRequestText},
+        {"method_not_allowed", kBadRequestText},
+        {"unknown_endpoint", kBadRequestText},
+    };
+    for (const CodeText& t : kTexts)
+        if (t.code == code) return t.text;
+    const bool machineCode = std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (machineCode) {
+        if (!code.empty()) engine::Log("LoginServer: refused with \"" + code + "\"");
+        return kRefusedText;
+    }
+    return code;
 }
 
 void LoginServer::ShowTips(const std::string& text) {

@@ -32,6 +32,14 @@ public:
     static constexpr const char* kUnreachableText = "无法连接服务器，请点击登录重试";
     // Shown when the server refuses the login without saying why.
     static constexpr const char* kRefusedText = "登录失败，请重试";
+    // The player's words for each reason our game server gives for refusing
+    // a login (its "code").
+    static constexpr const char* kOldVersionText = "游戏版本过旧，请更新到最新版本";
+    static constexpr const char* kBadChannelText = "当前渠道无法登录，请使用官方版本";
+    static constexpr const char* kBadPlatformText = "当前平台暂不支持登录";
+    static constexpr const char* kBadDeviceText = "无法识别本设备，请重试";
+    static constexpr const char* kBadRequestText = "登录请求有误，请更新游戏后重试";
+    static constexpr const char* kBusyText = "服务器繁忙，请稍后再试";
 
     void Awake() override;
     void Start() override;
@@ -48,6 +56,12 @@ public:
     // The same choice over a given list: the address of the first interface
     // described "en0" or the first non-empty address, whichever comes first.
     static std::string GetMacAddress(const std::vector<NetworkInterface>& interfaces);
+
+    // What `Tips` shows for a refused login with this code: the player's
+    // message for a code of the game server's; a code in words of its own
+    // (not a machine code of ASCII letters, digits and '_') as it stands; a
+    // machine code no one knows, or none, as kRefusedText.
+    static std::string RefusalMessage(const std::string& code);
 
     // The hero's values from the account's base values, as a login stores them.
     static void CopyBaseValues(const RoleBaseData& role, Player& hero);

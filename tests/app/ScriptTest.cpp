@@ -72,6 +72,10 @@ TEST(CommandLine, ReadsTheFlagsAndRefusesBadOnes) {
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.scene, "gallery");
     EXPECT_EQ(o.server, "http://127.0.0.1:9/");
+    EXPECT_FALSE(o.devKeys);  // a player's game has none
+    AppOptions dev;
+    ASSERT_TRUE(ParseArgs({"--dev-keys"}, dev, error));
+    EXPECT_TRUE(dev.devKeys);
     const std::vector<std::vector<std::string>> bad = {
         {"--seed"}, {"--seed", "x1"}, {"--seed", "-3"}, {"--script"}, {"--scene", "--headless"}, {"--fast"}};
     for (const auto& args : bad) {

@@ -111,6 +111,33 @@ TEST_F(BattleTest, HeroFacesTheDragAndItsBarStaysReadable) {
     }
 }
 
+// WASD steer as the arrows do.
+TEST_F(BattleTest, WasdSteersLikeTheArrows) {
+    const struct {
+        const char* key;
+        engine::Vec3 way;
+    } cases[] = {{"a", {-5, 0, 0}}, {"d", {5, 0, 0}}, {"w", {0, 5, 0}}, {"s", {0, -5, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Stick s = MakeStick();
+        Step();
+        engine::GetInput().KeyDown(c.key);
+        engine::GetInput().BeginFrame();
+        Step();
+        const engine::Vec3 start = s.hero->transform().Position();
+        Run(1);
+        const engine::Vec3 moved = s.hero->transform().Position() - start;
+        EXPECT_NEAR(moved.x, c.way.x, 1e-3f);
+        EXPECT_NEAR(moved.y, c.way.y, 1e-3f);
+        engine::GetInput().KeyUp(c.key);
+        engine::GetInput().BeginFrame();
+        Step();
+        engine::Destroy(&s.stick->gameObject());
+        engine::Destroy(s.hero);
+        Step();
+    }
+}
+
 TEST_F(BattleTest, ArrowKeysSteerWhileNoFingerDrags) {
     Stick s = MakeStick();
     Step();

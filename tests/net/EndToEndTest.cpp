@@ -92,3 +92,34 @@ TEST_F(EndToEnd, TheLoginChainAndEveryRequestAgreeWithTheGameServer) {
 
     for (const auto& line : log.lines) EXPECT_EQ(line.find(account.session), std::string::npos) << line;
 }
+
+// The game server refuses this client's version or platform: the login
+// screen says so in the player's words, never the server's code.
+TEST_F(EndToEnd, ARefusedLoginShowsThePlayersMessageForTheServersReason) {
+    struct Case {
+        std::vector<std::string> versions, platforms;
+        const char* shown;
+    } cases[] = {
+        {{"2.0"}, {"PC", "Android"}, LoginServer::kOldVersionText},
+        {{"1.0"}, {"Android"}, LoginServer::kBadPlatformText},
+    };
+    for (const Case& c : cases) {
+        server::Config config;
+        config.accepted_versions = c.versions;
+        config.accepted_platforms = c.platforms;
+        InProcessGameServer game(BW_ASSETS_DIR "/tables", config);
+        AddServerManager(game.BaseUrl());
+        engine::GameObject* tipsObject = world.CreateObject("Tips");
+        auto* tips = tipsObject->AddComponent<engine::Text>();
+        tipsObject->SetActive(false);
+        auto* login = world.CreateObject("LoginServer")->AddComponent<LoginServer>();
+        login->Tips = tips;
+        ASSERT_TRUE(RunUntil([&] { return tipsObject->ActiveSelf(); })) << c.shown;
+        EXPECT_EQ(tips->text, c.shown);
+        EXPECT_EQ(world.ActiveSceneName(), "");
+        engine::Destroy(&login->gameObject());
+        engine::Destroy(tipsObject);
+        engine::Destroy(&ServerManager::Instance->gameObject());
+        world.Frame(1 / 60.f);
+    }
+}

@@ -5,6 +5,7 @@
 #include "ScreensFixture.h"
 #include "net/LoginServer.h"
 #include "server/Config.h"
+#include "screens/ServerRefusal.h"
 #include "screens/WeaponView.h"
 
 namespace screenstest {
@@ -85,6 +86,36 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
     Frame();
     EXPECT_EQ(world->ActiveSceneName(), "Fight");
     EXPECT_EQ(GameData::TempChapterLv, 1);
+}
+
+// With the committed settings, the souls of the first win of chapter 1
+// are enough to forge the first weapon once; the forge line says how many
+// the forge takes.
+TEST_F(ScreensServerTest, TheFirstWinsSoulsForgeTheFirstWeaponOnce) {
+    LogIn();
+    HttpParams pass = ServerManager::Credentials();
+    pass.Add("level", 2);  // chapter 1 cleared: chapter 2 opens
+    bool passed = false;
+    ServerManager::Instance->PassLvReq(std::move(pass), [&](const std::string& text) {
+        passed = ServerRefusal::Succeeded(text);
+    });
+    ASSERT_TRUE(RunUntil([] { return ServerManager::Instance->Runner().InFlight() == 0; }));
+    ASSERT_TRUE(passed);
+    // The next session reads the souls the server holds: its login chain
+    // ends by opening the main scene again.
+    engine::Handle<LoginServer> again(world->CreateObject("LoginServer")->AddComponent<LoginServer>());
+    ASSERT_TRUE(RunUntil([&] { return !again; })) << "the second login did not finish";
+    Frame(2);
+    const int32_t souls = GameData::UserLoginData.role_data.LingHun;
+    EXPECT_GT(souls, WeaponView::kSoulsNeeded);
+
+    Press("Canvas/EnterGameView/Nav/BtnWeaponView");
+    Frame();
+    EXPECT_EQ(TextOf("Canvas/WeaponView/Box/Btnlvup/SoulHint"), WeaponView::kSoulHint);
+    PressAndAwait("Canvas/WeaponView/Box/Btnlvup");
+    EXPECT_TRUE(TipsShown().empty()) << TipsShown().front();
+    EXPECT_EQ(GameData::WeaponInfoData[0].lvl, 2);
+    EXPECT_LT(GameData::UserLoginData.role_data.LingHun, souls);
 }
 
 }  // namespace
