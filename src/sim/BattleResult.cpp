@@ -19,6 +19,7 @@ std::string BattleResult::ToJson() const {
                       ",\"result\":" + Text(won ? "win" : "loss") + ",\"ended\":" + Text(ended) +
                       ",\"seconds\":" + Fixed(seconds, 2) + ",\"kills\":" + std::to_string(kills) +
                       ",\"level\":" + std::to_string(level) + ",\"enemies_seen\":" + std::to_string(enemiesSeen) +
+                      ",\"lowest_hp\":" + Fixed(lowestHp, 3) +
           ",\"skills\":[";
     for (size_t i = 0; i < skills.size(); ++i) {
         const SkillState& s = skills[i];

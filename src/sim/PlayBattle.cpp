@@ -6,6 +6,7 @@
 
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
+#include "battle/PlayerController.h"
 
 #include "data/GameData.h"
 #include "engine/GameObject.h"
@@ -61,6 +62,8 @@ bool PlayBattle(engine::ResourceStore& store, const BattleSession::Setup& setup,
             break;
         }
         session.Frame(options.frameTime);
+        if (const PlayerController* hero = session.Hero(); hero && hero->HP > 0)
+            r.lowestHp = std::min(r.lowestHp, std::max(0.0, static_cast<double>(hero->Hp()) / hero->HP));
         if (session.GameSeconds() <= options.openingSeconds)
             r.enemiesSeen = std::max(r.enemiesSeen, EnemiesInView(session));
         paused = engine::Time::TimeScale() <= 0 && !session.Ended() ? paused + 1 : 0;
