@@ -426,9 +426,11 @@ def rush_boss_table():
 
 # Enemy strength by chapter, measured with bladewave-sim over 20 seeds each
 # (bench/sim/balance.sh), every cultivation line adding its level's values:
-# a new account wins chapter 1 in about four minutes, still clears chapter 8
-# but seldom chapter 11, and never the last chapter, which an account with
-# every line, weapon and rank at the top wins more than eight times in ten.
+# a new account played by the bot wins chapter 1 in four to four and a half
+# minutes and nearly always chapter 5, clears chapter 8 about every other
+# time and seldom chapter 11, and never the last chapter, which an account
+# with every line, weapon and rank at the top wins about nine times in ten.
+# A new account that never moves loses chapter 1 at its first boss.
 # The later waves bring stronger kinds of their own, so the multipliers
 # rise steadily rather than steeply.
 CHAPTER_HP = [1.0, 1.35, 1.75, 2.15, 2.55, 2.95, 3.3, 3.65, 4.0, 4.4,
