@@ -105,7 +105,8 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
 // experience.
 TEST_F(FightSceneTest, RoadOfOneKill) {
     OpenFight();
-    Run(2);  // the first enemy comes after the first wave's 1.6 s
+    // The first enemy comes after the first wave's interval, the second after two.
+    Run(1.5f * GameData::WaveCount.front()->rushspeed);
     ASSERT_EQ(director->AllEnemy.size(), 1u);
     EXPECT_EQ(director->WaveCountText->text, "第1波");
     EXPECT_EQ(director->EnemyCount->text, "1");
