@@ -578,7 +578,7 @@ def settings():
     for i, (caption, kai, guan, on, off) in enumerate([
             ("音乐", "YinYueKai", "YinYueGuan", "sprites/ui/icon_music_on", "sprites/ui/icon_music_off"),
             ("音效", "YinXiaoKai", "YinXiaoGuan", "sprites/ui/icon_sound_on", "sprites/ui/icon_sound_off")]):
-        y = 110 - i * 150
+        y = 180 - i * 150
         rows.append(node("Row%d" % (i + 1), [rect(0, y, 460, 120), image("sprites/ui/panel_lacquer", sliced=True,
                                                                          raycast=False)], [
             label("Caption", caption, -110, 0, 200, 56, 36, LACQUER_TEXT, bold=True),
@@ -589,10 +589,17 @@ def settings():
                 node("Icon", [rect(-44, 0, 60, 60), image(off, raycast=False)]),
                 node("Text", [rect(28, 0, 80, 50), text("关", 32, LACQUER_TEXT, bold=True)])], active=False),
         ]))
-    return panel("Setting", "设置", box_w=560, box_h=620, components=[{
+    # The language: the button shows the language in use, in its own words,
+    # and switches to the other one.
+    rows.append(node("Row3", [rect(0, -120, 460, 120), image("sprites/ui/panel_lacquer", sliced=True,
+                                                             raycast=False)], [
+        label("Caption", "语言", -110, 0, 200, 56, 36, LACQUER_TEXT, bold=True),
+        button("YuYan", "简体中文", 130, 0, 176, 92, "gold", 30)]))
+    return panel("Setting", "设置", box_w=560, box_h=760, components=[{
         "type": "Setting", "YinYueKai": box + "/Row1/YinYueKai", "YinYueGuan": box + "/Row1/YinYueGuan",
-        "YinXiaoKai": box + "/Row2/YinXiaoKai", "YinXiaoGuan": box + "/Row2/YinXiaoGuan"}], box_children=rows + [
-        button("Back", "返回", 0, -196, 240, 96, "lacquer", 34, extra=[switch(hide=["Canvas/Setting"])])])
+        "YinXiaoKai": box + "/Row2/YinXiaoKai", "YinXiaoGuan": box + "/Row2/YinXiaoGuan",
+        "YuYan": box + "/Row3/YuYan"}], box_children=rows + [
+        button("Back", "返回", 0, -270, 240, 96, "lacquer", 34, extra=[switch(hide=["Canvas/Setting"])])])
 
 
 def scene():
@@ -613,9 +620,10 @@ def scene():
 
 # --- templates --------------------------------------------------------------
 
+# Centred in the upper third of the screen; more messages stack below.
 def tips():
     return {"name": "Tips", "components": [
-        rect(0, -40, 600, 104), image("sprites/ui/panel_lacquer", color="#ffffffee", sliced=True, raycast=False),
+        rect(0, 213, 600, 104), image("sprites/ui/panel_lacquer", color="#ffffffee", sliced=True, raycast=False),
         {"type": "Tips", "TipText": "TipText"},
         {"type": "AnimationPlayer", "defaultState": "show", "unscaledTime": True, "states": [
             {"name": "show", "length": 1.5, "scale": [{"t": 0, "v": [0.9, 0.9]}, {"t": 0.15, "v": [1, 1]}],
