@@ -20,12 +20,10 @@ char32_t CodePoint(std::string_view text, std::size_t i, std::size_t* length) {
     return cp;
 }
 
-bool IsChinese(char32_t cp) {
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) ||  // ideographs
-           (cp >= 0x3000 && cp <= 0x303F) ||                                     // 、。「」【】
-           (cp >= 0xFF01 && cp <= 0xFF60) ||                                     // full-width ，：！（）
-           cp == 0x2026;                                                         // …
-}
+bool IsIdeograph(char32_t cp) { return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF); }
+// Chinese punctuation: 、。「」【】 and the full-width ，：！（）.
+bool IsChinesePunctuation(char32_t cp) { return (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF60); }
+bool IsChinese(char32_t cp) { return IsIdeograph(cp) || IsChinesePunctuation(cp); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -126,23 +124,24 @@ std::string Translation::Line(std::string_view line, std::vector<std::string>* m
         found = entries_.find(pattern);
         if (found != entries_.end()) return Fill(found->second, numbers);
     }
-    // Run by run: each stretch of Chinese looked up on its own (whole, then
-    // as a pattern), the rest as written.
+    // Run by run: each stretch of Chinese characters looked up on its own
+    // (whole, then as a pattern), each Chinese punctuation mark on its own
+    // ("：" to ": "), the rest as written.
     std::string out;
     for (std::size_t i = 0, n = 0; i < line.size();) {
-        const bool chinese = IsChinese(CodePoint(line, i, &n));
+        const char32_t first = CodePoint(line, i, &n);
+        const bool chinese = IsChinese(first);
         std::size_t j = i + n;
-        if (chinese) {
-            // A Chinese run takes in the numbers inside it ("第3章"), but
-            // not the ones it ends on.
+        if (IsIdeograph(first)) {
+            // A run takes in the numbers inside it ("第3章"), but not the ones it ends on.
             std::size_t lastChinese = j;
             while (j < line.size()) {
                 if (IsDigit(line[j])) ++j;
-                else if (IsChinese(CodePoint(line, j, &n))) lastChinese = j += n;
+                else if (IsIdeograph(CodePoint(line, j, &n))) lastChinese = j += n;
                 else break;
             }
             j = lastChinese;
-        } else {
+        } else if (!chinese) {
             while (j < line.size() && !IsChinese(CodePoint(line, j, &n))) j += n;
         }
         std::string_view run = line.substr(i, j - i);

@@ -24,7 +24,9 @@ Translation Table() {
         "御剑术": "Flying Swords",
         "金刚体": "Iron Body",
         "初窥门径": "Novice",
-        "通关": "cleared"
+        "通关": "cleared",
+        "奖励": "Reward",
+        "：": ": "
     })", t, error)) << error;
     return t;
 }
@@ -45,6 +47,8 @@ TEST(Translation, LooksUpWholeLinesThenNumberPatternsThenChineseRuns) {
         {"2换1", "1 for 2", {}},                       // placeholders in any order
         {"御剑术 Lv.3", "Flying Swords Lv.3", {}},       // runs: Chinese looked up, the rest kept
         {"金刚体·初窥门径", "Iron Body·Novice", {}},
+        {"奖励：御剑术 ×1", "Reward: Flying Swords ×1", {}},  // a punctuation mark is a run of its own
+        {"奖励，御剑术", "Reward，Flying Swords", {"，"}},
         {"第2章\n御剑术", "Chapter 2\nFlying Swords", {}},  // line by line
         {"Lv.12 ×60 03:00", "Lv.12 ×60 03:00", {}},      // no Chinese: no entry needed
         {"", "", {}},

@@ -10,6 +10,7 @@
 #include "ShownTexts.h"
 #include "data/Language.h"
 #include "engine/Font.h"
+#include "net/LoginServer.h"
 #include "screens/ChapterView.h"
 #include "screens/RenWuPeiYang.h"
 #include "screens/ServerRefusal.h"
@@ -95,7 +96,12 @@ std::vector<std::pair<std::string, std::string>> EveryWrittenText() {
           std::string(ShopView::kTooFewForCangQiong), std::string(ShopView::kTooFewForXingChen),
           std::string(ServerRefusal::kUnreachable), std::string(ServerRefusal::kSessionOver),
           std::string(ServerRefusal::kMaxLevel), std::string(ServerRefusal::kBusy),
-          std::string(ServerRefusal::kWeaponLocked), labels.ShangHai + "2", labels.Baoji + "0.5",
+          std::string(ServerRefusal::kWeaponLocked), std::string(LoginServer::kUnreachableText),
+          std::string(LoginServer::kRefusedText), std::string("章节数据缺失，无法开始战斗"),
+          std::string("波次数据缺失，无法开始战斗"), std::string("修炼数据缺失，无法开始战斗"),
+          std::string("神兵数据缺失，无法开始战斗"), std::string("已通关"), std::string("未通关"),
+          std::string("广告加载中…"), std::string("看完视频即可获得奖励"), std::string("观看完成"),
+          std::string("5 秒"), std::string("奖励：灵石 ×60"), labels.ShangHai + "2", labels.Baoji + "0.5",
           labels.BaoShang + "2", labels.LengQue + "0.5"})
         texts.emplace_back(message, "a screen's message");
     for (const char* code : {"not_enough_gold", "not_enough_souls", "not_enough_fragments"}) {
@@ -158,6 +164,17 @@ TEST_F(LanguageTest, EveryPanelOfTheMainSceneIsShownInEnglishAndFits) {
         panel->SetActive(true);
         Frame(12);  // past the panel's opening
         check(*panel, panel->Name());
+        if (panel->Name() == "ChapterView") {
+            // Each chapter's card with its details open, as a tap on it shows them.
+            for (int c = 1; c <= 15; ++c) {
+                engine::GameObject* details = Obj("Canvas/ChapterView/Scroll/Content/Chapter" + std::to_string(c) + "/Image");
+                if (!details) continue;
+                details->SetActive(true);
+                Frame();
+                check(*details, "chapter " + std::to_string(c) + "'s details");
+                details->SetActive(false);
+            }
+        }
         panel->SetActive(false);
         Frame();
     }

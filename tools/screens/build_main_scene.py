@@ -237,9 +237,11 @@ def chapter_card(a):
         node("Mark", [rect(0, 392, 56, 56), image("sprites/ui/point", raycast=False)]),
     ], active=False)
     tips = []
-    for i in range(4):
+    # The chapter's name, its waves, then two lines of lore, which take the
+    # most room (English runs to three lines each).
+    for i, (y, h) in enumerate([(132, 90), (67, 36), (-10, 110), (-123, 110)]):
         color = "#7a2e1e" if i == 1 else PARCHMENT_TEXT
-        tips.append(node("Tips%d" % (i + 1), [rect(0, 120 - i * 80, 140, 76),
+        tips.append(node("Tips%d" % (i + 1), [rect(0, y, 140, h),
                                                text("", 24, color, "middleCenter", bold=(i == 0))]))
     detail = node("Image", [rect(0, -195, 152, 360), image("sprites/ui/panel_parchment", sliced=True, raycast=False)],
                   tips, active=False)
