@@ -19,9 +19,51 @@ int ToMixVolume(float v) {
 }  // namespace
 
 float MixGain(float sumOfPeaks) {
-    if (sumOfPeaks <= AudioMixer::kHeadroom) return 1;
+    if (sumOfPeaks * AudioMixer::kVoiceGain <= AudioMixer::kHeadroom) return AudioMixer::kVoiceGain;
     return AudioMixer::kHeadroom / sumOfPeaks;
 }
+
+void Limiter::Process(std::int16_t* samples, std::size_t count, float makeup) {
+    int peak = 0;
+    for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    const float ceiling = kCeiling * 32767.0f;
+    const float wanted = peak > 0 ? std::min(makeup, ceiling / static_cast<float>(peak)) : makeup;
+    // Down at once; up by a tenth of the way a buffer (about 0.2 s at 1024 frames).
+    gain_ = wanted < gain_ ? wanted : gain_ + (wanted - gain_) * 0.1f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = std::clamp(static_cast<float>(samples[i]) * gain_, -ceiling, ceiling);
+        samples[i] = static_cast<std::int16_t>(std::lround(v));
+    }
+}
+
+namespace {
+// The mixer's output, after SDL_mixer has summed the channels (audio thread).
+struct Output {
+    Limiter limiter{1 / AudioMixer::kVoiceGain};
+    std::atomic<float> makeup{1 / AudioMixer::kVoiceGain};
+    std::atomic<int> loudest{0};
+    std::atomic<long> fullScale{0};
+};
+Output output;
+
+void PostMix(void*, Uint8* stream, int len) {
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    const std::size_t count = static_cast<std::size_t>(len) / sizeof(std::int16_t);
+    output.limiter.Process(samples, count, output.makeup.load());
+    int loudest = output.loudest.load();
+    long full = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int a = std::abs(static_cast<int>(samples[i]));
+        loudest = std::max(loudest, a);
+        if (a >= 32767) ++full;
+    }
+    output.loudest.store(loudest);
+    output.fullScale.fetch_add(full);
+}
+}  // namespace
+
+int AudioMixer::Loudest() const { return output.loudest.load(); }
+long AudioMixer::FullScaleSamples() const { return output.fullScale.load(); }
 
 float PeakOf(const std::int16_t* samples, std::size_t count) {
     int peak = 0;
@@ -42,11 +84,23 @@ std::unique_ptr<AudioMixer> AudioMixer::Open(std::string* error) {
     }
     std::unique_ptr<AudioMixer> mixer(new AudioMixer());
     Mix_AllocateChannels(kChannels);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&frequency, &format, &channels) && format == AUDIO_S16SYS) {
+        output.limiter = Limiter(1 / kVoiceGain);
+        output.loudest = 0;
+        output.fullScale = 0;
+        Mix_SetPostMix(PostMix, nullptr);
+    } else {
+        // No limiter for another format: the voices play at the plain headroom.
+        mixer->limited_ = false;
+    }
     mixer->channels_.assign(kChannels, Channel{});
     return mixer;
 }
 
 AudioMixer::~AudioMixer() {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [id, decoded] : chunks_) Mix_FreeChunk(decoded.chunk);
     Mix_CloseAudio();
@@ -99,7 +153,8 @@ void AudioMixer::Balance(int starting) {
         if (i != starting && c.voice != 0 && !Mix_Playing(i)) c = Channel{};  // finished on its own
         if (i == starting || c.voice != 0) sum += c.peak * c.volume;
     }
-    const float gain = MixGain(sum);
+    const float gain = limited_ ? MixGain(sum) : std::min(1.0f, MixGain(sum) / kVoiceGain);
+    output.makeup = limited_ ? 1 / gain : 1.0f;
     // The voice about to start is set last, after the others were turned down.
     for (int i = 0; i < static_cast<int>(channels_.size()); ++i)
         if (i != starting && channels_[i].voice != 0) Mix_Volume(i, ToMixVolume(channels_[i].volume * gain));

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,24 +12,43 @@ struct Mix_Chunk;
 
 namespace engine {
 
-// The gain every voice is played at so that the mix cannot reach full
-// scale: the headroom over the sum of what the playing voices can add at
-// their loudest (each clip's peak times its volume), never more than 1. As
-// the sum of the voices' peaks bounds every sample of the mix, no sample
-// clips however the voices line up.
+// The gain every voice is played at so that the channels' sum cannot reach
+// full scale inside the mixer: kVoiceGain, or less when the playing voices
+// could add up to more (each clip's peak times its volume). As the sum of
+// the voices' peaks bounds every sample of the sum, none saturates however
+// the voices line up.
 float MixGain(float sumOfPeaks);
+
+// The limiter on the mixed output: brings the sum back up by `makeup` (the
+// inverse of the voices' gain) but never past kCeiling of full scale. It
+// turns down at once, for the whole buffer it sees, and comes back up
+// gently (about 0.2 s), so a loud moment is quieter rather than clipped.
+class Limiter {
+public:
+    static constexpr float kCeiling = 0.9f;
+    explicit Limiter(float gain = 1) : gain_(gain) {}
+    // Interleaved 16-bit samples, in place.
+    void Process(std::int16_t* samples, std::size_t count, float makeup);
+    float Gain() const { return gain_; }
+
+private:
+    float gain_ = 1;
+};
 // The loudest sample of 16-bit samples, 0..1.
 float PeakOf(const std::int16_t* samples, std::size_t count);
 
 // Sound through SDL_mixer: each voice on a mixer channel, clips decoded on
-// their first play and kept. Busy moments (every effect of a battle at
-// once) are kept below full scale by MixGain: when a voice starts the
-// others are turned down before it sounds, and they come back up, frame by
-// frame, as voices end.
+// their first play and kept. No sample of the output reaches full scale,
+// even with every effect of a battle at once: the voices play turned down
+// (MixGain; when a voice starts the others are turned down before it
+// sounds, and they come back up, frame by frame, as voices end), and the
+// limiter brings the sum back to its loudness below the ceiling.
 class AudioMixer : public AudioDevice {
 public:
-    // The part of full scale the mix may reach.
+    // The part of full scale the channels' sum may reach inside the mixer.
     static constexpr float kHeadroom = 0.9f;
+    // The voices' gain while they leave room: four loud voices at once fit.
+    static constexpr float kVoiceGain = 0.25f;
 
     // Opens the audio output; nothing, with *error set, when there is none.
     static std::unique_ptr<AudioMixer> Open(std::string* error);
@@ -41,6 +62,10 @@ public:
 
     // The gain the voices play at now.
     float Gain() const { return gain_; }
+    // What came out since the mixer opened: the loudest sample (0..32767)
+    // and how many samples reached full scale.
+    int Loudest() const;
+    long FullScaleSamples() const;
 
 private:
     AudioMixer() = default;
@@ -63,6 +88,7 @@ private:
     std::vector<Channel> channels_;
     int nextVoice_ = 1;
     float gain_ = 1;
+    bool limited_ = true;  // the limiter runs on the output
 };
 
 }  // namespace engine

@@ -5,9 +5,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "engine/AudioClip.h"
@@ -29,29 +27,32 @@ std::shared_ptr<AudioClip> Clip(const std::string& path) {
     return nullptr;
 }
 
-TEST(AudioMixer, TheGainLeavesHeadroomOverThePeaksOfThePlayingVoices) {
-    EXPECT_FLOAT_EQ(MixGain(0), 1);
-    EXPECT_FLOAT_EQ(MixGain(0.5f), 1);                       // one quiet voice: as it is
-    EXPECT_FLOAT_EQ(MixGain(AudioMixer::kHeadroom), 1);
-    EXPECT_FLOAT_EQ(MixGain(3.6f) * 3.6f, AudioMixer::kHeadroom);  // many: turned down together
+TEST(AudioMixer, TheVoicesLeaveHeadroomOverThePeaksOfThePlayingVoices) {
+    EXPECT_FLOAT_EQ(MixGain(0), AudioMixer::kVoiceGain);
+    EXPECT_FLOAT_EQ(MixGain(0.5f), AudioMixer::kVoiceGain);  // a few voices: the plain room
+    EXPECT_FLOAT_EQ(MixGain(3.6f), AudioMixer::kVoiceGain);  // four at 0.9 just fit
+    EXPECT_FLOAT_EQ(MixGain(9.0f) * 9.0f, AudioMixer::kHeadroom);  // many: turned down together
     const std::int16_t samples[] = {0, 1200, -32768, 300};
     EXPECT_FLOAT_EQ(PeakOf(samples, 4), 1);
     EXPECT_FLOAT_EQ(PeakOf(samples, 2), 1200 / 32767.0f);
 }
 
-// The output as SDL_mixer mixes it, caught after the mix.
-std::mutex caught;
-int loudest = 0;
-long fullScale = 0, samplesCaught = 0;
-void Catch(void*, Uint8* stream, int len) {
-    std::lock_guard lock(caught);
-    const auto* s = reinterpret_cast<const std::int16_t*>(stream);
-    for (int i = 0; i < len / 2; ++i) {
-        const int a = std::abs(static_cast<int>(s[i]));
-        loudest = std::max(loudest, a);
-        if (a >= 32767) ++fullScale;
-    }
-    samplesCaught += len / 2;
+TEST(AudioMixer, TheLimiterRestoresLoudnessBelowTheCeilingAndComesBackUpGently) {
+    const int ceiling = static_cast<int>(Limiter::kCeiling * 32767 + 0.5f);
+    auto peakAfter = [](Limiter& l, int level, float makeup) {
+        std::vector<std::int16_t> buffer(2048);
+        for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::int16_t>(i % 2 ? level : -level);
+        l.Process(buffer.data(), buffer.size(), makeup);
+        return PeakOf(buffer.data(), buffer.size()) * 32767;
+    };
+    Limiter l(4);
+    EXPECT_NEAR(peakAfter(l, 2000, 4), 8000, 1);         // quiet: brought back up by the makeup
+    EXPECT_LE(peakAfter(l, 30000, 4), ceiling + 1);       // loud: held under the ceiling at once
+    EXPECT_LE(peakAfter(l, 32767, 40), ceiling + 1);
+    const float after = peakAfter(l, 2000, 4);            // quiet again: not at once...
+    EXPECT_LT(after, 8000);
+    for (int i = 0; i < 60; ++i) peakAfter(l, 2000, 4);   // ...but within a second or so
+    EXPECT_NEAR(peakAfter(l, 2000, 4), 8000, 40);
 }
 
 TEST(AudioMixer, EveryBattleSoundAtOnceNeverReachesFullScale) {
@@ -79,18 +80,15 @@ TEST(AudioMixer, EveryBattleSoundAtOnceNeverReachesFullScale) {
     EXPECT_LE(mixer->Gain() * sumOfPeaks, AudioMixer::kHeadroom + 1e-4f);
 
     // And the mix as it comes out: every effect again, once more at the
-    // same moment, caught after mixing.
-    Mix_SetPostMix(Catch, nullptr);
+    // same moment, as the mixer's output counts it.
     for (auto& clip : clips) mixer->Play(*clip, false, 1.0f);
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         mixer->Advance(0.02f);
     }
-    Mix_SetPostMix(nullptr, nullptr);
-    std::lock_guard lock(caught);
-    EXPECT_GT(samplesCaught, 44100);  // at least half a second of stereo sound
-    EXPECT_GT(loudest, 3000);         // it did sound
-    EXPECT_EQ(fullScale, 0) << "loudest " << loudest;
+    EXPECT_GT(mixer->Loudest(), 16000);  // as loud as a busy battle should be...
+    EXPECT_LE(mixer->Loudest(), static_cast<int>(Limiter::kCeiling * 32767 + 1));  // ...and never past the ceiling
+    EXPECT_EQ(mixer->FullScaleSamples(), 0);
 }
 
 }  // namespace
