@@ -8,6 +8,7 @@
 #include "app/Script.h"
 #include "battle/GameMainController.h"
 #include "data/ClientConfig.h"
+#include "data/Language.h"
 #include "data/TableCheck.h"
 #include "engine/AudioDevice.h"
 #include "engine/AudioMixer.h"
@@ -128,6 +129,7 @@ int RunApp(const AppOptions& o) {
 
     engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
     engine::SetResources(&store);
+    Language::Start(store);  // the player's language, else the system's
 
     std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
     if (!font) {
@@ -194,5 +196,6 @@ int RunApp(const AppOptions& o) {
     engine::SetAudio(nullptr);
     engine::SetFont(nullptr);
     engine::SetResources(nullptr);
+    Language::Use(Language::kChinese, store);
     return code;
 }

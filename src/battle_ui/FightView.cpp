@@ -56,8 +56,8 @@ void FightView::Fields(engine::FieldVisitor& v) {
 void FightView::SetPlayer(PlayerController* player) { Player = player; }
 
 void FightView::OnEnable() {
-    // The battle's music, whatever the music switch said before.
-    if (MusicController::instance) MusicController::instance->KaiQiYinYue();
+    // The battle's music, while music is switched on.
+    if (MusicController::instance) MusicController::instance->EnterScene();
     GameData::CurExpLv = 1;
     if (Lv) Lv->text = "Lv." + std::to_string(1);
 

@@ -1,4 +1,5 @@
 #include "engine/FloatingTexts.h"
+#include "engine/Translation.h"
 
 #include <algorithm>
 
@@ -147,7 +148,7 @@ void FloatingTexts::Draw(DrawList& list) {
         key.push_back('\0');
         if (style.outline > 0) key.append({char(style.color.r), char(style.color.g), char(style.color.b)});
         auto found = drawn_.find(key);
-        if (found == drawn_.end()) found = drawn_.emplace(key, renderer->Render(item.text, style)).first;
+        if (found == drawn_.end()) found = drawn_.emplace(key, renderer->Render(Translate(item.text), style)).first;
         const Texture* texture = found->second.get();
         if (!texture) continue;
         DrawList::WorldItem w;

@@ -23,7 +23,7 @@ class ScrollView;
 class ChapterView : public engine::Component {
 public:
     // Shown when a chapter that is still locked is started.
-    static constexpr const char* kLockedText = "請通過前面的関卡";
+    static constexpr const char* kLockedText = "请通过前面的关卡";
 
     engine::Handle<engine::ScrollView> scroll;               // holds the chapter cards
     std::vector<engine::Handle<engine::GameObject>> AllChapter;  // card a is chapter a + 1

@@ -29,8 +29,8 @@ void EnterGameView::Awake() {
 void EnterGameView::OnEnable() { UpdateUI(); }
 
 void EnterGameView::Start() {
-    // Entering the main scene switches the music on and plays its track.
-    if (MusicController::instance) MusicController::instance->KaiQiYinYue();
+    // Entering the main scene plays its track, while music is switched on.
+    if (MusicController::instance) MusicController::instance->EnterScene();
     // After a battle the player comes back to the chapter list.
     if (GameData::isFight) {
         if (ChapterView) ChapterView->SetActive(true);

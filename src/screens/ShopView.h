@@ -24,8 +24,9 @@ class EnterGameView;
 
 class ShopView : public engine::Component {
 public:
-    static constexpr const char* kTooFewForCangQiong = "靈石不足";
-    static constexpr const char* kTooFewForXingChen = "次數不足,無法獲取";
+    // Both chests are paid in spirit stones; each message names the price.
+    static constexpr const char* kTooFewForCangQiong = "灵石不足，开启需要150灵石";
+    static constexpr const char* kTooFewForXingChen = "灵石不足，开启需要300灵石";
     static constexpr int32_t kCangQiongPrice = 150;
     static constexpr int32_t kXingChenPrice = 300;
     static constexpr int32_t kCangQiongCount = 5;

@@ -30,10 +30,14 @@ TEST_F(FightViewTest, TheSixSubscriptionsComeWithThePanelAndGoWithItsScene) {
     EventManager::Fire(EventType::GameFail);
 }
 
-TEST_F(FightViewTest, ShowingThePanelSwitchesTheBattleMusicOn) {
+TEST_F(FightViewTest, ShowingThePanelPlaysTheBattleMusicOnlyWhileMusicIsOn) {
     GameData::IsOpenYinYue = false;
     Open();
-    EXPECT_TRUE(GameData::IsOpenYinYue);
+    EXPECT_FALSE(GameData::IsOpenYinYue);  // switched off in the settings, it stays off
+    EXPECT_FALSE(MusicController::instance->FightBGAduio->IsPlaying());
+    Restart();
+    GameData::IsOpenYinYue = true;
+    Open();
     EXPECT_TRUE(MusicController::instance->FightBGAduio->IsPlaying());
 }
 

@@ -219,11 +219,11 @@ press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
 press Canvas/ChapterView/StartBtn
 wait 0.3
-expect %(tips)s 請通過前面的関卡
+expect %(tips)s 请通过前面的关卡
 press Canvas/ChapterView/ReturnBtn
 wait 2
 # too little gold
-""" + BUY_CULTIVATION + """expect %(tips)s 锐金不足,无法升级
+""" + BUY_CULTIVATION + """expect %(tips)s 锐金不足，无法升级
 press Canvas/RenWuPeiYang/Box/Close
 wait 2
 # too few souls
@@ -231,7 +231,7 @@ wait 2
 press Canvas/WeaponView/Box/Close
 wait 2
 # too few fragments
-""" + STRENGTHEN_SKILL + """expect %(tips)s 碎片不足,无法充值
+""" + STRENGTHEN_SKILL + """expect %(tips)s 碎片不足，无法强化
 press Canvas/SkillView/Box/Close
 wait 2
 # too few spirit stones
@@ -239,7 +239,7 @@ press Canvas/EnterGameView/Nav/BtnShopView
 wait 0.5
 press Canvas/ShopView/Box/WuPin3/BtnWuPin3
 wait 1
-expect %(tips)s 靈石不足
+expect %(tips)s 灵石不足，开启需要150灵石
 quit
 """) % {"tips": TIPS})
         a = g.account()

@@ -157,7 +157,7 @@ TEST_F(ChapterStartTest, AChosenChapterBeyondTheUnlockedOneStaysWithAMessage) {
     Press("Canvas/ChapterView/StartBtn");
     Frame();
     EXPECT_TRUE(Logged("请通过上面的关卡"));
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"請通過前面的関卡"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"请通过前面的关卡"}));
     EXPECT_EQ(world->ActiveSceneName(), "MainScene");
     EXPECT_EQ(GameData::TempChapterLv, 1);
 

@@ -46,12 +46,12 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
 
     // A client that thinks it is rich meets the server's count.
     GameData::UserLoginData.role_data.Gold = 1000000;
-    for (int i = 0; i < 30 && TipsShown() != std::vector<std::string>{"锐金不足,无法升级"}; ++i) {
+    for (int i = 0; i < 30 && TipsShown() != std::vector<std::string>{"锐金不足，无法升级"}; ++i) {
         RunSeconds(1.6f);
         GameData::UserLoginData.role_data.Gold = 1000000;
         PressAndAwait("Canvas/RenWuPeiYang/Box/BtnShengJi");
     }
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足,无法升级"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足，无法升级"}));
     EXPECT_EQ(GameData::UserLoginData.role_data.Gold, 1000000);  // the refusal changed nothing
     RunSeconds(1.6f);
     Press("Canvas/RenWuPeiYang/Box/Close");
@@ -61,7 +61,7 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
     Frame();
     const std::vector<SkillItem> skills = GameData::SkillFragData;
     PressAndAwait("Canvas/SkillView/Box/Attr/BtnQiangHua");
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"碎片不足,无法充值"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"碎片不足，无法强化"}));
     EXPECT_EQ(GameData::SkillFragData.front().prop, skills.front().prop);
     RunSeconds(1.6f);
     Press("Canvas/SkillView/Box/Close");

@@ -67,8 +67,8 @@ TEST_F(ShopViewTest, EachChestHasItsPriceAndItsMessage) {
         bool bought;
         const char* message;
     };
-    const Case cases[] = {{3, 149, false, "靈石不足"}, {3, 150, true, ""},
-                          {4, 299, false, "次數不足,無法獲取"}, {4, 300, true, ""}};
+    const Case cases[] = {{3, 149, false, "灵石不足，开启需要150灵石"}, {3, 150, true, ""},
+                          {4, 299, false, "灵石不足，开启需要300灵石"}, {4, 300, true, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.goods) + " with " + std::to_string(c.stones));
         GameData::UserLoginData.role_data.LingShi = c.stones;
