@@ -32,6 +32,8 @@ void GameData::Reset() {
     WeaponInfoData.clear();
     SkillFragData.clear();
     FragmentData.clear();
+    ServerKillEnemyCount = 0;
+    ChaptersCleared = 0;
 
     CharUpgradeData.clear();
     AllWeapon.clear();

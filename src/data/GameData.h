@@ -103,6 +103,11 @@ public:
     static inline std::vector<WeaponInfo> WeaponInfoData;
     static inline std::vector<SkillItem> SkillFragData;
     static inline std::vector<FragmentsItem> FragmentData;
+    // The kills the server has counted for the account; KillEnemyCount beyond
+    // it are kills of battles not reported yet.
+    static inline int32_t ServerKillEnemyCount = 0;
+    // Chapters the server counts as cleared (the last one too, which opens nothing).
+    static inline int32_t ChaptersCleared = 0;
 
     // Configuration tables and their derived structures (filled by LoadConfigData).
     static inline OrderedMap<RecordList<CharUpgrade>> CharUpgradeData;

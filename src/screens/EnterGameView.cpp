@@ -10,6 +10,8 @@
 #include "engine/Text.h"
 #include "engine/World.h"
 
+#include "net/AccountSync.h"
+
 BW_COMPONENT(EnterGameView);
 
 void EnterGameView::Fields(engine::FieldVisitor& v) {
@@ -31,6 +33,9 @@ void EnterGameView::OnEnable() { UpdateUI(); }
 void EnterGameView::Start() {
     // Entering the main scene switches the music on and plays its track.
     if (MusicController::instance) MusicController::instance->KaiQiYinYue();
+    // The server counts the kills of the battles (a loss or a quit too) and
+    // gives the achievement state.
+    AccountSync::ReportKills();
     // After a battle the player comes back to the chapter list.
     if (GameData::isFight) {
         if (ChapterView) ChapterView->SetActive(true);

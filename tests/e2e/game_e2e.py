@@ -13,6 +13,9 @@ purchases: a rich account logs in, sees its currencies, buys a cultivation
 refusals: a poor account meets every refusal with its message.
 battle: the bot plays chapter 1 to its end; the win reaches the server,
   chapter 2 opens, and a fresh login still has the progress.
+two-chapters: a strong account wins chapters 1 and 2 in one session; after
+  each win, and after a restart, the currencies, souls, fragments,
+  achievements and chapter the screens show are what the server holds.
 """
 import argparse
 import json
@@ -310,16 +313,132 @@ quit
         g.stop_server()
 
 
+def two_chapters(args, work):
+    # Strong enough that the bot wins both chapters whatever the tables say.
+    strong = {"Gold": 1000, "LingHun": 0, "LingShi": 200, "BaseAttack": 100000, "BaseHp": 10000000}
+    g = Game(args, work, strong, 0)
+    with open(g.config, encoding="utf-8") as f:
+        config = json.load(f)
+    reward = config["rewards"]["highest_chapter"]
+
+    def pay(total, chapter):
+        return {k: total[k] + reward[k] + reward[k + "_per_chapter"] * chapter for k in ("Gold", "LingHun", "LingShi")}
+
+    after1 = pay(strong, 1)
+    after2 = pay(after1, 2)
+    frags = reward["fragments"]
+    claim = config.get("achievements", {}).get("reward_LingShi", 20)
+
+    def win(chapter, expected):
+        return """press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter%(ch)d
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
+waitfor Canvas/ChapterView 600
+wait 1
+press Canvas/ChapterView/ReturnBtn
+wait 0.5
+# the win shows at once what the server holds
+expect %(gold)s %(Gold)d
+expect %(lingshi)s %(LingShi)d
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
+press Canvas/WeaponView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
+press Canvas/SkillView/Box/Close
+wait 0.5
+""" % dict(expected, ch=chapter, gold=GOLD, lingshi=LINGSHI, frags=frags * chapter)
+
+    g.start_server()
+    try:
+        out = g.play("two-chapters", login(strong["Gold"], strong["LingShi"]) + win(1, after1) + win(2, after2) + """
+# the achievements: the kills of both battles complete the first step, and its claim is the server's
+press Canvas/EnterGameView/Nav/BtnChengJiuView
+wait 1
+press Canvas/ChengJiuView/Box/Scroll/Content/Item/NotGet/Get
+wait 1
+press Canvas/ChengJiuView/Box/Close
+wait 0.5
+expect %(lingshi)s %(claimed)d
+quit
+""" % dict(lingshi=LINGSHI, claimed=after2["LingShi"] + claim))
+        check(out.count("结束") >= 2, "the two battles did not both end with every enemy down:\n" + out[-2000:])
+        a = g.account()
+        role = a["role"]
+        held = {k: role[k] for k in ("Gold", "LingHun", "LingShi")}
+        check(held == dict(after2, LingShi=after2["LingShi"] + claim), "the server holds %s, not what was shown" % held)
+        check(role["CurChapterLv"] == 3, "the server has chapter %d open, not 3" % role["CurChapterLv"])
+        check(set(a["fragments"].values()) == {2 * frags}, "the fragments are %s" % a["fragments"])
+        with sqlite3.connect(g.db) as c:
+            steps = dict(c.execute("SELECT type, step FROM achievement_steps").fetchall())
+            counters = dict(c.execute("SELECT name, value FROM counters").fetchall())
+        check(steps.get(1) == 2, "the kills achievement is at step %s on the server" % steps.get(1))
+        check(counters.get("KillEnemyCount", 0) >= 100, "the server counted too few kills: %s" % counters)
+
+        # The game started again: the same on every screen, and chapter 3 starts.
+        g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
+press Canvas/WeaponView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
+press Canvas/SkillView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnChengJiuView
+wait 1
+# the first kills step is claimed: the list shows the next one
+expect Canvas/ChengJiuView/Box/Scroll/Content/Item/NotGet/descript %(title)s
+press Canvas/ChengJiuView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter3
+wait 0.3
+press Canvas/ChapterView/StartBtn
+wait 2
+expect Canvas/WaveCountText 第1波
+quit
+""" % dict(role, frags=2 * frags, title=step_title(args, 1, 2)))
+        check(g.account() == a, "a login without purchases changed the account")
+    finally:
+        g.stop_server()
+
+
+def step_title(args, kind, rank):
+    with open(os.path.join(args.root, "assets", "tables", "ChengJiuJson.json"), encoding="utf-8") as f:
+        for r in json.load(f)["data"]:
+            if r["leixing"] == kind and r["rank"] == rank:
+                return r["title"]
+    fail("no achievement of type %d, rank %d" % (kind, rank))
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("case", choices=["purchases", "refusals", "battle"])
+    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters"])
     p.add_argument("--client", required=True)
     p.add_argument("--server", required=True)
     p.add_argument("--root", required=True)
     p.add_argument("--keep", help="keep the run's files in this folder")
     args = p.parse_args()
     args.client, args.server, args.root = (os.path.abspath(x) for x in (args.client, args.server, args.root))
-    case = {"purchases": purchases, "refusals": refusals, "battle": battle}[args.case]
+    case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters}[args.case]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         case(args, args.keep)
