@@ -103,7 +103,6 @@ void FightView::GameSucess() {
         return;
     }
     if (WaitView) WaitView->SetActive(true);
-    AccountSync::ReportKills();  // this battle's kills count toward the achievements
     engine::Handle<FightView> self(this);
     // The server component writes the reply to the log before this runs.
     ServerManager::Instance->PassLvReq(std::move(param), [self](const std::string& text) {

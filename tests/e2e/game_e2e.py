@@ -7,9 +7,8 @@ autoplay bot in its battles.
 
 purchases: a rich account logs in, sees its currencies, buys a cultivation
   level, casts souls into its weapon, strengthens a skill, opens a chest,
-  switches the music off; the server keeps every step it is told of (the
-  chest is the client's own), and a fresh login shows the same currencies
-  and levels.
+  switches the music off; the server keeps every step, and a fresh login
+  shows the same currencies and levels.
 refusals: a poor account meets every refusal with its message.
 battle: the bot plays chapter 1 to its end; the win reaches the server,
   chapter 2 opens, and a fresh login still has the progress.
@@ -193,7 +192,9 @@ quit
         check(role["LingHun"] < 100000, "the weapon took no souls")
         check(a["weapons"][1] != (1, 0), "weapon 1 did not grow: %s" % (a["weapons"][1],))
         check(a["skills"].get((1, 0)) == 2, "skill 1 attribute 1 is at %s, not 2" % a["skills"].get((1, 0)))
-        check(sum(a["fragments"].values()) < 40 * 1000, "the skill took no fragments")
+        # The chest's five fragments are the server's now, in the same stock.
+        check(sum(a["fragments"].values()) < 40 * 1000 + 5, "the skill took no fragments")
+        check(role["LingShi"] == 99850, "the server holds %d spirit stones, not the 99850 shown" % role["LingShi"])
 
         # A fresh login shows what the server kept.
         g.play("fresh-login", login(role["Gold"], role["LingShi"]) + """
@@ -262,6 +263,8 @@ def battle(args, work):
     with open(g.config, encoding="utf-8") as f:
         reward = json.load(f)["rewards"]["highest_chapter"]
     won = {k: rich[k] + reward[k] + reward[k + "_per_chapter"] for k in rich}
+    # The bot collects with "双倍领取", whose advert pays what it promises.
+    won["LingShi"] += double_reward(g)
     g.start_server()
     try:
         out = g.play("battle", login(100000, 100000) + """
@@ -278,7 +281,7 @@ press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
 press Canvas/ChapterView/ReturnBtn
 wait 0.5
-# the win's reply carries the spirit stones; the rest shows at the next login
+# the win's reply and the double's advert: the spirit stones the server holds
 expect %(lingshi)s %(LingShi)d
 # the kills of this run complete the first achievement: claimed on the spot
 press Canvas/EnterGameView/Nav/BtnChengJiuView
@@ -294,8 +297,10 @@ quit
         a = g.account()
         role = a["role"]
         check(role["CurChapterLv"] == 2, "the server has chapter %d open, not 2" % role["CurChapterLv"])
-        check({k: role[k] for k in won} == won, "the server holds %s after the win, not %s" %
-              ({k: role[k] for k in won}, won))
+        # The achievement's 20 stones are the server's too.
+        held = dict(won, LingShi=won["LingShi"] + 20)
+        check({k: role[k] for k in won} == held, "the server holds %s after the win, not %s" %
+              ({k: role[k] for k in won}, held))
 
         # After a restart the progress is there: the currencies, and chapter 2 starts.
         g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
@@ -324,8 +329,11 @@ def two_chapters(args, work):
     def pay(total, chapter):
         return {k: total[k] + reward[k] + reward[k + "_per_chapter"] * chapter for k in ("Gold", "LingHun", "LingShi")}
 
+    double = double_reward(g)  # the bot collects each win with "双倍领取"
     after1 = pay(strong, 1)
+    after1["LingShi"] += double
     after2 = pay(after1, 2)
+    after2["LingShi"] += double
     frags = reward["fragments"]
     claim = config.get("achievements", {}).get("reward_LingShi", 20)
 
@@ -419,6 +427,13 @@ quit
         check(g.account() == a, "a login without purchases changed the account")
     finally:
         g.stop_server()
+
+
+def double_reward(g):
+    """The spirit stones the double-reward button's advert pays."""
+    with open(g.config, encoding="utf-8") as f:
+        placement = json.load(f).get("adverts", {}).get("placements", {}).get("bw_rv_add_ling_shi", {})
+    return placement.get("amount", 0) if placement.get("currency") == "LingShi" else 0
 
 
 def step_title(args, kind, rank):
