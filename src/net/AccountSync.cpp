@@ -13,7 +13,7 @@ int32_t LevelAfterWin() {
     if (GameData::TempChapterLv != role.CurChapterLv) return role.CurChapterLv;
     const int32_t level = role.CurChapterLv + 1;
     const int32_t last = static_cast<int32_t>(GameData::AllChapter.size());
-    if (role.CurChapterLv < last) role.CurChapterLv = level;
+    if (last == 0 || role.CurChapterLv < last) role.CurChapterLv = level;
     return level;
 }
 

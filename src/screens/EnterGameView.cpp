@@ -33,9 +33,8 @@ void EnterGameView::OnEnable() { UpdateUI(); }
 void EnterGameView::Start() {
     // Entering the main scene switches the music on and plays its track.
     if (MusicController::instance) MusicController::instance->KaiQiYinYue();
-    // The server counts the kills of the battles (a loss or a quit too) and
-    // gives the achievement state.
-    AccountSync::ReportKills();
+    // Back from a battle (won, lost or left): the server counts its kills.
+    if (AccountSync::UnreportedKills() > 0) AccountSync::ReportKills();
     // After a battle the player comes back to the chapter list.
     if (GameData::isFight) {
         if (ChapterView) ChapterView->SetActive(true);

@@ -103,7 +103,14 @@ TEST_F(EndToEnd, AWinLeavesTheClientHoldingWhatTheServerHolds) {
     world.CreateObject("LoginServer")->AddComponent<LoginServer>();
     ASSERT_TRUE(RunUntil([&] { return world.ActiveSceneName() == "MainScene"; }));
     RoleBaseData& role = GameData::UserLoginData.role_data;
+    // The client's chapter table, as long as the server's.
+    engine::FileResourceStore tablesStore(BW_ASSETS_DIR "/tables");
+    ConfigTables tables;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ConfigTables::Read(tablesStore, "", tables, errors));
+    GameData::AllChapter = tables.ChapterJson.data;
     const int32_t last = static_cast<int32_t>(GameData::AllChapter.size());
+    ASSERT_GT(last, 1);
 
     auto win = [&](int32_t chapter) {
         GameData::TempChapterLv = chapter;

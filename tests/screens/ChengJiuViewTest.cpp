@@ -112,9 +112,9 @@ TEST_F(ChengJiuViewTest, AClaimIsPaidByTheServerAndMovesOnUntilTheTypeIsDone) {
     Server().Answer("/vekt/chengjiu", state(1, 200));
     Server().Answer("/vekt/chengjiureward", state(2, 220));
     Open();
-    ASSERT_TRUE(AwaitReplies(2));  // the main screen's and the achievement screen's reads
+    ASSERT_TRUE(AwaitReplies(1));  // the achievement screen reads the server's state
     Press(Entry("kill 50")->Find("NotGet/Get"));
-    ASSERT_TRUE(AwaitReplies(3));
+    ASSERT_TRUE(AwaitReplies(2));
     EXPECT_EQ(Server().Requests().back().query, "uid=7&session=0123456789abcdef&time=1700000000000&id=1");
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 220);
     EXPECT_EQ(GameData::ChengJiuData.Get(1), 2);
@@ -122,7 +122,7 @@ TEST_F(ChengJiuViewTest, AClaimIsPaidByTheServerAndMovesOnUntilTheTypeIsDone) {
     EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "220");
     Server().Answer("/vekt/chengjiureward", state(3, 240));
     Press(Entry("kill 100")->Find("NotGet/Get"));
-    ASSERT_TRUE(AwaitReplies(4));
+    ASSERT_TRUE(AwaitReplies(3));
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 240);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"clear 3", "cultivate once", "watch once", "no rule"}));
 }
@@ -132,7 +132,7 @@ TEST_F(ChengJiuViewTest, ARefusedClaimChangesNothingAndSaysSo) {
     Server().Answer("/vekt/chengjiu", R"({"success":"fail","code":"bad_session"})", 401);
     Server().Answer("/vekt/chengjiureward", R"({"success":"fail","code":"not_done"})");
     Open();
-    ASSERT_TRUE(AwaitReplies(2));
+    ASSERT_TRUE(AwaitReplies(2));  // 500 kills not reported: the main screen reports them, the list reads
     Press(Entry("kill 50")->Find("NotGet/Get"));
     ASSERT_TRUE(AwaitReplies(3));
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 200);

@@ -98,7 +98,9 @@ TEST_F(KeptOnServerTest, APurchaseADrawAClaimAndAnAdvertSurviveARestart) {
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 130);
     EXPECT_EQ(GameData::UserLoginData.role_data.GetDimondCount, 1);
     EXPECT_EQ(Stock(), fragments);
-    EXPECT_EQ(GameData::QiuDaoCount, 1);  // read when the main screen opened
+    Press("Canvas/EnterGameView/Nav/BtnChengJiuView");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(GameData::QiuDaoCount, 1);
     EXPECT_EQ(GameData::KanGuangGao, 1);
     EXPECT_EQ(GameData::ChengJiuData.Get(5), 2);
     EXPECT_EQ(GameData::ChengJiuData.Get(6), 1);
