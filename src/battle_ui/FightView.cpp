@@ -15,6 +15,7 @@
 #include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "net/AccountSync.h"
 #include "net/PassLvRet.h"
 #include "net/ServerManager.h"
 #include "net/ServerReply.h"
@@ -93,14 +94,8 @@ void FightView::ShowTime() {
 void FightView::GameSucess() {
     // The battle is already paused. Clearing the highest unlocked chapter
     // unlocks the next one at once, before the server answers.
-    RoleBaseData& role = GameData::UserLoginData.role_data;
     HttpParams param = ServerManager::Credentials();
-    if (GameData::TempChapterLv == role.CurChapterLv) {
-        param.Add("level", static_cast<int32_t>(role.CurChapterLv + 1));
-        role.CurChapterLv += 1;
-    } else {
-        param.Add("level", static_cast<int32_t>(role.CurChapterLv));
-    }
+    param.Add("level", AccountSync::LevelAfterWin());
 
     if (!ServerManager::Instance) {
         // No server component (a battle started without logging in): nothing to report.
@@ -113,7 +108,7 @@ void FightView::GameSucess() {
     ServerManager::Instance->PassLvReq(std::move(param), [self](const std::string& text) {
         PassLvRet reply;
         // The server's total replaces ours; a refused or unreadable reply changes nothing.
-        if (ServerReply::ReadSuccess(text, reply)) GameData::UserLoginData.role_data.LingShi = reply.lingshi;
+        if (ServerReply::ReadSuccess(text, reply)) AccountSync::ApplyPassLv(reply);
         if (self) self->ShowSucessView();
     });
 }

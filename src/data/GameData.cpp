@@ -34,6 +34,8 @@ void GameData::Reset() {
     FragmentData.clear();
     AccountEnemyAttackSpeed = 0;
     AccountEnemyMoveSpeed = 0;
+    ServerKillEnemyCount = 0;
+    ChaptersCleared = 0;
 
     CharUpgradeData.clear();
     AllWeapon.clear();

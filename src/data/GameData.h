@@ -108,6 +108,11 @@ public:
     // the chapter start puts these back.
     static inline float AccountEnemyAttackSpeed = 0;
     static inline float AccountEnemyMoveSpeed = 0;
+    // The kills the server has counted for the account; KillEnemyCount beyond
+    // it are kills of battles not reported yet.
+    static inline int32_t ServerKillEnemyCount = 0;
+    // Chapters the server counts as cleared (the last one too, which opens nothing).
+    static inline int32_t ChaptersCleared = 0;
 
     // Configuration tables and their derived structures (filled by LoadConfigData).
     static inline OrderedMap<RecordList<CharUpgrade>> CharUpgradeData;

@@ -10,6 +10,8 @@
 #include "engine/Text.h"
 #include "engine/World.h"
 
+#include "net/AccountSync.h"
+
 BW_COMPONENT(EnterGameView);
 
 void EnterGameView::Fields(engine::FieldVisitor& v) {
@@ -31,6 +33,8 @@ void EnterGameView::OnEnable() { UpdateUI(); }
 void EnterGameView::Start() {
     // Entering the main scene plays its track, while music is switched on.
     if (MusicController::instance) MusicController::instance->EnterScene();
+    // Back from a battle (won, lost or left): the server counts its kills.
+    if (AccountSync::UnreportedKills() > 0) AccountSync::ReportKills();
     // After a battle the player comes back to the chapter list.
     if (GameData::isFight) {
         if (ChapterView) ChapterView->SetActive(true);

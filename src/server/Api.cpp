@@ -1,7 +1,12 @@
 #include "server/Api.h"
 
+#include <cctype>
 #include <chrono>
 #include <limits>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include "engine/Log.h"
 #include "server/SessionToken.h"
@@ -20,6 +25,10 @@ enum Endpoint {
     kCurSkill,
     kUpdateSkill,
     kLevelPassed,
+    kChengJiu,
+    kChengJiuReward,
+    kShopChest,
+    kAdvertReward,
     kHealthz,
     kMetrics,
     kOther
@@ -34,12 +43,35 @@ int EndpointOf(std::string_view target) {
     if (path.substr(0, kPrefix.size()) != kPrefix) return kOther;
     std::string_view name = path.substr(kPrefix.size());
     int e = Metrics::EndpointIndex(name);
-    return e <= kLevelPassed ? e : kOther;
+    return e <= kAdvertReward ? e : kOther;
 }
 
 constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t kMaxDeviceBytes = 128;
+
+// An advert network's transaction id: 1 to 64 letters, digits, "-" or "_".
+bool IsTransactionId(const std::string& s) {
+    if (s.empty() || s.size() > 64) return false;
+    for (char ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_') return false;
+    return true;
+}
+
+// Hex HMAC-SHA256 of `text` under `secret`.
+std::string HmacHex(const std::string& secret, const std::string& text) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), mac, &n);
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out += kDigits[mac[i] >> 4];
+        out += kDigits[mac[i] & 15];
+    }
+    return out;
+}
 
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
     for (const auto& x : list)
@@ -56,7 +88,8 @@ int64_t Api::SystemClock() {
 
 Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
          int shard, Clock clock)
-    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)) {}
+    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)),
+      random_(std::random_device{}()) {}
 
 HttpReply Api::Refuse(int status, std::string_view code) {
     JsonWriter body;
@@ -161,25 +194,121 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
         if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
         return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.PassLevel(tx, c.uid, value); });
     }
+    case kChengJiu: {
+        // The kills of battles not reported yet; 0 reads the state only.
+        Answer bad = ParseCredentials(q, "kills", c, &value, 0, kI32Max);
+        if (!bad.code.empty()) return bad;
+        int32_t kills = value;
+        return WithSession(kills > 0 ? Mode::Write : Mode::Read, c,
+                           [&](AccountTx& tx) { return rules_.Achievements(tx, c.uid, kills); });
+    }
+    case kChengJiuReward:
+    case kShopChest: {
+        Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
+        if (!bad.code.empty()) return bad;
+        if (endpoint == kChengJiuReward) {
+            if (!rules_.KnownAchievement(value)) return Answer{400, "unknown_achievement"};
+            return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.ClaimAchievement(tx, c.uid, value); });
+        }
+        if (!rules_.KnownChest(value)) return Answer{400, "unknown_goods"};
+        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
+            return rules_.OpenChest(tx, c.uid, value, [this](int32_t lo, int32_t hi) {
+                return std::uniform_int_distribution<int32_t>(lo, hi - 1)(random_);
+            });
+        });
+    }
+    case kAdvertReward: return AdvertReward(q);
     default: return Answer{404, "unknown_endpoint"};
     }
+}
+
+// The reward callback of a rewarded advert. Two forms:
+//  - the game's own advert player (no `adverts.callback_secret` set) reports
+//    a video watched to its end under the player's session:
+//      uid, session, time, placement, trans_id, reward_name, reward_amount
+//  - an advert network's server calls it when its video was watched, signed
+//    with the secret both sides share (`adverts.callback_secret`):
+//      uid, placement, trans_id, reward_name, reward_amount, sign
+//    where sign is the hex HMAC-SHA256, under the secret, of
+//    "trans_id:uid:placement:reward_name:reward_amount". A network that signs
+//    otherwise plugs in here, in the check below. Once a secret is set, only
+//    signed callbacks pay: the client can no longer claim a reward itself.
+// Either way the reward is what the placement's setting promises (a callback
+// naming another reward is refused), paid once per transaction id and at most
+// the placement's daily cap per day.
+Api::Answer Api::AdvertReward(const Query& q) {
+    const bool signed_form = !config_.advert_callback_secret.empty();
+    Credentials c;
+    if (signed_form) {
+        if (!q.HasExactly({"uid", "placement", "trans_id", "reward_name", "reward_amount", "sign"}))
+            return Answer{400, "bad_parameters"};
+        auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
+        if (!uid) return Answer{400, "bad_uid"};
+        c.uid = static_cast<int32_t>(*uid);
+    } else {
+        if (!q.HasExactly({"uid", "session", "time", "placement", "trans_id", "reward_name", "reward_amount"}))
+            return Answer{400, "bad_parameters"};
+        Answer bad = ReadCredentials(q, c);
+        if (!bad.code.empty()) return bad;
+    }
+    const std::string& placement = *q.Find("placement");
+    const std::string& trans_id = *q.Find("trans_id");
+    auto found = config_.advert_placements.find(placement);
+    if (found == config_.advert_placements.end()) return Answer{400, "unknown_placement"};
+    if (!IsTransactionId(trans_id)) return Answer{400, "bad_trans_id"};
+    auto amount = Query::ParseInteger(*q.Find("reward_amount"), 0, kI32Max);
+    if (!amount || *q.Find("reward_name") != found->second.reward_name || *amount != found->second.amount)
+        return Answer{400, "bad_reward"};
+    const int64_t day = clock_() / 1000 / 86400;
+    if (signed_form) {
+        std::string text = trans_id + ":" + std::to_string(c.uid) + ":" + placement + ":" + *q.Find("reward_name") +
+                           ":" + *q.Find("reward_amount");
+        std::string expected = HmacHex(config_.advert_callback_secret, text);
+        const std::string& sign = *q.Find("sign");
+        if (sign.size() != expected.size() || CRYPTO_memcmp(sign.data(), expected.data(), sign.size()) != 0)
+            return Answer{401, "bad_sign"};
+        Answer a;
+        store_->Run(AccountStore::Mode::Write, [&](AccountTx& tx) {
+            a = Answer{};
+            if (!tx.LockAccount(c.uid)) {
+                a = Answer{400, "bad_uid"};
+                return false;
+            }
+            GameRules::Result r = rules_.AdvertReward(tx, c.uid, placement, trans_id, day);
+            if (!r.refusal.empty()) {
+                a.code = r.refusal;
+                return false;
+            }
+            a.fields = std::move(r.reply);
+            return true;
+        });
+        return a;
+    }
+    return WithSession(AccountStore::Mode::Write, c,
+                       [&](AccountTx& tx) { return rules_.AdvertReward(tx, c.uid, placement, trans_id, day); });
 }
 
 Api::Answer Api::ParseCredentials(const Query& q, std::string_view extra, Credentials& c, int32_t* extra_value,
                                   int64_t lo, int64_t hi) {
     bool shape = extra.empty() ? q.HasExactly({"uid", "session", "time"}) : q.HasExactly({"uid", "session", "time", extra});
     if (!shape) return Answer{400, "bad_parameters"};
+    Answer bad = ReadCredentials(q, c);
+    if (!bad.code.empty()) return bad;
+    if (!extra.empty()) {
+        auto v = Query::ParseInteger(*q.Find(extra), lo, hi);
+        if (!v) return Answer{400, "bad_" + std::string(extra)};
+        *extra_value = static_cast<int32_t>(*v);
+    }
+    return Answer{};
+}
+
+Api::Answer Api::ReadCredentials(const Query& q, Credentials& c) {
     auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
     if (!uid) return Answer{400, "bad_uid"};
     const std::string& session = *q.Find("session");
     if (!SessionToken::IsWellFormed(session)) return Answer{401, "bad_session"};
     auto time = Query::ParseInteger(*q.Find("time"), 0, std::numeric_limits<int64_t>::max());
     if (!time) return Answer{400, "bad_time"};
-    if (!extra.empty()) {
-        auto v = Query::ParseInteger(*q.Find(extra), lo, hi);
-        if (!v) return Answer{400, "bad_" + std::string(extra)};
-        *extra_value = static_cast<int32_t>(*v);
-    }
     c.uid = static_cast<int32_t>(*uid);
     c.session = session;
     c.time = *time;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string_view>
 
 #include "server/AccountStore.h"
@@ -46,9 +47,14 @@ private:
 
     Answer Dispatch(int endpoint, const Query& query);
     Answer Login(const Query& query);
+    // A finished rewarded advert, in the form of an advert network's
+    // server-side reward callback.
+    Answer AdvertReward(const Query& query);
     // Reads uid, session and time, plus `extra` when it is not empty.
     Answer ParseCredentials(const Query& query, std::string_view extra, Credentials& out, int32_t* extra_value,
                             int64_t extra_lo, int64_t extra_hi);
+    // Reads uid, session and time of a query whose keys are checked.
+    Answer ReadCredentials(const Query& query, Credentials& out);
     // The session check inside a transaction; empty on success.
     std::string CheckSession(AccountTx& tx, const Credentials& c);
     // Runs a read or an account write with the session checked first.
@@ -61,6 +67,7 @@ private:
     Metrics& metrics_;
     int shard_;
     Clock clock_;
+    std::mt19937 random_;  // the shop's draws
 };
 
 }  // namespace server

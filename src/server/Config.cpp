@@ -102,7 +102,8 @@ Config ParseConfig(const std::string& text) {
         Fail("file", std::string("not valid JSON: ") + e.what());
     }
     Config c;
-    OnlyKeys(root, "root", {"listen", "threads", "limits", "storage", "session", "login", "new_account", "rules", "rewards"});
+    OnlyKeys(root, "root", {"listen", "threads", "limits", "storage", "session", "login", "new_account", "rules", "rewards",
+                            "shop", "achievements", "adverts"});
     ReadString(root, "root", "listen", c.listen);
     ReadInt(root, "root", "threads", c.threads, 0, 1024);
     if (auto it = root.find("limits"); it != root.end()) {
@@ -149,6 +150,61 @@ Config ParseConfig(const std::string& text) {
             ReadReward(*r, "rewards.highest_chapter", c.highest_chapter, true);
         if (auto r = it->find("earlier_chapter"); r != it->end())
             ReadReward(*r, "rewards.earlier_chapter", c.earlier_chapter, false);
+    }
+    if (auto it = root.find("shop"); it != root.end()) {
+        OnlyKeys(*it, "shop", {"chests"});
+        if (auto chests = it->find("chests"); chests != it->end()) {
+            if (!chests->is_object()) Fail("shop.chests", "must be an object");
+            c.shop_chests.clear();
+            for (auto ch = chests->begin(); ch != chests->end(); ++ch) {
+                std::string where = "shop.chests." + ch.key();
+                int32_t goods = 0;
+                try {
+                    size_t used = 0;
+                    goods = std::stoi(ch.key(), &used);
+                    if (used != ch.key().size()) throw std::invalid_argument("trailing text");
+                } catch (const std::exception&) {
+                    Fail(where, "the key must be a goods number");
+                }
+                OnlyKeys(*ch, where, {"price", "count", "thresholds"});
+                ShopChest chest;
+                ReadInt(*ch, where, "price", chest.price, 0, kI32Max);
+                ReadInt(*ch, where, "count", chest.count, 1, 1000);
+                auto t = ch->find("thresholds");
+                if (t == ch->end() || !t->is_array() || t->empty()) Fail(where + ".thresholds", "must be a list of integers");
+                for (const auto& v : *t) {
+                    if (!v.is_number_integer()) Fail(where + ".thresholds", "must be a list of integers");
+                    chest.thresholds.push_back(v.get<int32_t>());
+                }
+                // Every draw of 1 to 99 must fall in a tier.
+                if (chest.thresholds.back() < 99) Fail(where + ".thresholds", "the last must be at least 99");
+                c.shop_chests[goods] = chest;
+            }
+        }
+    }
+    if (auto it = root.find("achievements"); it != root.end()) {
+        OnlyKeys(*it, "achievements", {"reward_LingShi"});
+        ReadInt(*it, "achievements", "reward_LingShi", c.achievement_reward, 0, kI32Max);
+    }
+    if (auto it = root.find("adverts"); it != root.end()) {
+        OnlyKeys(*it, "adverts", {"callback_secret", "placements"});
+        ReadString(*it, "adverts", "callback_secret", c.advert_callback_secret);
+        if (auto ps = it->find("placements"); ps != it->end()) {
+            if (!ps->is_object()) Fail("adverts.placements", "must be an object");
+            c.advert_placements.clear();
+            for (auto p = ps->begin(); p != ps->end(); ++p) {
+                std::string where = "adverts.placements." + p.key();
+                OnlyKeys(*p, where, {"reward_name", "amount", "currency", "daily_cap"});
+                AdvertPlacement placement;
+                ReadString(*p, where, "reward_name", placement.reward_name);
+                ReadInt(*p, where, "amount", placement.amount, 0, kI32Max);
+                ReadString(*p, where, "currency", placement.currency);
+                if (placement.currency != "" && placement.currency != "LingShi")
+                    Fail(where + ".currency", "must be \"LingShi\" or \"\"");
+                ReadInt(*p, where, "daily_cap", placement.daily_cap, 0, 100000);
+                c.advert_placements[p.key()] = placement;
+            }
+        }
     }
     return c;
 }

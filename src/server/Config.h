@@ -20,6 +20,27 @@ struct Reward {
     int32_t LingHun_per_chapter = 0;
 };
 
+// One chest of the shop: its price in spirit stones, how many fragments it
+// yields, and the cumulative percentage thresholds of its tiers (a draw of
+// 1 to 99 falls in the first tier whose threshold is at least the draw; the
+// tier is the skill whose fragments it gives).
+struct ShopChest {
+    int32_t price = 0;
+    int32_t count = 0;
+    std::vector<int32_t> thresholds;
+};
+
+// One rewarded-advert placement: what its overlay promises (the reward's
+// name and amount, both checked against the callback), the currency the
+// amount is paid in ("LingShi", or "" for a reward the battle applies), and
+// how many rewards it pays per account and day (UTC).
+struct AdvertPlacement {
+    std::string reward_name;
+    int32_t amount = 0;
+    std::string currency;
+    int32_t daily_cap = 0;
+};
+
 // The server's settings, read from config/server.json. Every field has a
 // working default, so a missing key (or a missing file) still gives a server.
 struct Config {
@@ -61,6 +82,28 @@ struct Config {
     // An earlier chapter won again. The client reports only the highest
     // chapter then, so this reward is the same for every chapter.
     Reward earlier_chapter;
+
+    // The shop's chests by goods number (3: CangQiong, 4: XingChen).
+    std::map<int32_t, ShopChest> shop_chests = {
+        {3, ShopChest{150, 5, {65, 90, 98, 100}}},
+        {4, ShopChest{300, 12, {40, 68, 88, 100}}},
+    };
+    // Spirit stones per claimed achievement step.
+    int32_t achievement_reward = 20;
+
+    // Rewarded adverts by placement id (the ids of the client's "adverts").
+    std::map<std::string, AdvertPlacement> advert_placements = {
+        {"bw_rv_add_ling_shi", AdvertPlacement{"灵石", 60, "LingShi", 10}},
+        {"bw_rv_rebirth", AdvertPlacement{"复活", 1, "", 20}},
+        {"bw_rv_fresh_skill", AdvertPlacement{"刷新技能", 1, "", 20}},
+        {"bw_rv_all_skill_in", AdvertPlacement{"全部获取", 1, "", 20}},
+        {"bw_rv_qiu_yuan", AdvertPlacement{"求援", 1, "", 20}},
+    };
+    // The shared secret of an advert network's signed server-to-server
+    // reward callback. Empty: the game's own advert player reports a
+    // finished video under the player's session. Set: only callbacks signed
+    // with it count (see Api::AdvertReward).
+    std::string advert_callback_secret;
 };
 
 // Reads a config file. Unknown keys are refused, so a misspelt setting is

@@ -68,6 +68,34 @@ public:
         if (auto* a = Find(uid)) a->fragments[f.id] = f;
     }
 
+    std::map<std::string, int32_t> GetCounters(int32_t uid) override {
+        auto* a = Find(uid);
+        return a ? a->counters : std::map<std::string, int32_t>{};
+    }
+    void PutCounter(int32_t uid, const std::string& name, int32_t value) override {
+        if (auto* a = Find(uid)) a->counters[name] = value;
+    }
+    std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) override {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        if (auto* a = Find(uid))
+            for (auto& [type, step] : a->achievement_steps) out.emplace_back(type, step);
+        return out;
+    }
+    void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override {
+        if (auto* a = Find(uid)) a->achievement_steps[type] = step;
+    }
+    bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) override {
+        auto* a = Find(uid);
+        return a && a->advert_views.emplace(trans_id, std::make_pair(placement, day)).second;
+    }
+    int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) override {
+        int32_t n = 0;
+        if (auto* a = Find(uid))
+            for (auto& [id, view] : a->advert_views)
+                if (view.first == placement && view.second == day) ++n;
+        return n;
+    }
+
 private:
     MemoryStore::Account* Find(int32_t uid) {
         auto it = s_.accounts.find(uid);

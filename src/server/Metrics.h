@@ -13,9 +13,10 @@ namespace server {
 // Each event loop writes its own shard; a scrape adds the shards up.
 class Metrics {
 public:
-    static constexpr std::array<std::string_view, 12> kEndpoints = {
+    static constexpr std::array<std::string_view, 16> kEndpoints = {
         "login", "curliantixiuling", "liantixiuling", "curweapon", "weapon", "changeweapon",
-        "curskill", "updateskill", "levelpassed", "healthz", "metrics", "other"};
+        "curskill", "updateskill", "levelpassed", "chengjiu", "chengjiureward", "shopchest", "advertreward",
+        "healthz", "metrics", "other"};
     static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                         0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 

@@ -7,12 +7,14 @@ autoplay bot in its battles.
 
 purchases: a rich account logs in, sees its currencies, buys a cultivation
   level, casts souls into its weapon, strengthens a skill, opens a chest,
-  switches the music off; the server keeps every step it is told of (the
-  chest is the client's own), and a fresh login shows the same currencies
-  and levels.
+  switches the music off; the server keeps every step, and a fresh login
+  shows the same currencies and levels.
 refusals: a poor account meets every refusal with its message.
 battle: the bot plays chapter 1 to its end; the win reaches the server,
   chapter 2 opens, and a fresh login still has the progress.
+two-chapters: a strong account wins chapters 1 and 2 in one session; after
+  each win, and after a restart, the currencies, souls, fragments,
+  achievements and chapter the screens show are what the server holds.
 """
 import argparse
 import json
@@ -190,7 +192,9 @@ quit
         check(role["LingHun"] < 100000, "the weapon took no souls")
         check(a["weapons"][1] != (1, 0), "weapon 1 did not grow: %s" % (a["weapons"][1],))
         check(a["skills"].get((1, 0)) == 2, "skill 1 attribute 1 is at %s, not 2" % a["skills"].get((1, 0)))
-        check(sum(a["fragments"].values()) < 40 * 1000, "the skill took no fragments")
+        # The chest's five fragments are the server's now, in the same stock.
+        check(sum(a["fragments"].values()) < 40 * 1000 + 5, "the skill took no fragments")
+        check(role["LingShi"] == 99850, "the server holds %d spirit stones, not the 99850 shown" % role["LingShi"])
 
         # A fresh login shows what the server kept.
         g.play("fresh-login", login(role["Gold"], role["LingShi"]) + """
@@ -259,6 +263,8 @@ def battle(args, work):
     with open(g.config, encoding="utf-8") as f:
         reward = json.load(f)["rewards"]["highest_chapter"]
     won = {k: rich[k] + reward[k] + reward[k + "_per_chapter"] for k in rich}
+    # The bot collects with "双倍领取", whose advert pays what it promises.
+    won["LingShi"] += double_reward(g)
     g.start_server()
     try:
         out = g.play("battle", login(100000, 100000) + """
@@ -275,7 +281,7 @@ press Canvas/ChapterView/Scroll/Content/Chapter2
 wait 0.3
 press Canvas/ChapterView/ReturnBtn
 wait 0.5
-# the win's reply carries the spirit stones; the rest shows at the next login
+# the win's reply and the double's advert: the spirit stones the server holds
 expect %(lingshi)s %(LingShi)d
 # the kills of this run complete the first achievement: claimed on the spot
 press Canvas/EnterGameView/Nav/BtnChengJiuView
@@ -291,8 +297,10 @@ quit
         a = g.account()
         role = a["role"]
         check(role["CurChapterLv"] == 2, "the server has chapter %d open, not 2" % role["CurChapterLv"])
-        check({k: role[k] for k in won} == won, "the server holds %s after the win, not %s" %
-              ({k: role[k] for k in won}, won))
+        # The achievement's 20 stones are the server's too.
+        held = dict(won, LingShi=won["LingShi"] + 20)
+        check({k: role[k] for k in won} == held, "the server holds %s after the win, not %s" %
+              ({k: role[k] for k in won}, held))
 
         # After a restart the progress is there: the currencies, and chapter 2 starts.
         g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
@@ -310,16 +318,142 @@ quit
         g.stop_server()
 
 
+def two_chapters(args, work):
+    # Strong enough that the bot wins both chapters whatever the tables say.
+    strong = {"Gold": 1000, "LingHun": 0, "LingShi": 200, "BaseAttack": 100000, "BaseHp": 10000000}
+    g = Game(args, work, strong, 0)
+    with open(g.config, encoding="utf-8") as f:
+        config = json.load(f)
+    reward = config["rewards"]["highest_chapter"]
+
+    def pay(total, chapter):
+        return {k: total[k] + reward[k] + reward[k + "_per_chapter"] * chapter for k in ("Gold", "LingHun", "LingShi")}
+
+    double = double_reward(g)  # the bot collects each win with "双倍领取"
+    after1 = pay(strong, 1)
+    after1["LingShi"] += double
+    after2 = pay(after1, 2)
+    after2["LingShi"] += double
+    frags = reward["fragments"]
+    claim = config.get("achievements", {}).get("reward_LingShi", 20)
+
+    def win(chapter, expected):
+        return """press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter%(ch)d
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
+waitfor Canvas/ChapterView 600
+wait 1
+press Canvas/ChapterView/ReturnBtn
+wait 0.5
+# the win shows at once what the server holds
+expect %(gold)s %(Gold)d
+expect %(lingshi)s %(LingShi)d
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
+press Canvas/WeaponView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
+press Canvas/SkillView/Box/Close
+wait 0.5
+""" % dict(expected, ch=chapter, gold=GOLD, lingshi=LINGSHI, frags=frags * chapter)
+
+    g.start_server()
+    try:
+        out = g.play("two-chapters", login(strong["Gold"], strong["LingShi"]) + win(1, after1) + win(2, after2) + """
+# the achievements: the kills of both battles complete the first step, and its claim is the server's
+press Canvas/EnterGameView/Nav/BtnChengJiuView
+wait 1
+press Canvas/ChengJiuView/Box/Scroll/Content/Item/NotGet/Get
+wait 1
+press Canvas/ChengJiuView/Box/Close
+wait 0.5
+expect %(lingshi)s %(claimed)d
+quit
+""" % dict(lingshi=LINGSHI, claimed=after2["LingShi"] + claim))
+        check(out.count("结束") >= 2, "the two battles did not both end with every enemy down:\n" + out[-2000:])
+        a = g.account()
+        role = a["role"]
+        held = {k: role[k] for k in ("Gold", "LingHun", "LingShi")}
+        check(held == dict(after2, LingShi=after2["LingShi"] + claim), "the server holds %s, not what was shown" % held)
+        check(role["CurChapterLv"] == 3, "the server has chapter %d open, not 3" % role["CurChapterLv"])
+        check(set(a["fragments"].values()) == {2 * frags}, "the fragments are %s" % a["fragments"])
+        with sqlite3.connect(g.db) as c:
+            steps = dict(c.execute("SELECT type, step FROM achievement_steps").fetchall())
+            counters = dict(c.execute("SELECT name, value FROM counters").fetchall())
+        check(steps.get(1) == 2, "the kills achievement is at step %s on the server" % steps.get(1))
+        check(counters.get("KillEnemyCount", 0) >= 100, "the server counted too few kills: %s" % counters)
+
+        # The game started again: the same on every screen, and chapter 3 starts.
+        g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
+press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
+press Canvas/WeaponView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
+press Canvas/SkillView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnChengJiuView
+wait 1
+# the first kills step is claimed: the list shows the next one
+expect Canvas/ChengJiuView/Box/Scroll/Content/Item/NotGet/descript %(title)s
+press Canvas/ChengJiuView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter3
+wait 0.3
+press Canvas/ChapterView/StartBtn
+wait 2
+expect Canvas/WaveCountText 第1波
+quit
+""" % dict(role, frags=2 * frags, title=step_title(args, 1, 2)))
+        check(g.account() == a, "a login without purchases changed the account")
+    finally:
+        g.stop_server()
+
+
+def double_reward(g):
+    """The spirit stones the double-reward button's advert pays."""
+    with open(g.config, encoding="utf-8") as f:
+        placement = json.load(f).get("adverts", {}).get("placements", {}).get("bw_rv_add_ling_shi", {})
+    return placement.get("amount", 0) if placement.get("currency") == "LingShi" else 0
+
+
+def step_title(args, kind, rank):
+    with open(os.path.join(args.root, "assets", "tables", "ChengJiuJson.json"), encoding="utf-8") as f:
+        for r in json.load(f)["data"]:
+            if r["leixing"] == kind and r["rank"] == rank:
+                return r["title"]
+    fail("no achievement of type %d, rank %d" % (kind, rank))
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("case", choices=["purchases", "refusals", "battle"])
+    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters"])
     p.add_argument("--client", required=True)
     p.add_argument("--server", required=True)
     p.add_argument("--root", required=True)
     p.add_argument("--keep", help="keep the run's files in this folder")
     args = p.parse_args()
     args.client, args.server, args.root = (os.path.abspath(x) for x in (args.client, args.server, args.root))
-    case = {"purchases": purchases, "refusals": refusals, "battle": battle}[args.case]
+    case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters}[args.case]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         case(args, args.keep)

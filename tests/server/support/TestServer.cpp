@@ -58,6 +58,26 @@ ConfigTables TestTables() {
         i.skill = id / 100;
         t.ItemJson.data.push_back(Make(i));
     }
+    // Achievements: kills (type 1), chapters (type 2), chest draws (type 5).
+    struct Step {
+        int32_t type, rank, cishu, chapter;
+    };
+    for (Step st : {Step{1, 1, 5, 0}, Step{1, 2, 12, 0}, Step{2, 1, 0, 1}, Step{2, 2, 0, 2}, Step{5, 1, 1, 0}}) {
+        ChengJiu r;
+        r.ID = st.type * 100 + st.rank;
+        r.leixing = st.type;
+        r.rank = st.rank;
+        r.cishu = st.cishu;
+        r.chapter = st.chapter;
+        t.ChengJiuJson.data.push_back(Make(r));
+    }
+    // Three waves of four enemies: a battle has at most 12 kills.
+    for (int w = 1; w <= 3; ++w) {
+        RushEnemy r;
+        r.wave = w;
+        r.enemy = 4;
+        t.RushEnemyJson.data.push_back(Make(r));
+    }
     for (int c = 1; c <= 3; ++c) {
         Chapter ch;
         ch.chapter = c;
