@@ -182,12 +182,14 @@ int RunApp(const AppOptions& o) {
             // A reply takes the time it takes: the script's waits start counting once it is in.
             runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
         }
-        // Headless, nobody looks at the frames: they are drawn only for screenshots.
+        // Headless, every frame is laid out and built as in a window, but its
+        // pixels are drawn only for screenshots: nobody looks.
         if (o.headless) backend->SetPresenting(false);
 
         engine::LoopOptions loop;
         loop.fixedFrameTime = kFrameTime;
         loop.fixedStep = o.headless || runner;  // a script always plays the same frames
+        loop.paced = !o.headless;               // a window plays them as they are shown, in real time
         if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
         engine::ClearQuit();
         code = engine::RunLoop(world, *backend, loop);

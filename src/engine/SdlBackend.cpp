@@ -96,6 +96,16 @@ bool SdlBackend::PumpEvents(Input& input) {
             case SDL_KEYUP:
                 input.KeyUp(SDL_GetKeyName(e.key.keysym.sym));
                 break;
+            case SDL_WINDOWEVENT:
+                // What the window showed may be gone: the next frame is drawn whatever it holds.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    RequestRedraw();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                RequestRedraw();
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
                 break;
@@ -119,6 +129,16 @@ bool SdlBackend::PumpEvents(Input& input) {
         input.SetPadAxes(x, y);
     }
     return !input.QuitRequested();
+}
+
+void SdlBackend::WaitForEvents(std::chrono::steady_clock::time_point until) {
+    // SDL wakes as soon as an event is queued (and leaves it queued for
+    // PumpEvents), so the wait never holds back a touch or a key.
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count())) == 1) return;
+    }
 }
 
 void SdlBackend::Present(const DrawList& list) {

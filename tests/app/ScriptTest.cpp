@@ -42,6 +42,7 @@ TEST(Script, MalformedLinesNameTheFileAndLine) {
         {"wait soon", "wait needs"},
         {"waitfor Canvas/Panel", "waitfor needs"},
         {"waitfor Canvas/Panel 0", "waitfor needs"},
+        {"waitgone Canvas/Panel", "waitgone needs"},
         {"tap 10", "tap needs X Y"},
         {"tap 10 20 30", "tap needs X Y"},
         {"drag 1 2 3 4", "drag needs"},

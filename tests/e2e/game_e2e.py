@@ -15,16 +15,24 @@ battle: the bot plays chapter 1 to its end; the win reaches the server,
 two-chapters: a strong account wins chapters 1 and 2 in one session; after
   each win, and after a restart, the currencies, souls, fragments,
   achievements and chapter the screens show are what the server holds.
+window_levelup: the first level-up of chapter 1, once in a real SDL window
+  on a virtual display (Xvfb) with the real renderer and once headless; the
+  window takes the choice with a real mouse click on a card after 1.5 s.
+  Both show the same at the same moments (0, 0.5 and 1.5 s into the choice):
+  no card yet, then the three cards at their laid-out places.
 """
 import argparse
 import json
 import os
 import re
+import shutil
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SEED = "1"
 
@@ -444,16 +452,193 @@ def step_title(args, kind, rank):
     fail("no achievement of type %d, rank %d" % (kind, rank))
 
 
+# --- the level-up choice in a real window ---
+
+SELECT = "Canvas/FightView/SelectView"
+# Where the panel lays the three cards out (canvas pixels, origin top-left):
+# 640 x 200, centred, their centres at these rows.
+CARD_ROWS = (504, 728, 952)
+MOMENTS = ("0", "0.5", "1.5")
+
+
+def read_png(path):
+    """The pixels of an 8-bit RGB or RGBA PNG as (width, height, rows of bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 4
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and colour in (2, 6), "%s: not an 8-bit RGB(A) PNG" % path)
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, channels, rows
+
+
+def cards_shown(path):
+    """Which of the three card places show a card: light parchment where the
+    dimmed battle would be dark (along each card's right part)."""
+    width, height, channels, rows = read_png(path)
+    check((width, height) == (720, 1280), "%s is %dx%d, not the 720x1280 canvas" % (path, width, height))
+    shown = []
+    for row in CARD_ROWS:
+        light = 0
+        for x in range(615, 670, 10):  # right of the texts, inside the frame
+            for y in (row - 20, row, row + 20, row + 40):
+                px = rows[y][x * channels:x * channels + 3]
+                light += sum(px) > 3 * 170
+        shown.append(light >= 20)  # most of the 24 samples
+    return shown
+
+
+def level_up_script(take):
+    return login_any() + """
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter1
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor %(select)s 180
+screenshot levelup-0.png
+wait 0.5
+screenshot levelup-0.5.png
+wait 1
+screenshot levelup-1.5.png
+%(take)s
+waitgone %(select)s 30
+wait 0.5
+screenshot after.png
+quit
+""" % {"select": SELECT, "take": take}
+
+
+def login_any():
+    return "wait 5\n"
+
+
+def free_display():
+    n = 90
+    while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+        n += 1
+    return ":%d" % n
+
+
+def window_levelup(args, work):
+    for tool, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool")):
+        check(shutil.which(tool), "%s is missing: scripts/setup installs %s" % (tool, package))
+    g = Game(args, work, {}, 0)
+    g.start_server()
+    display, xvfb, game = free_display(), None, None
+    try:
+        # Headless: the card is tapped by the script at the same moment.
+        headless = os.path.join(work, "headless")
+        os.makedirs(headless)
+        with open(os.path.join(headless, "run.script"), "w", encoding="utf-8") as f:
+            f.write(level_up_script("tap 360 %d" % (1280 - CARD_ROWS[1])))
+        done = subprocess.run([args.client, "--headless", "--seed", SEED, "--script", "run.script",
+                               "--server", "http://127.0.0.1:%s/" % g.port],
+                              capture_output=True, text=True, cwd=headless, timeout=300)
+        if done.returncode != 0:
+            fail("headless: the client ended with %d\n%s" % (done.returncode, done.stdout + done.stderr))
+
+        # The window: Xvfb, the real renderer, and a real mouse click by xdotool.
+        windowed = os.path.join(work, "window")
+        os.makedirs(windowed)
+        with open(os.path.join(windowed, "run.script"), "w", encoding="utf-8") as f:
+            f.write(level_up_script("# the mouse takes the choice"))
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1080x1920x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        for _ in range(100):
+            if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
+                break
+            time.sleep(0.1)
+        log = open(os.path.join(windowed, "game.log"), "w")
+        game = subprocess.Popen([args.client, "--seed", SEED, "--script", "run.script",
+                                 "--server", "http://127.0.0.1:%s/" % g.port],
+                                cwd=windowed, env=env, stdout=log, stderr=subprocess.STDOUT)
+        last = os.path.join(windowed, "levelup-1.5.png")
+        deadline = time.time() + 240
+        while not os.path.exists(last) and game.poll() is None and time.time() < deadline:
+            time.sleep(0.05)
+        check(os.path.exists(last), "the window never showed the level-up choice:\n" +
+              open(os.path.join(windowed, "game.log")).read()[-3000:])
+        time.sleep(0.2)  # the file is whole
+        wid = subprocess.run(["xdotool", "search", "--name", "^Bladewave"], env=env, capture_output=True,
+                             text=True).stdout.split()
+        check(wid, "no game window on the display")
+        geometry = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", wid[0]], env=env, capture_output=True,
+            text=True).stdout.split())
+        w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        scale = min(w / 720, h / 1280)
+        x = int((w - 720 * scale) / 2 + 360 * scale)
+        y = int((h - 1280 * scale) / 2 + CARD_ROWS[1] * scale)
+        subprocess.run(["xdotool", "mousemove", "--window", wid[0], str(x), str(y), "click", "1"], env=env, check=True)
+        try:
+            code = game.wait(60)
+        except subprocess.TimeoutExpired:
+            fail("the window did not take the click on the card")
+        game = None
+        if code != 0:
+            fail("window: the client ended with %d\n%s" % (code, open(os.path.join(windowed, "game.log")).read()[-3000:]))
+
+        for moment in MOMENTS:
+            shot = "levelup-%s.png" % moment
+            seen = {where: cards_shown(os.path.join(folder, shot))
+                    for where, folder in (("window", windowed), ("headless", headless))}
+            want = [moment != "0"] * 3
+            for where, cards in seen.items():
+                check(cards == want, "%s at %s s shows the cards %s, not %s" % (where, moment, cards, want))
+        for where, folder in (("window", windowed), ("headless", headless)):
+            check(cards_shown(os.path.join(folder, "after.png")) == [False] * 3,
+                  "%s: the cards are still shown after the pick" % where)
+    finally:
+        if game:
+            game.kill()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait(10)
+        g.stop_server()
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters"])
+    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup"])
     p.add_argument("--client", required=True)
     p.add_argument("--server", required=True)
     p.add_argument("--root", required=True)
     p.add_argument("--keep", help="keep the run's files in this folder")
     args = p.parse_args()
     args.client, args.server, args.root = (os.path.abspath(x) for x in (args.client, args.server, args.root))
-    case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters}[args.case]
+    case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters,
+            "window_levelup": window_levelup}[args.case]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         case(args, args.keep)
