@@ -1,14 +1,18 @@
 #include "net/LoginServer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "data/GameData.h"
 #include "engine/Button.h"
 #include "engine/Fields.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/Text.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "net/LianTiC2S.h"
 #include "net/NetworkInterfaces.h"
@@ -39,6 +43,8 @@ void LoginServer::Fields(engine::FieldVisitor& v) {
     v("Tips2", Tips2);
     v("Account", Account);
     v("LoginBtn", LoginBtn);
+    v("Connecting", Connecting);
+    v("ConnectingRing", ConnectingRing);
 }
 
 void LoginServer::Awake() {
@@ -50,7 +56,29 @@ void LoginServer::Awake() {
 
 void LoginServer::Start() { LoginBtnClick(); }
 
+void LoginServer::Update() {
+    // Any request of the chain still out: after a moment the player sees that
+    // the game is connecting, with a ring that fills and empties in turn.
+    const bool waiting = ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0;
+    const double now = engine::Time::UnscaledTime();
+    if (!waiting) waitingSince_ = -1;
+    else if (waitingSince_ < 0) waitingSince_ = now;
+    const bool show = waiting && now - waitingSince_ >= kShowWaitAfter;
+    if (engine::GameObject* connecting = Connecting.Get())
+        if (connecting->ActiveSelf() != show) connecting->SetActive(show);
+    if (engine::Image* ring = ConnectingRing.Get(); ring && show) {
+        constexpr double kTurn = 0.9;  // seconds a fill or an emptying takes
+        const double turns = (now - waitingSince_) / kTurn;
+        const float part = static_cast<float>(turns - std::floor(turns));
+        const bool filling = static_cast<long>(std::floor(turns)) % 2 == 0;
+        ring->fillClockwise = filling;
+        ring->fillAmount = filling ? part : 1 - part;
+    }
+}
+
 void LoginServer::LoginBtnClick() {
+    // A new try: the last failure's message goes while it waits.
+    if (engine::Text* tips = Tips.Get()) tips->gameObject().SetActive(false);
     HttpParams param;
     param.Add("channel", 0);
     param.Add("version", "1.0");
@@ -197,6 +225,8 @@ std::string LoginServer::RefusalMessage(const std::string& code) {
 }
 
 void LoginServer::ShowTips(const std::string& text) {
+    // The answer is in: the message takes the waiting line's place.
+    if (engine::GameObject* connecting = Connecting.Get()) connecting->SetActive(false);
     engine::Text* tips = Tips.Get();
     if (!tips) {
         engine::Log("LoginServer: " + text);

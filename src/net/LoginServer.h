@@ -10,6 +10,7 @@
 
 namespace engine {
 class Button;
+class Image;
 class Text;
 }
 
@@ -26,6 +27,11 @@ public:
     engine::Handle<engine::GameObject> Account;   // the account input field, not used by the code
     // The login button; its click runs LoginBtnClick.
     engine::Handle<engine::Button> LoginBtn;
+    // "登录中…" with its ring: shown while a request of the login has waited
+    // on the server for more than kShowWaitAfter seconds.
+    engine::Handle<engine::GameObject> Connecting;
+    engine::Handle<engine::Image> ConnectingRing;
+    static constexpr double kShowWaitAfter = 0.3;
 
     // Shown when a reply cannot be read at all, which is what an unreachable
     // server, a time-out or a broken reply looks like.
@@ -43,6 +49,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void Fields(engine::FieldVisitor& v) override;
 
     // Sends the login request: the login button's handler, also run at start.
@@ -74,4 +81,5 @@ public:
 
 private:
     void ShowTips(const std::string& text);
+    double waitingSince_ = -1;  // unscaled time the requests in flight began, -1 when none
 };
