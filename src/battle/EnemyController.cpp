@@ -340,7 +340,7 @@ void EnemyController::ShowHurt(int32_t hurt) {
     }
     // The number rises from 0.6 above the enemy and goes with it.
     // A heavy hit stands out: yellow and 36 px instead of 30.
-    const bool heavy = FullHp > 0 && static_cast<float>(hurt) >= kHeavyHitShare * static_cast<float>(FullHp);
+    const bool heavy = FullHp > 0 && int64_t{hurt} * 100 >= kHeavyHitPercent * FullHp;
     if (hurtTexts && hurtTexts->templ == HurtText) {
         if (heavy) hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt), kHeavyHitColor, 36.0f / 30.0f);
         else hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt));

@@ -94,8 +94,8 @@ public:
     // Knocked straight away from `from` by `distance` units over `seconds`
     // (the hero's revive); a frozen enemy flies too.
     void PushBack(engine::Vec3 from, float distance, float seconds);
-    // A hit taking at least this share of the full hit points shows large and yellow.
-    static constexpr float kHeavyHitShare = 0.3f;
+    // A hit taking at least this percentage of the full hit points shows large and yellow.
+    static constexpr int64_t kHeavyHitPercent = 30;
     static constexpr engine::Color kHeavyHitColor{1.0f, 0.85f, 0.29f, 1.0f};  // #ffd84a
     std::shared_ptr<Skill> GetSkill(int32_t id);
     std::shared_ptr<SuperProp> GetPropFromID(int32_t id);

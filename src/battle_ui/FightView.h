@@ -145,6 +145,7 @@ public:
     int32_t Kills() const { return kills_; }
     bool Revived() const { return revived_; }
     const DamageBook& Damage() const { return damage_; }
+    DamageBook& Damage() { return damage_; }
     // How the report of a won battle stands.
     enum class PassState { None, Waiting, Taken, Refused, Retrying, Offline };
     PassState Pass() const { return pass_; }
