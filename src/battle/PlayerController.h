@@ -60,8 +60,8 @@ public:
     static constexpr float kReviveGuard = 2.0f;    // game seconds
     static constexpr float kBlinkHz = 8.0f;        // alpha 0.4 <-> 1, eight times a second
     static constexpr float kBlinkAlpha = 0.4f;
-    static constexpr float kPushRadius = 4.0f;     // world units around the hero
-    static constexpr float kPushDistance = 3.0f;   // how far they fly
+    static constexpr float kPushRadius = 5.0f;     // world units around the hero
+    static constexpr float kPushDistance = 5.0f;   // how far they fly
     static constexpr float kPushSeconds = 0.25f;
 
     void Awake() override;

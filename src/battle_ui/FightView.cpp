@@ -184,6 +184,7 @@ void FightView::GameSucess() {
     // unlocks the next one at once, before the server answers.
     if (PlayerController* hero = Player.Get()) hpAtEnd_ = hero->Hp();
     RoleBaseData& role = GameData::UserLoginData.role_data;
+    lingShiBefore_ = role.LingShi;
     HttpParams param = ServerManager::Credentials();
     if (GameData::TempChapterLv == role.CurChapterLv) {
         param.Add("level", static_cast<int32_t>(role.CurChapterLv + 1));

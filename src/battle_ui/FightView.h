@@ -205,4 +205,5 @@ private:
     double retryAt_ = 0;
     int32_t retries_ = 0;
     int32_t hpAtEnd_ = 0;
+    int32_t lingShiBefore_ = 0;  // the account's spirit stones when the battle was won
 };

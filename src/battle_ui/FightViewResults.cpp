@@ -12,6 +12,7 @@
 #include "data/LoadResources.h"
 #include "data/Util.h"
 #include "engine/Image.h"
+#include "engine/RectTransform.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 
@@ -26,6 +27,11 @@ engine::Image* ImageAt(engine::GameObject* obj, std::string_view path) {
 }
 void SetText(engine::GameObject* obj, std::string_view path, const std::string& text) {
     if (engine::Text* t = TextAt(obj, path)) t->text = text;
+}
+// The panel's right-hand button moves to the middle when its partner is hidden.
+void CentreAlone(engine::GameObject* view, std::string_view button, bool alone) {
+    engine::GameObject* b = view ? view->Find(button) : nullptr;
+    if (auto* rect = b ? b->GetComponent<engine::RectTransform>() : nullptr) rect->anchoredPosition.x = alone ? 0 : 136;
 }
 void Clear(engine::GameObject* layout) {
     if (!layout) return;
@@ -52,7 +58,7 @@ const engine::Sprite* SourceIcon(size_t source) {
 
 void FightView::FillResults(engine::GameObject* view) {
     if (!view) return;
-    SetText(view, "Panel/Chapter", "第" + std::to_string(GameData::TempChapterLv) + "章");
+    if (view == FailView.Get()) CentreAlone(view, "Panel/BtnGet", revived_);
     SetText(view, "Panel/Table/Time/Value", Util::FormatTime(curtimesecond));
     SetText(view, "Panel/Table/Level/Value", "Lv." + std::to_string(GameData::CurExpLv));
     SetText(view, "Panel/Table/Kills/Value", std::to_string(kills_));
@@ -107,7 +113,10 @@ void FightView::FillRewards() {
     std::vector<Reward> rewards;
     if (pass_ == PassState::Taken) {
         const PassLvRet::Granted& g = passReply_.granted;
-        for (const Reward& r : {Reward{"sprites/ui/icon_gold", g.Gold}, Reward{"sprites/ui/icon_lingshi", g.LingShi},
+        // A server that sends only the new spirit-stone total: the stones it added.
+        const bool itemised = passReply_.has_totals || g.LingShi || g.Gold || g.LingHun || g.fragments;
+        const int32_t stones = itemised ? g.LingShi : passReply_.lingshi - lingShiBefore_;
+        for (const Reward& r : {Reward{"sprites/ui/icon_gold", g.Gold}, Reward{"sprites/ui/icon_lingshi", stones},
                                 Reward{"sprites/ui/icon_linghun", g.LingHun}, Reward{"sprites/ui/icon_suipian", g.fragments}})
             if (r.amount > 0) rewards.push_back(r);
         if (rewards.empty()) status = "本次通关没有奖励";
@@ -117,7 +126,9 @@ void FightView::FillRewards() {
         t->gameObject().SetActive(!status.empty());
     }
     // Nothing saved, nothing to double; the way back says what it is.
-    if (engine::GameObject* d = view->Find("Panel/BtnDouble")) d->SetActive(pass_ == PassState::Taken && !rewards.empty());
+    const bool doubled = pass_ == PassState::Taken && !rewards.empty();
+    if (engine::GameObject* d = view->Find("Panel/BtnDouble")) d->SetActive(doubled);
+    CentreAlone(view, "Panel/BtnGet", !doubled);
     SetText(view, "Panel/BtnGet/Text", pass_ == PassState::Taken ? "领取" : "返回");
     if (!layout || !RewardRow) return;
     for (const Reward& r : rewards) {

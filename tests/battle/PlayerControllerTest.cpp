@@ -180,7 +180,7 @@ TEST_F(BattleTest, ReviveRestoresTheHitPointsGuardsTwoSecondsAndKnocksTheNearest
     engine::SpriteRenderer* body = hero->animator->gameObject().GetComponent<engine::SpriteRenderer>();
     EnemyController* close = MakeEnemy({1, 0, 0}, 100, 50);
     EnemyController* onTop = MakeEnemy({0, 0, 0}, 100, 50);
-    EnemyController* far = MakeEnemy({6, 0, 0}, 100, 50);
+    EnemyController* far = MakeEnemy({7, 0, 0}, 100, 50);
     Step();
     hero->SetHp(-20);
     hero->Revive();
@@ -201,9 +201,9 @@ TEST_F(BattleTest, ReviveRestoresTheHitPointsGuardsTwoSecondsAndKnocksTheNearest
     }
     EXPECT_GE(flips, 7);
     EXPECT_LE(flips, 9);
-    EXPECT_GE(engine::Distance2D(close->transform().Position(), {}), 3.5f);
-    EXPECT_GE(engine::Distance2D(onTop->transform().Position(), {}), 2.5f);
-    EXPECT_FLOAT_EQ(far->transform().Position().x, 6);
+    EXPECT_GE(engine::Distance2D(close->transform().Position(), {}), 5.5f);
+    EXPECT_GE(engine::Distance2D(onTop->transform().Position(), {}), 4.5f);
+    EXPECT_FLOAT_EQ(far->transform().Position().x, 7);
 
     Run(1.05f);
     EXPECT_FALSE(hero->Invulnerable());

@@ -326,6 +326,17 @@ TEST_F(ResultsServerTest, TheWinPanelShowsWhatTheServerGranted) {
     EXPECT_EQ(TextOf("SucessView/Panel/BtnGet/Text"), "领取");
 }
 
+TEST_F(ResultsServerTest, FromAReplyWithOnlyTheTotalTheWinPanelShowsTheStonesAdded) {
+    StartServer([](int) { return std::string(R"({"success": "success", "lingshi": 160})"); });
+    Login();
+    Open();
+    Win();
+    ASSERT_TRUE(RunUntil([&] { return Shown("SucessView"); }));
+    const auto rows = Entries("SucessView/Panel/Rewards");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->Find("amount")->GetComponent<engine::Text>()->text, "+120");
+}
+
 TEST_F(ResultsServerTest, AWinTheServerDidNotTakeSaysSoAndIsSentAgainUntilTaken) {
     // Two garbled answers (a proxy's page, nothing at all), then the real one.
     StartServer([](int call) { return call == 0 ? std::string("<html>busy</html>") : call == 1 ? "" : kGranted; });
