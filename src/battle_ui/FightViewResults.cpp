@@ -121,6 +121,7 @@ void FightView::FillRewards() {
             if (r.amount > 0) rewards.push_back(r);
         if (rewards.empty()) status = "本次通关没有奖励";
     }
+    if (engine::GameObject* title = view->Find("Panel/RewardTitle")) title->SetActive(!rewards.empty());
     if (engine::Text* t = TextAt(view, "Panel/Status")) {
         t->text = status;
         t->gameObject().SetActive(!status.empty());

@@ -348,6 +348,7 @@ TEST_F(ResultsServerTest, AWinTheServerDidNotTakeSaysSoAndIsSentAgainUntilTaken)
     EXPECT_TRUE(Shown("SucessView/Panel/Status"));
     EXPECT_EQ(TextOf("SucessView/Panel/Status"), "通关未能上报，奖励尚未保存，正在重试…");
     EXPECT_TRUE(Entries("SucessView/Panel/Rewards").empty()) << "no reward shown that was not saved";
+    EXPECT_FALSE(Shown("SucessView/Panel/RewardTitle"));
     EXPECT_FALSE(Shown("SucessView/Panel/BtnDouble"));
     EXPECT_EQ(TextOf("SucessView/Panel/BtnGet/Text"), "返回");
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 40);
