@@ -49,7 +49,7 @@ public:
     std::vector<engine::Vec3> AllDirction;
     // 8 unit directions: right, up, left, down, then the diagonals (1,1), (-1,1), (-1,-1), (1,-1).
     std::vector<engine::Vec3> AllDirction2;
-    engine::Handle<engine::Text> EnemyCount;     // set in the scene
+    engine::Handle<engine::Text> EnemyCount;     // set in the scene: "击杀 N", the kills of this battle
     engine::Handle<engine::Text> WaveCountText;  // set in the scene
 
     // The owned skill record of each skill (entries of GameData::UserData.HaveSkill).

@@ -106,6 +106,13 @@ bool SdlBackend::PumpEvents(Input& input) {
             case SDL_RENDER_DEVICE_RESET:
                 RequestRedraw();
                 break;
+            // The pad's start button reads as the key "pad start".
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.KeyDown("pad start");
+                break;
+            case SDL_CONTROLLERBUTTONUP:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.KeyUp("pad start");
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
                 break;

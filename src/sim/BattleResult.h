@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/DamageMeter.h"
+#include "battle/DamageMeter.h"
 
 // What one simulated battle came to, and its JSON line.
 struct BattleResult {

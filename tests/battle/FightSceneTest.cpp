@@ -109,7 +109,7 @@ TEST_F(FightSceneTest, RoadOfOneKill) {
     Run(1.5f * GameData::WaveCount.front()->rushspeed);
     ASSERT_EQ(director->AllEnemy.size(), 1u);
     EXPECT_EQ(director->WaveCountText->text, "第1波");
-    EXPECT_EQ(director->EnemyCount->text, "1");
+    EXPECT_EQ(director->EnemyCount->text, "击杀 0");
     EnemyController* enemy = director->AllEnemy[0]->GetComponent<EnemyController>();
     ASSERT_NE(enemy, nullptr);
     EXPECT_EQ(enemy->Hp, static_cast<int>(GameData::AllChapter[0]->hp * GameData::AllEnemy[0]->hp));

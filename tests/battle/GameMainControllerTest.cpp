@@ -130,7 +130,7 @@ TEST_F(DirectorTest, WavesSpawnInOrderAndSkipEmptyOnes) {
         SCOPED_TRACE(i);
         ASSERT_EQ(d->AllEnemy.size(), i + 1);
         EXPECT_EQ(waveText->text, texts[i]);
-        EXPECT_EQ(countText->text, std::to_string(i + 1));
+        EXPECT_EQ(countText->text, "击杀 0") << "the skull counts kills, not enemies on the field";
         EXPECT_EQ(d->AllEnemy.back()->Name(), "enemey" + std::to_string(i));
     }
     EXPECT_EQ(d->CurEnemyCount, 5);
@@ -281,7 +281,7 @@ TEST_F(DirectorTest, PruningAndRegrouping) {
     d->RemoveDieEnemy();
     ASSERT_EQ(d->AllEnemy.size(), 2u);
     EXPECT_EQ(d->AllEnemy[0].Get(), &far->gameObject());
-    EXPECT_EQ(countText->text, "2");
+    EXPECT_EQ(countText->text, "击杀 0");
     const engine::Vec3 p = far->transform().Position();
     EXPECT_GE(p.x, 95);
     EXPECT_LT(p.x, 105);
