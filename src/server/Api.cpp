@@ -42,6 +42,15 @@ constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t kMaxDeviceBytes = 128;
 
+// The desktop's account name before it became a hash: a hardware address,
+// twelve uppercase hexadecimal digits.
+bool IsOldDesktopName(const std::string& s) {
+    if (s.size() != 12) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
     for (const auto& x : list)
         if (x == s) return true;
@@ -353,6 +362,12 @@ Api::Answer Api::Login(const Query& q) {
         a = Answer{};
         int64_t now_ms = clock_();
         auto uid = tx.FindAccount(account);
+        // A desktop account made under the old name (the hardware address)
+        // moves to the new one the first time the client names both.
+        const std::string& old_name = *q.Find("device");
+        if (!uid && IsOldDesktopName(old_name) && platform == "PC") {
+            if (auto old = tx.FindAccount(old_name); old && tx.RenameAccount(*old, account)) uid = old;
+        }
         if (!uid && limits_ && !limits_->new_accounts.Take(Peer())) {
             metrics_.counters.limited_new_accounts.fetch_add(1, std::memory_order_relaxed);
             a = Answer{429, "too_many_new_accounts"};

@@ -24,7 +24,16 @@ struct StoragePool::Lane {
     size_t queued = 0;  // waiting and running
     bool group = false;
     bool stopping = false;
+    int sleepers = 0;                  // workers asleep on `wake`
+    std::atomic<size_t> waiting{0};    // entries in `ready`, for the workers that spin
 };
+
+namespace {
+// A worker that runs out of jobs looks again for this long before it
+// sleeps: under load the next job comes within microseconds, and a wake-up
+// through the kernel costs more than the job.
+constexpr auto kSpin = std::chrono::microseconds(50);
+}  // namespace
 
 StoragePool::StoragePool(AccountDatabase& db, const PoolOptions& options, ServerCounters* counters)
     : options_(options), counters_(counters) {
@@ -53,6 +62,7 @@ void StoragePool::Stop() {
     for (auto& lane : lanes_) {
         std::lock_guard<std::mutex> lock(lane->lock);
         lane->stopping = true;
+        lane->waiting.store(1);  // no more spinning
         lane->wake.notify_all();
     }
     {
@@ -94,7 +104,8 @@ void StoragePool::Submit(JobPtr job) {
                 state.jobs.push_back(job);
                 if (!state.running && state.jobs.size() == 1) lane.ready.push_back({job->key, nullptr});
             }
-            lane.wake.notify_one();
+            lane.waiting.store(lane.ready.size(), std::memory_order_release);
+            if (lane.sleepers > 0) lane.wake.notify_one();
             return;
         }
     }
@@ -106,9 +117,15 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
     std::vector<JobPtr> jobs;
     while (true) {
         jobs.clear();
+        for (auto until = Clock::now() + kSpin; lane.waiting.load(std::memory_order_acquire) == 0 && Clock::now() < until;) {
+        }
         {
             std::unique_lock<std::mutex> lock(lane.lock);
-            lane.wake.wait(lock, [&] { return lane.stopping || !lane.ready.empty(); });
+            while (!lane.stopping && lane.ready.empty()) {
+                ++lane.sleepers;
+                lane.wake.wait(lock);
+                --lane.sleepers;
+            }
             if (lane.stopping) return;
             while (!lane.ready.empty() && jobs.size() < take) {
                 Lane::Entry e = std::move(lane.ready.front());
@@ -122,6 +139,7 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
                 lane.running.push_back(e.job);
                 jobs.push_back(std::move(e.job));
             }
+            lane.waiting.store(lane.ready.size(), std::memory_order_release);
         }
         // Jobs past their deadline are answered so and not run.
         auto now = Clock::now();
@@ -161,7 +179,8 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
                 lane.keys.erase(state);
             } else {
                 lane.ready.push_back({job->key, nullptr});
-                lane.wake.notify_one();
+                lane.waiting.store(lane.ready.size(), std::memory_order_release);
+                if (lane.sleepers > 0) lane.wake.notify_one();
             }
         }
     }

@@ -192,3 +192,22 @@ TEST_P(TrustTest, AHeldDatabaseIsAnsweredByTheDeadline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TrustTest, ::testing::Values("sqlite", "postgresql"), DbName);
+
+TEST_P(TrustTest, AnOldDesktopAccountMovesToItsNewNameOnce) {
+    const std::string old_name = "0A1B2C3D4E5F";
+    const std::string new_name = std::string(64, 'c');
+    nlohmann::json old = Login(old_name);  // made by an old client
+    EXPECT_SUCCESS(Call("liantixiuling", old, "id=2"));
+    auto login = [&](const std::string& account, const std::string& device) {
+        return client_->Get("/vekt/login?channel=0&version=1.0&platform=PC&account=" + account + "&device=" + device).json;
+    };
+    nlohmann::json moved = login(new_name, old_name);
+    EXPECT_EQ(moved["uid"], old["uid"]);
+    EXPECT_EQ(Call("curliantixiuling", moved).json["data"][1], 2);  // with what it had
+    EXPECT_EQ(login(new_name, old_name)["uid"], old["uid"]);       // and again, nothing moves twice
+    // The hardware address no longer opens it: whoever sends it now gets a new account.
+    EXPECT_NE(Login(old_name)["uid"], old["uid"]);
+    // Only an old desktop name moves, and only to a name that is free.
+    nlohmann::json other = Login("android-serial");
+    EXPECT_NE(login(std::string(64, 'd'), "android-serial")["uid"], other["uid"]);
+}
