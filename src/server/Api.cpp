@@ -63,6 +63,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& s) {
 struct WorkerScope {
     AccountStore* store = nullptr;
     std::string_view peer;
+    const std::atomic<bool>* answered = nullptr;  // the deadline answered the request meanwhile
 };
 thread_local const WorkerScope* t_worker = nullptr;
 
@@ -105,7 +106,12 @@ HttpReply Api::Handle(std::string_view target) {
 
 void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& body) {
     if (store_) return store_->Run(mode, body);
-    if (t_worker) return t_worker->store->Run(mode, body);
+    if (t_worker) {
+        // A request already answered storage_timeout rolls back instead of
+        // committing late, so its client's retry does not count twice.
+        const std::atomic<bool>* answered = t_worker->answered;
+        return t_worker->store->Run(mode, [&](AccountTx& tx) { return body(tx) && !answered->load(); });
+    }
     probe_.needs_storage = true;
     if (mode == AccountStore::Mode::Write) probe_.mode = mode;
 }
@@ -143,7 +149,7 @@ void Api::Health(std::chrono::steady_clock::time_point start, RequestHandler::An
     if (!pool_) return done(store_->Healthy());
     auto job = std::make_shared<StoragePool::Job>();
     job->deadline = start + std::chrono::milliseconds(config_.health_deadline_ms);
-    job->work = [](AccountStore& store) {
+    job->work = [](AccountStore& store, const std::atomic<bool>&) {
         bool ok = store.Healthy();
         HttpReply r;
         r.status = ok ? 200 : 503;
@@ -206,8 +212,9 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
         else if (const std::string* account = query->Find("account")) job->key = "a" + *account;
     }
     job->deadline = start + std::chrono::milliseconds(config_.storage_deadline_ms);
-    job->work = [this, endpoint, q = std::move(*query), peer = std::string(request.peer)](AccountStore& store) {
-        WorkerScope scope{&store, peer};
+    job->work = [this, endpoint, q = std::move(*query), peer = std::string(request.peer)](
+                    AccountStore& store, const std::atomic<bool>& answered) {
+        WorkerScope scope{&store, peer, &answered};
         ScopeGuard guard(scope);
         Answer done = Serve(endpoint, q);
         return Reply(endpoint, done);

@@ -154,7 +154,7 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             } else {
                 HttpReply reply;
                 try {
-                    reply = live[0]->work(store);
+                    reply = live[0]->work(store, live[0]->answered);
                 } catch (const std::exception& e) {
                     engine::Log(std::string("storage: ") + e.what());
                     reply = live[0]->refusal("storage_unavailable");
@@ -202,7 +202,7 @@ void StoragePool::RunGroup(Lane&, AccountStore& store, std::vector<JobPtr>& jobs
     bool broken = false;
     for (; done < jobs.size(); ++done) {
         try {
-            replies[done] = jobs[done]->work(store);
+            replies[done] = jobs[done]->work(store, jobs[done]->answered);
         } catch (const std::exception& e) {
             engine::Log(std::string("storage: ") + e.what());
             replies[done] = jobs[done]->refusal("storage_unavailable");

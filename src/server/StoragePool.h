@@ -43,8 +43,10 @@ public:
         AccountStore::Mode mode = AccountStore::Mode::Read;
         std::string key;  // empty: runs on any free worker
         Clock::time_point deadline;
-        // Runs on a worker with its store; returns the reply.
-        std::function<HttpReply(AccountStore&)> work;
+        // Runs on a worker with its store; returns the reply. `answered`
+        // turns true when the deadline answered the job meanwhile: work
+        // that sees it should roll back rather than commit.
+        std::function<HttpReply(AccountStore&, const std::atomic<bool>& answered)> work;
         // The reply when the job cannot run: "storage_timeout", "storage_busy", "storage_unavailable".
         std::function<HttpReply(const char* code)> refusal;
         RequestHandler::Answer answer;

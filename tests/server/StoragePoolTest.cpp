@@ -45,7 +45,7 @@ StoragePool::JobPtr Job(const std::string& key, std::chrono::milliseconds deadli
     job->mode = server::AccountStore::Mode::Write;
     job->key = key;
     job->deadline = StoragePool::Clock::now() + deadline;
-    job->work = [body](server::AccountStore&) {
+    job->work = [body](server::AccountStore&, const std::atomic<bool>&) {
         body();
         server::HttpReply r;
         r.body = "done";

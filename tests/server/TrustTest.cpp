@@ -187,7 +187,8 @@ TEST_P(TrustTest, AHeldDatabaseIsAnsweredByTheDeadline) {
         if (r.status == 200) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_SUCCESS(Call("curliantixiuling", a));
+    // The write that was answered storage_timeout did not land later.
+    EXPECT_EQ(Call("curliantixiuling", a).json["data"][1], 1);
     EXPECT_GE(Counter(*client_, "bladewave_storage_timeouts_total"), 1);
 }
 
