@@ -90,9 +90,16 @@ void LoginServer::LoginBtnClick() {
     // Every build but Android's is the desktop one.
     engine::Log("Editor");
     param.Add("platform", "PC");
-    param.Add("account", GetMacAddress());
+    // The account is a hash of the machine's own id, which no one on the
+    // network sees; the hardware address that named the account before goes
+    // along as the device, so that the server moves an old account over.
+    const std::string old_name = GetMacAddress();
+    param.Add("account", NetworkInterfaces::DeviceId(NetworkInterfaces::MachineId(), old_name));
+    param.Add("device", old_name);
 #endif
+#ifdef __ANDROID__
     param.Add("device", "");
+#endif
     if (!ServerManager::Instance) {
         engine::Log("LoginServer: no ServerManager in the scene");
         ShowTips(kUnreachableText);

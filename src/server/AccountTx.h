@@ -32,6 +32,9 @@ public:
     // another request created it first (then FindAccount finds it).
     virtual std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
                                                  const RoleBaseData& role, int64_t now) = 0;
+    // Gives the account a new device name (the desktop's old names move to
+    // new ones once). False when the store cannot.
+    virtual bool RenameAccount(int32_t /*uid*/, const std::string& /*device*/) { return false; }
     // Holds the account's row for the rest of the transaction, so that two
     // requests for one account take turns. False when there is no such account.
     virtual bool LockAccount(int32_t uid) = 0;

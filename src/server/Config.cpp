@@ -38,6 +38,15 @@ void ReadInt(const json& obj, const std::string& where, const char* key, T& out,
     out = static_cast<T>(v);
 }
 
+void ReadRate(const json& obj, const std::string& where, const char* key, double& out) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    if (!it->is_number()) Fail(where + "." + key, "must be a number");
+    double v = it->get<double>();
+    if (!(v >= 0 && v <= 1e9)) Fail(where + "." + key, "out of range");
+    out = v;
+}
+
 void ReadString(const json& obj, const std::string& where, const char* key, std::string& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return;
@@ -102,20 +111,41 @@ Config ParseConfig(const std::string& text) {
         Fail("file", std::string("not valid JSON: ") + e.what());
     }
     Config c;
-    OnlyKeys(root, "root", {"listen", "threads", "limits", "storage", "session", "login", "new_account", "rules", "rewards",
-                            "shop", "achievements", "adverts"});
+    OnlyKeys(root, "root", {"listen", "metrics_listen", "threads", "limits", "storage", "session", "login", "new_account",
+                            "rules", "rewards", "shop", "achievements", "adverts"});
     ReadString(root, "root", "listen", c.listen);
+    ReadString(root, "root", "metrics_listen", c.metrics_listen);
     ReadInt(root, "root", "threads", c.threads, 0, 1024);
     if (auto it = root.find("limits"); it != root.end()) {
-        OnlyKeys(*it, "limits", {"max_connections", "max_request_bytes", "max_target_bytes", "read_timeout_seconds", "write_timeout_seconds"});
+        OnlyKeys(*it, "limits", {"max_connections", "max_connections_per_address", "shed_idle_percent",
+                                 "max_request_bytes", "max_target_bytes", "read_timeout_seconds",
+                                 "write_timeout_seconds", "logins_per_second", "login_burst",
+                                 "new_accounts_per_second", "new_account_burst", "writes_per_second", "write_burst"});
         ReadInt(*it, "limits", "max_connections", c.max_connections, 1, 1000000);
+        ReadInt(*it, "limits", "max_connections_per_address", c.max_connections_per_address, 0, 1000000);
+        ReadInt(*it, "limits", "shed_idle_percent", c.shed_idle_percent, 1, 100);
+        ReadRate(*it, "limits", "logins_per_second", c.logins_per_second);
+        ReadInt(*it, "limits", "login_burst", c.login_burst, 1, 1000000);
+        ReadRate(*it, "limits", "new_accounts_per_second", c.new_accounts_per_second);
+        ReadInt(*it, "limits", "new_account_burst", c.new_account_burst, 1, 1000000);
+        ReadRate(*it, "limits", "writes_per_second", c.writes_per_second);
+        ReadInt(*it, "limits", "write_burst", c.write_burst, 1, 1000000);
         ReadInt(*it, "limits", "max_request_bytes", c.max_request_bytes, 256, 1 << 20);
         ReadInt(*it, "limits", "max_target_bytes", c.max_target_bytes, 64, 1 << 20);
         ReadInt(*it, "limits", "read_timeout_seconds", c.read_timeout_seconds, 1, 3600);
         ReadInt(*it, "limits", "write_timeout_seconds", c.write_timeout_seconds, 1, 3600);
     }
     if (auto it = root.find("storage"); it != root.end()) {
-        OnlyKeys(*it, "storage", {"db", "sqlite_synchronous", "busy_timeout_ms"});
+        OnlyKeys(*it, "storage", {"db", "sqlite_synchronous", "busy_timeout_ms", "workers", "deadline_ms",
+                                  "health_deadline_ms", "queue_limit", "group_commit_max",
+                                  "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
+        ReadInt(*it, "storage", "workers", c.storage_workers, 1, 1024);
+        ReadInt(*it, "storage", "deadline_ms", c.storage_deadline_ms, 10, 600000);
+        ReadInt(*it, "storage", "health_deadline_ms", c.health_deadline_ms, 10, 600000);
+        ReadInt(*it, "storage", "queue_limit", c.storage_queue_limit, 1, 10000000);
+        ReadInt(*it, "storage", "group_commit_max", c.group_commit_max, 1, 10000);
+        ReadInt(*it, "storage", "pg_connect_timeout_seconds", c.pg_connect_timeout_seconds, 2, 3600);
+        ReadInt(*it, "storage", "pg_statement_timeout_ms", c.pg_statement_timeout_ms, 0, 3600000);
         ReadString(*it, "storage", "db", c.db);
         ReadString(*it, "storage", "sqlite_synchronous", c.sqlite_synchronous);
         if (c.sqlite_synchronous != "NORMAL" && c.sqlite_synchronous != "FULL" && c.sqlite_synchronous != "EXTRA")

@@ -47,16 +47,35 @@ struct Config {
     // Network.
     std::string listen = "127.0.0.1:8640";
     int threads = 0;                    // 0: one event loop per core
+    // Where /metrics is served; empty: beside the game, on `listen`.
+    std::string metrics_listen;
     int max_connections = 10000;
+    int max_connections_per_address = 1024;  // 0: no cap
+    int shed_idle_percent = 90;         // above this share of max_connections, idle keep-alives close first
     int max_request_bytes = 8192;       // request line and headers together
     int max_target_bytes = 2048;        // the path with its query
     int read_timeout_seconds = 15;      // a request must arrive whole within this
     int write_timeout_seconds = 15;
 
+    // Request limits (token buckets: a burst, then so many a second); a rate of 0 turns one off.
+    double logins_per_second = 20;      // per address
+    int login_burst = 200;
+    double new_accounts_per_second = 1; // per address
+    int new_account_burst = 100;
+    double writes_per_second = 30;      // per account
+    int write_burst = 300;
+
     // Storage.
     std::string db = "sqlite:var/accounts.db";
     std::string sqlite_synchronous = "NORMAL";  // NORMAL keeps every commit across a process kill; FULL also across power loss
     int busy_timeout_ms = 5000;
+    int storage_workers = 8;            // PostgreSQL connections, or SQLite reader connections
+    int storage_deadline_ms = 3000;     // a request's storage must be done by then, else 503 storage_timeout
+    int health_deadline_ms = 1000;      // /healthz answers 503 when the database does not answer by then
+    int storage_queue_limit = 20000;    // storage jobs waiting at most; beyond, 503 storage_busy
+    int group_commit_max = 64;          // SQLite: write transactions in one commit at most
+    int pg_connect_timeout_seconds = 5;
+    int pg_statement_timeout_ms = 0;    // 0: a little past the storage deadline
 
     // Sessions.
     int64_t session_lifetime_seconds = 86400;

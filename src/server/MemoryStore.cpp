@@ -28,6 +28,14 @@ public:
         return uid;
     }
     bool LockAccount(int32_t uid) override { return s_.accounts.count(uid) != 0; }
+    bool RenameAccount(int32_t uid, const std::string& device) override {
+        auto it = s_.accounts.find(uid);
+        if (it == s_.accounts.end() || s_.devices.count(device)) return false;
+        s_.devices.erase(it->second.device);
+        it->second.device = device;
+        s_.devices[device] = uid;
+        return true;
+    }
     std::optional<RoleBaseData> GetRole(int32_t uid) override {
         auto* a = Find(uid);
         if (!a) return std::nullopt;

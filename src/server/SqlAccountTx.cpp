@@ -53,6 +53,7 @@ void AddRoleParams(std::vector<SqlParam>& params, const RoleBaseData& role) {
 }
 
 const SqlStatement kFind{"SELECT uid FROM accounts WHERE device = $1"};
+const SqlStatement kRename{"UPDATE accounts SET device = $1 WHERE uid = $2 RETURNING uid"};
 const SqlStatement kLock{"SELECT uid FROM accounts WHERE uid = $1", "SELECT uid FROM accounts WHERE uid = $1 FOR UPDATE"};
 const SqlStatement kGetSession{"SELECT token_hash, login_time, expires_at FROM sessions WHERE uid = $1"};
 const SqlStatement kPutSession{
@@ -109,6 +110,10 @@ std::optional<int32_t> SqlAccountTx::CreateAccount(const std::string& device, co
     SqlRows rows = db_.Query(Role().create, params);
     if (rows.Count() == 0) return std::nullopt;
     return I32(rows, 0, 0);
+}
+
+bool SqlAccountTx::RenameAccount(int32_t uid, const std::string& device) {
+    return db_.Query(kRename, {std::string_view(device), int64_t{uid}}).Count() == 1;
 }
 
 bool SqlAccountTx::LockAccount(int32_t uid) { return db_.Query(kLock, {int64_t{uid}}).Count() == 1; }

@@ -13,6 +13,7 @@ public:
     std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
                                          const RoleBaseData& role, int64_t now) override;
     bool LockAccount(int32_t uid) override;
+    bool RenameAccount(int32_t uid, const std::string& device) override;
     std::optional<RoleBaseData> GetRole(int32_t uid) override;
     void PutRole(int32_t uid, const RoleBaseData& role) override;
     std::optional<SessionRecord> GetSession(int32_t uid) override;

@@ -10,6 +10,7 @@
 #include "TestHttpServer.h"
 #include "engine/Text.h"
 #include "net/LoginServer.h"
+#include "net/NetworkInterfaces.h"
 
 namespace {
 
@@ -71,8 +72,11 @@ TEST_F(LoginTest, TheChainFillsGameDataAndOpensTheMainScene) {
 
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
+    // The account is the machine's hashed id; the old name rides along as the device.
+    const std::string old_name = LoginServer::GetMacAddress();
     EXPECT_EQ(requests[0].target, "/vekt/login?channel=0&version=1.0&platform=PC&account=" +
-                                      LoginServer::GetMacAddress() + "&device=");
+                                      NetworkInterfaces::DeviceId(NetworkInterfaces::MachineId(), old_name) +
+                                      "&device=" + old_name);
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(requests[i].query, "uid=12&session=abc&time=1700000000123");
     EXPECT_EQ(Paths(server), (std::vector<std::string>{"/vekt/login", "/vekt/curliantixiuling", "/vekt/curweapon",
                                                        "/vekt/curskill"}));
