@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/Assert.h"
 
 namespace server {
 
@@ -150,6 +151,8 @@ std::vector<FragmentsItem> GameRules::Fragments(AccountTx& tx, int32_t uid) cons
 GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_t id) const {
     auto role = tx.GetRole(uid);
     if (!role) return Result::Refuse("no_account");
+    // The endpoint checked the id against KnownAttribute.
+    BW_ASSERT(KnownAttribute(id), "an attribute of the tables");
     size_t index = 0;
     while (attributes_[index].id != id) ++index;
     const Attribute& attr = attributes_[index];
@@ -169,11 +172,15 @@ GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_
 GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t id) const {
     auto role = tx.GetRole(uid);
     if (!role) return Result::Refuse("no_account");
+    // The endpoint checked the id against KnownWeapon; every weapon of the
+    // tables has its row (Weapons fills the missing ones).
+    BW_ASSERT(KnownWeapon(id), "a weapon of the tables");
     size_t line = 0;
     while (weapons_[line].id != id) ++line;
     const auto& levels = weapons_[line].linghun;
     auto weapons = Weapons(tx, uid);
     auto w = std::find_if(weapons.begin(), weapons.end(), [&](const WeaponInfo& x) { return x.id == id; });
+    BW_ASSERT(w != weapons.end(), "the account's row of the weapon");
     if (!w->unlock) return Result::Refuse("weapon_locked");
     if (w->lvl >= static_cast<int32_t>(levels.size())) return Result::Refuse("max_level");
     // Souls go toward the next level's need: all the account holds, or at
@@ -197,6 +204,7 @@ GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t i
     if (w->lvl >= static_cast<int32_t>(levels.size()) && line + 1 < weapons_.size()) {
         auto next = std::find_if(weapons.begin(), weapons.end(),
                                  [&](const WeaponInfo& x) { return x.id == weapons_[line + 1].id; });
+        BW_ASSERT(next != weapons.end(), "the account's row of the next weapon");
         if (!next->unlock) {
             next->unlock = true;
             tx.PutWeapon(uid, *next);
