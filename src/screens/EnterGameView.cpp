@@ -45,10 +45,17 @@ void EnterGameView::Start() {
     }
 }
 
+void EnterGameView::Update() {
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    if (role.Gold != shownGold_ || role.LingShi != shownLingShi_) UpdateUI();
+}
+
 void EnterGameView::UpdateUI() {
     const RoleBaseData& role = GameData::UserLoginData.role_data;
     if (engine::Text* gold = GoldVal.Get()) gold->text = std::to_string(role.Gold);
     if (engine::Text* lingshi = LingShiVal.Get()) lingshi->text = std::to_string(role.LingShi);
+    shownGold_ = role.Gold;
+    shownLingShi_ = role.LingShi;
 }
 
 void EnterGameView::StartGame() {

@@ -172,7 +172,7 @@ TEST_F(ShopViewTest, TheOpeningRevealsOneFragmentPerTapThenCloses) {
     EXPECT_EQ(tiers, 5);  // only the azure chest logs its tiers
 }
 
-TEST_F(ShopViewTest, ClosingTheShopRefreshesTheMainScreensStones) {
+TEST_F(ShopViewTest, TheMainScreensStonesFollowTheShopAndStayAfterItCloses) {
     GameData::UserLoginData.role_data.LingShi = 200;
     GameData::UserLoginData.role_data.GetDimondCount = 3;
     GameData::UserLoginData.role_data.TianCiQiYuanCount = 2;
@@ -186,7 +186,9 @@ TEST_F(ShopViewTest, ClosingTheShopRefreshesTheMainScreensStones) {
     Frame();
     TapUntilClosed("xiangzi2");
     Press(P("QiuYuanView/Box/BtnLingQu"));
-    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "200");
+    // The top bar above the shop shows what the server holds at once, not
+    // the old stones until the shop closes.
+    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "50");
     Press(P("Box/Close"));
     EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "50");
 }
@@ -227,6 +229,7 @@ TEST_F(ShopViewTest, AFinishedAdvertIsPaidByTheServerAndTheCountMoves) {
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 260);
     EXPECT_EQ(GameData::KanGuangGao, 1);
     EXPECT_EQ(TextOf(P("Box/Have/Lingshitext")), "260");
+    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "260") << "the top bar follows";
     EXPECT_EQ(TextOf(P("Box/WuPin1/Count/LingShiCount")), "1次");
     EXPECT_TRUE(Logged("onRewardVerify reward_normal_v placement=bw_rv_add_ling_shi reward=灵石 amount=60"));
 
