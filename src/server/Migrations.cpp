@@ -59,6 +59,14 @@ struct Step {
     " placement TEXT NOT NULL, day BIGINT NOT NULL, PRIMARY KEY (uid, trans_id));"                     \
     "CREATE INDEX advert_views_by_day ON advert_views (uid, placement, day);"
 
+#define BW_LEDGER_TABLES(ID)                                                                         \
+    "CREATE TABLE ledger (id " ID ", uid INTEGER NOT NULL, what TEXT NOT NULL,"                        \
+    " before_value BIGINT NOT NULL, after_value BIGINT NOT NULL, endpoint TEXT NOT NULL,"              \
+    " request_id TEXT NOT NULL, at_ms BIGINT NOT NULL);"                                               \
+    "CREATE INDEX ledger_by_account ON ledger (uid, id);"                                              \
+    "CREATE TABLE bans (uid INTEGER PRIMARY KEY REFERENCES accounts(uid), reason TEXT NOT NULL,"       \
+    " banned_at BIGINT NOT NULL);"
+
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {
         {1,
@@ -71,6 +79,9 @@ const std::vector<Step>& Steps() {
         // counters, the claimed achievement steps, and every rewarded advert
         // view by its transaction id (a repeated callback pays nothing).
         {2, BW_PROGRESS_TABLES, BW_PROGRESS_TABLES},
+        // Every change of a balance or a level as a row (the account's
+        // history, which explains its balance), and the operator's bans.
+        {3, BW_LEDGER_TABLES("INTEGER PRIMARY KEY"), BW_LEDGER_TABLES("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")},
     };
     return steps;
 }
@@ -78,6 +89,7 @@ const std::vector<Step>& Steps() {
 #undef BW_ROLE_COLUMNS
 #undef BW_CHILD_TABLES
 #undef BW_PROGRESS_TABLES
+#undef BW_LEDGER_TABLES
 
 const SqlStatement kCurrent{"SELECT COALESCE(MAX(version), 0) FROM schema_migrations"};
 const SqlStatement kRecord{"INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)"};
