@@ -162,8 +162,9 @@ HttpReply Api::Handle(std::string_view target) {
 
 void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& body) {
     // Every change of a balance or a level goes to the ledger in the same
-    // transaction, named after this request.
+    // transaction, named after this request. Reads change nothing.
     auto logged = [&](AccountTx& tx) {
+        if (mode == AccountStore::Mode::Read) return body(tx);
         LedgerTx ledger(tx, LedgerSource{std::string(Metrics::kEndpoints[static_cast<size_t>(t_request.endpoint)]),
                                          std::string(t_request.id), clock_()});
         return body(ledger);

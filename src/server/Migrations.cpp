@@ -59,11 +59,10 @@ struct Step {
     " placement TEXT NOT NULL, day BIGINT NOT NULL, PRIMARY KEY (uid, trans_id));"                     \
     "CREATE INDEX advert_views_by_day ON advert_views (uid, placement, day);"
 
-#define BW_LEDGER_TABLES(ID)                                                                         \
+#define BW_LEDGER_TABLES(ID, INDEX)                                                                  \
     "CREATE TABLE ledger (id " ID ", uid INTEGER NOT NULL, what TEXT NOT NULL,"                        \
     " before_value BIGINT NOT NULL, after_value BIGINT NOT NULL, endpoint TEXT NOT NULL,"              \
-    " request_id TEXT NOT NULL, at_ms BIGINT NOT NULL);"                                               \
-    "CREATE INDEX ledger_by_account ON ledger (uid, id);"                                              \
+    " request_id TEXT NOT NULL, at_ms BIGINT NOT NULL);" INDEX                                         \
     "CREATE TABLE bans (uid INTEGER PRIMARY KEY REFERENCES accounts(uid), reason TEXT NOT NULL,"       \
     " banned_at BIGINT NOT NULL);"
 
@@ -96,8 +95,13 @@ const std::vector<Step>& Steps() {
         {2, BW_PROGRESS_TABLES, BW_PROGRESS_TABLES},
         // Every change of a balance or a level as a row (the account's
         // history, which explains its balance), and the operator's bans.
-        {3, BW_LEDGER_TABLES("INTEGER PRIMARY KEY") BW_OPENING_ROWS("CAST(strftime('%s', 'now') AS INTEGER) * 1000"),
-         BW_LEDGER_TABLES("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")
+        // SQLite's ledger has no index by account: its one writer would
+        // write the index's pages of every account in each group commit,
+        // which cost a third of the write rate. Only the operator's tool
+        // reads an account's rows, with one pass over the table.
+        {3, BW_LEDGER_TABLES("INTEGER PRIMARY KEY", "") BW_OPENING_ROWS("CAST(strftime('%s', 'now') AS INTEGER) * 1000"),
+         BW_LEDGER_TABLES("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY",
+                          "CREATE INDEX ledger_by_account ON ledger (uid, id);")
              BW_OPENING_ROWS("CAST(extract(epoch FROM now()) * 1000 AS BIGINT)")},
     };
     return steps;
