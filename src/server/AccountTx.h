@@ -87,7 +87,7 @@ public:
     virtual int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) = 0;
 
     // The ledger of balances and levels (LedgerTx writes it), oldest first.
-    virtual void AddLedger(const LedgerEntry& entry) = 0;
+    virtual void AddLedger(const std::vector<LedgerEntry>& entries) = 0;
     virtual std::vector<LedgerEntry> GetLedger(int32_t uid) = 0;
 
     // An operator's ban: the reason, or nothing when the account is not banned.

@@ -168,6 +168,7 @@ void Set(AccountTx& raw, const std::vector<std::string>& args, std::ostream& out
     } else {
         throw Failure{2, "WHAT is Gold, LingShi, LingHun, CurChapterLv or fragment:ID, got " + what};
     }
+    tx.Flush();
     out << "account " << uid << ": " << what << " " << before << " -> " << v << "\n";
 }
 

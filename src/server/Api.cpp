@@ -167,7 +167,9 @@ void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& 
         if (mode == AccountStore::Mode::Read) return body(tx);
         LedgerTx ledger(tx, LedgerSource{std::string(Metrics::kEndpoints[static_cast<size_t>(t_request.endpoint)]),
                                          std::string(t_request.id), clock_()});
-        return body(ledger);
+        if (!body(ledger)) return false;
+        ledger.Flush();
+        return true;
     };
     if (store_) return store_->Run(mode, logged);
     if (t_worker) {

@@ -25,7 +25,13 @@ int32_t ValueOr0(const std::map<int32_t, int32_t>& m, int32_t id) {
 
 void LedgerTx::Record(int32_t uid, std::string what, int64_t before, int64_t after) {
     if (before == after) return;
-    tx_.AddLedger(LedgerEntry{0, uid, std::move(what), before, after, source_.endpoint, source_.request, source_.time_ms});
+    pending_.push_back(LedgerEntry{0, uid, std::move(what), before, after, source_.endpoint, source_.request, source_.time_ms});
+}
+
+void LedgerTx::Flush() {
+    if (pending_.empty()) return;
+    tx_.AddLedger(pending_);
+    pending_.clear();
 }
 
 std::optional<int32_t> LedgerTx::CreateAccount(const std::string& device, const std::string& platform,
@@ -126,6 +132,7 @@ void LedgerTx::PutFragment(int32_t uid, const FragmentsItem& fragment) {
 }
 
 bool LedgerTx::DeleteAccount(int32_t uid) {
+    Flush();
     seen_.erase(uid);
     return tx_.DeleteAccount(uid);
 }

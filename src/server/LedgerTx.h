@@ -18,11 +18,14 @@ struct LedgerSource {
 // a role, an attribute, a weapon, a skill or a fragment stack is compared
 // with what the account held (as read earlier in the same transaction, or
 // read here), and each balance or level it changes becomes a ledger row in
-// the same transaction. The rules write through it and never write the
-// ledger themselves.
+// the same transaction, once Flush writes them. The rules write through it
+// and never write the ledger themselves.
 class LedgerTx : public AccountTx {
 public:
     LedgerTx(AccountTx& inner, LedgerSource source) : tx_(inner), source_(std::move(source)) {}
+
+    // Writes the rows of the changes so far; before the transaction commits.
+    void Flush();
 
     std::optional<int32_t> FindAccount(const std::string& device) override { return tx_.FindAccount(device); }
     std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
@@ -54,8 +57,14 @@ public:
     int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) override {
         return tx_.CountAdvertViews(uid, placement, day);
     }
-    void AddLedger(const LedgerEntry& entry) override { tx_.AddLedger(entry); }
-    std::vector<LedgerEntry> GetLedger(int32_t uid) override { return tx_.GetLedger(uid); }
+    void AddLedger(const std::vector<LedgerEntry>& entries) override {
+        Flush();
+        tx_.AddLedger(entries);
+    }
+    std::vector<LedgerEntry> GetLedger(int32_t uid) override {
+        Flush();
+        return tx_.GetLedger(uid);
+    }
     std::optional<std::string> GetBan(int32_t uid) override { return tx_.GetBan(uid); }
     void PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) override {
         tx_.PutBan(uid, reason, now);
@@ -77,6 +86,7 @@ private:
     AccountTx& tx_;
     LedgerSource source_;
     std::map<int32_t, Seen> seen_;
+    std::vector<LedgerEntry> pending_;
 };
 
 }  // namespace server

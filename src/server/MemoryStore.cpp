@@ -106,9 +106,11 @@ public:
         return n;
     }
 
-    void AddLedger(const LedgerEntry& e) override {
-        s_.ledger.push_back(e);
-        s_.ledger.back().id = s_.next_ledger_id++;
+    void AddLedger(const std::vector<LedgerEntry>& entries) override {
+        for (const auto& e : entries) {
+            s_.ledger.push_back(e);
+            s_.ledger.back().id = s_.next_ledger_id++;
+        }
     }
     std::vector<LedgerEntry> GetLedger(int32_t uid) override {
         std::vector<LedgerEntry> out;

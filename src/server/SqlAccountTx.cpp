@@ -1,5 +1,7 @@
 #include "server/SqlAccountTx.h"
 
+#include <algorithm>
+
 #include "server/RoleFields.h"
 
 namespace server {
@@ -93,9 +95,29 @@ const SqlStatement kAddAdvertView{
 const SqlStatement kCountAdvertViews{
     "SELECT COUNT(*) FROM advert_views WHERE uid = $1 AND placement = $2 AND day = $3"};
 
-const SqlStatement kAddLedger{
-    "INSERT INTO ledger (uid, what, before_value, after_value, endpoint, request_id, at_ms)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7)"};
+// Ledger rows go in by up to kLedgerBatch in one statement: a request's rows
+// are one insert.
+constexpr size_t kLedgerBatch = 8;
+struct LedgerStatements {
+    std::string texts[kLedgerBatch];
+    SqlStatement add[kLedgerBatch];  // add[n - 1] inserts n rows
+    LedgerStatements() {
+        for (size_t n = 1; n <= kLedgerBatch; ++n) {
+            std::string& t = texts[n - 1];
+            t = "INSERT INTO ledger (uid, what, before_value, after_value, endpoint, request_id, at_ms) VALUES ";
+            for (size_t r = 0; r < n; ++r) {
+                t += r ? ", (" : "(";
+                for (size_t c = 1; c <= 7; ++c) t += (c > 1 ? ", $" : "$") + std::to_string(r * 7 + c);
+                t += ")";
+            }
+            add[n - 1] = {t.c_str()};
+        }
+    }
+};
+const LedgerStatements& Ledger() {
+    static const LedgerStatements statements;
+    return statements;
+}
 const SqlStatement kGetLedger{
     "SELECT id, what, before_value, after_value, endpoint, request_id, at_ms FROM ledger WHERE uid = $1 ORDER BY id"};
 const SqlStatement kGetBan{"SELECT reason FROM bans WHERE uid = $1"};
@@ -259,9 +281,18 @@ int32_t SqlAccountTx::CountAdvertViews(int32_t uid, const std::string& placement
     return I32(db_.Query(kCountAdvertViews, {int64_t{uid}, std::string_view(placement), day}), 0, 0);
 }
 
-void SqlAccountTx::AddLedger(const LedgerEntry& e) {
-    db_.Query(kAddLedger, {int64_t{e.uid}, std::string_view(e.what), e.before, e.after, std::string_view(e.endpoint),
-                           std::string_view(e.request), e.time_ms});
+void SqlAccountTx::AddLedger(const std::vector<LedgerEntry>& entries) {
+    std::vector<SqlParam> params;
+    for (size_t at = 0; at < entries.size(); at += kLedgerBatch) {
+        size_t n = std::min(kLedgerBatch, entries.size() - at);
+        params.clear();
+        for (size_t i = at; i < at + n; ++i) {
+            const LedgerEntry& e = entries[i];
+            params.insert(params.end(), {int64_t{e.uid}, std::string_view(e.what), e.before, e.after,
+                                         std::string_view(e.endpoint), std::string_view(e.request), e.time_ms});
+        }
+        db_.Query(Ledger().add[n - 1], params);
+    }
 }
 
 std::vector<LedgerEntry> SqlAccountTx::GetLedger(int32_t uid) {
