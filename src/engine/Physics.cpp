@@ -87,7 +87,7 @@ void SortByKey(std::vector<Contact>& v, std::vector<Contact>& scratch, std::uint
     }
 }
 
-bool Overlap(const Shape& p, const Shape& q) {
+inline bool Overlap(const Shape& p, const Shape& q) {
     if (p.maxx <= q.minx || q.maxx <= p.minx || p.maxy <= q.miny || q.maxy <= p.miny) return false;
     if (p.kind == ShapeKind::Circle && q.kind == ShapeKind::Circle) {
         float dx = p.cx - q.cx, dy = p.cy - q.cy, r = p.e0 + q.e0;
@@ -339,16 +339,13 @@ using trigger::Event;
 using trigger::Shape;
 
 struct Physics::Impl {
-    // By slot: the step's own data, and whose area it is.
-    std::vector<Shape> shapes;
-    struct Owner {
-        TriggerArea* area = nullptr;
-        GameObject* obj = nullptr;
-    };
-    std::vector<Owner> owners;
+    Impl(std::vector<Shape>& shapes, std::vector<Owner>& owners) : shapes(shapes), owners(owners) {}
+    std::vector<Shape>& shapes;
+    std::vector<Owner>& owners;
     std::vector<std::int32_t> freeSlots, deadSlots, freeing;
     std::vector<Contact> contacts;  // sorted by key
-    trigger::ContactLists touching;
+    mutable trigger::ContactLists touching;  // built when first asked for after a change
+    mutable bool touchingStale = true;
     trigger::Events events;
     std::vector<Event> ended;
     trigger::Step step;
@@ -380,7 +377,7 @@ void Physics::Impl::Pose(std::int32_t slot) {
     }
 }
 
-Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+Physics::Physics() : impl_(std::make_unique<Impl>(shapes_, owners_)) {}
 Physics::~Physics() = default;
 
 void Physics::SetCellSize(float size) { impl_->cellSize = size > 0.01f ? size : 0.01f; }
@@ -435,7 +432,7 @@ bool Physics::EndContacts() {
     if (!m.pendingEnd) return false;
     m.pendingEnd = false;
     trigger::EndContactsOfDead(m.shapes, m.contacts, m.ended);
-    m.touching.Build(m.shapes.size(), m.contacts);
+    m.touchingStale = true;
     m.freeing.swap(m.deadSlots);
     m.deadSlots.clear();
     return true;
@@ -461,19 +458,20 @@ void Physics::Step() {
     for (std::int32_t i = 0; i < slotCount; ++i)
         if (m.shapes[i].live) m.Pose(i);
     m.step(m.shapes, m.contacts, m.events, m.cellSize, m.nextSerial);
-    m.touching.Build(m.shapes.size(), m.contacts);
+    m.touchingStale = true;
 }
 
 const trigger::Events& Physics::Events() const { return impl_->events; }
 
-TriggerArea& Physics::AreaAt(std::int32_t slot) const { return *impl_->owners[slot].area; }
-GameObject& Physics::ObjectAt(std::int32_t slot) const { return *impl_->owners[slot].obj; }
-bool Physics::StillLive(const Event& e) const { return impl_->Live(e.a, e.b); }
 void Physics::Entered(const Event& e) { impl_->contacts[e.contact].entered = true; }
 
 std::vector<TriggerArea*> Physics::TouchingOf(const TriggerArea* area) const {
     const Impl& m = *impl_;
     std::vector<TriggerArea*> out;
+    if (m.touchingStale) {
+        m.touching.Build(m.shapes.size(), m.contacts);
+        m.touchingStale = false;
+    }
     const std::size_t slot = static_cast<std::size_t>(area->slot);
     if (area->slot < 0 || slot + 1 >= m.touching.start.size()) return out;  // not enabled, or since the last step
     for (std::uint32_t k = m.touching.start[slot]; k < m.touching.start[slot + 1]; ++k) {

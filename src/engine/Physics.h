@@ -192,9 +192,11 @@ public:
 
     // For delivery: the area of a slot, whether both areas of an event are
     // still enabled (a hook may switch one off), and that an enter was heard.
-    TriggerArea& AreaAt(std::int32_t slot) const;
-    GameObject& ObjectAt(std::int32_t slot) const;
-    bool StillLive(const trigger::Event& e) const;
+    TriggerArea& AreaAt(std::int32_t slot) const { return *owners_[static_cast<std::size_t>(slot)].area; }
+    GameObject& ObjectAt(std::int32_t slot) const { return *owners_[static_cast<std::size_t>(slot)].obj; }
+    bool StillLive(const trigger::Event& e) const {
+        return shapes_[static_cast<std::size_t>(e.a)].live && shapes_[static_cast<std::size_t>(e.b)].live;
+    }
     void Entered(const trigger::Event& e);
 
     // Cell size of the spatial hash (default 2 world units).
@@ -208,6 +210,13 @@ public:
     std::vector<TriggerArea*> TouchingOf(const TriggerArea* area) const;
 
 private:
+    struct Owner {
+        TriggerArea* area = nullptr;
+        GameObject* obj = nullptr;
+    };
+    // By slot: the step's own data, and whose area it is.
+    std::vector<trigger::Shape> shapes_;
+    std::vector<Owner> owners_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
