@@ -519,7 +519,7 @@ void World::ProcessRemovals() {
             for (const auto& c : o->Components()) impl_->DisableHooks(c.get());
         for (Component* c : lone) impl_->DisableHooks(c);
         // 2. The objects that stay hear of the contacts that ended.
-        physics_->FlushEnded();
+        EndTriggerContacts();
         // 3. OnDestroy, for components that were created (Awake ran).
         for (GameObject* o : all)
             for (const auto& c : o->Components()) destroyHook(c.get());
@@ -719,6 +719,64 @@ void World::RunComponents(void (Component::*hook)(), unsigned bit) {
     m.inPass = false;
 }
 
+namespace {
+
+// A contact's hook on every component of `obj` that has it and is enabled, in
+// the components' order. The list is read afresh at each place: a hook may
+// add components (they hear the rest), while removals wait for the frame end.
+void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned bit, TriggerArea& other) {
+    if (!(obj.ComponentHooks() & bit)) return;  // no component of it listens
+    const auto& cs = obj.Components();
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        Component* c = cs[i].get();
+        if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(other);
+    }
+}
+
+// Both objects of a contact hear it: first the one whose area has the lower
+// serial (the older area), then the other.
+void Tell(Physics& physics, void (Component::*hook)(TriggerArea&), unsigned bit, const trigger::Event& e) {
+    TriggerArea& a = physics.AreaAt(e.a);
+    TriggerArea& b = physics.AreaAt(e.b);
+    TellObject(physics.ObjectAt(e.a), hook, bit, b);
+    TellObject(physics.ObjectAt(e.b), hook, bit, a);
+}
+
+}  // namespace
+
+// The leaves of areas disabled or removed since the last step, until no hook
+// switches off another one; only then are their slots given to later areas.
+void World::EndTriggerContacts() {
+    while (physics_->EndContacts()) {
+        const auto& leaves = physics_->EndedLeaves();
+        for (std::size_t k = 0; k < leaves.size(); ++k)
+            Tell(*physics_, &Component::OnTriggerExit, kHookTriggerExit, leaves[k]);
+        physics_->FreeEnded();
+    }
+}
+
+// The step's events: leaves, then enters, then stays, each in contact order
+// (by the areas' serials). A hook may switch areas off: the later enters and
+// stays of their contacts are skipped (their leave comes at the next end of
+// contacts when their enter was delivered). Stays go only to a world where
+// some component hears them.
+void World::DeliverTriggerEvents() {
+    const trigger::Events& ev = physics_->Events();
+    for (std::size_t k = 0; k < ev.leaves.size(); ++k)
+        Tell(*physics_, &Component::OnTriggerExit, kHookTriggerExit, ev.leaves[k]);
+    for (std::size_t k = 0; k < ev.enters.size(); ++k) {
+        const trigger::Event e = ev.enters[k];
+        if (!physics_->StillLive(e)) continue;
+        physics_->Entered(e);
+        Tell(*physics_, &Component::OnTriggerEnter, kHookTriggerEnter, e);
+    }
+    if (!(impl_->Heard() & kHookTriggerStay)) return;
+    for (std::size_t k = 0; k < ev.stays.size(); ++k) {
+        const trigger::Event e = ev.stays[k];
+        if (physics_->StillLive(e)) Tell(*physics_, &Component::OnTriggerStay, kHookTriggerStay, e);
+    }
+}
+
 void World::Frame(float dt) {
     World* saved = CurrentWorld();
     CurrentWorld() = this;
@@ -743,7 +801,9 @@ void World::Frame(float dt) {
         k.fixedTime += Time::FixedDeltaTime;
         k.inFixedStep = true;
         RunComponents(&Component::FixedUpdate, kHookFixedUpdate);
-        physics_->Step(impl_->Heard());
+        EndTriggerContacts();
+        physics_->Step();
+        DeliverTriggerEvents();
         k.inFixedStep = false;
         ++steps;
     }
@@ -767,7 +827,7 @@ void World::Frame(float dt) {
         std::erase_if(rs, [](const Impl::Routine& r) { return !r.life || !r.life->alive; });
     }
 
-    physics_->FlushEnded();
+    EndTriggerContacts();
     ProcessRemovals();
     inFrame_ = false;
     if (impl_->sceneRequest) {

@@ -103,6 +103,9 @@ private:
     void ProcessRemovals();
     void RunPhase(Phase phase);
     void RunComponents(void (Component::*hook)(), unsigned bit);
+    // Trigger contacts reach components after the physics step (see Physics).
+    void EndTriggerContacts();
+    void DeliverTriggerEvents();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
