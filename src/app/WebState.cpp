@@ -1,0 +1,30 @@
+// The browser build's window into the game for the page and its tests: the
+// scene, the hero's place and the account's currencies as one JSON line,
+// read by the page (Module._bw_web_state) instead of guessing from pixels.
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "data/GameData.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
+    static std::string out;
+    out = "{\"scene\":\"";
+    engine::World* world = engine::World::Current();
+    if (world) out += world->ActiveSceneName();
+    out += "\"";
+    if (engine::GameObject* hero = world ? world->FindWithTag("Player") : nullptr) {
+        engine::Vec3 p = hero->transform().Position();
+        out += ",\"hero\":[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+    }
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    out += ",\"uid\":" + std::to_string(GameData::UserLoginData.uid);
+    out += ",\"Gold\":" + std::to_string(role.Gold) + ",\"LingShi\":" + std::to_string(role.LingShi) +
+           ",\"LingHun\":" + std::to_string(role.LingHun);
+    out += ",\"fight\":" + std::string(GameData::isFight ? "true" : "false");
+    out += ",\"level\":" + std::to_string(GameData::CurExpLv) + ",\"kills\":" + std::to_string(GameData::KillEnemyCount);
+    out += "}";
+    return out.c_str();
+}
