@@ -6,7 +6,7 @@ tables or code, so the characters are collected from those folders as they
 stand: every character of every JSON string (keys and values) and of every
 source file, plus printable ASCII for numbers and names typed at run time.
 
-  fontchars.py cut --font FILE [--font-number N] --out FONT.ttf DIR...
+  fontchars.py cut --font FILE [--font-number N] --out FONT.ttf [--chars LIST.txt] DIR...
   fontchars.py check --font FONT.ttf DIR...     exit 1 naming every missing character
 """
 import argparse
@@ -56,7 +56,7 @@ def collect(dirs):
 def cut(args):
     chars = collect(args.dirs)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    text_file = args.out + ".chars.txt"
+    text_file = args.chars or args.out + ".chars.txt"
     with open(text_file, "w", encoding="utf-8") as f:
         f.write(" " + "".join(sorted(chars)))
     subprocess.run(
@@ -84,6 +84,7 @@ def main():
     parser.add_argument("--font", required=True)
     parser.add_argument("--font-number", type=int, default=0)
     parser.add_argument("--out")
+    parser.add_argument("--chars", help="where the cut's character list goes (default beside --out)")
     parser.add_argument("dirs", nargs="+")
     args = parser.parse_args()
     if args.mode == "cut":

@@ -1,12 +1,16 @@
 // The browser build's window into the game for the page and its tests: the
 // scene, the hero's place and the account's currencies as one JSON line,
-// read by the page (Module._bw_web_state) instead of guessing from pixels.
+// read by the page (Module._bw_web_state) instead of guessing from pixels;
+// and where a UI object lies on the canvas, so that a test taps it as a
+// player would (canvas pixels, origin bottom-left).
 #include <emscripten/emscripten.h>
 
 #include <string>
 
 #include "data/GameData.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
@@ -26,5 +30,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     out += ",\"fight\":" + std::string(GameData::isFight ? "true" : "false");
     out += ",\"level\":" + std::to_string(GameData::CurExpLv) + ",\"kills\":" + std::to_string(GameData::KillEnemyCount);
     out += "}";
+    return out.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_rect(const char* path) {
+    static std::string out;
+    engine::World* world = engine::World::Current();
+    engine::GameObject* o = world && path ? world->Find(path) : nullptr;
+    if (!o || !o->GetComponent<engine::RectTransform>()) return "null";
+    engine::GetUi().Layout(world->Roots());
+    engine::RectF r = engine::UiSystem::CanvasRectOf(*o);
+    out = "{\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) + ",\"w\":" + std::to_string(r.w) +
+          ",\"h\":" + std::to_string(r.h) + ",\"shown\":" + (o->ActiveInHierarchy() ? "true" : "false") + "}";
     return out.c_str();
 }

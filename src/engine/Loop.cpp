@@ -34,7 +34,7 @@ void ClearQuit() { Quit() = {}; }
 #ifdef __EMSCRIPTEN__
 // In the browser the page's animation frames drive the loop: each call runs
 // the frames due and returns, so the browser's thread never blocks. Fixed
-// steps (a script, the autoplay bot) run as many frames as fit in a slice of
+// steps (a script, the autoplay bot) run as many frames as fit in 10 ms of
 // the animation frame, as headless runs as many as the CPU allows.
 namespace {
 struct BrowserLoop {
@@ -48,8 +48,12 @@ void BrowserFrame(void* arg) {
     auto& loop = *static_cast<BrowserLoop*>(arg);
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    do {
+    // The browser shows one picture per animation frame: of a slice of fixed
+    // steps only the last is drawn; the others run every other step of a frame.
+    const bool presenting = loop.backend->Presenting();
+    for (;;) {
         if (QuitRequested() || GetInput().QuitRequested() || (loop.options.beforeFrame && !loop.options.beforeFrame())) {
+            loop.backend->SetPresenting(presenting);
             loop.backend->Detach();
             emscripten_cancel_main_loop();
             emscripten_force_exit(QuitCode());
@@ -61,8 +65,12 @@ void BrowserFrame(void* arg) {
             dt = std::min(loop.options.maxFrameTime, std::chrono::duration<float>(now - loop.last).count());
             loop.last = now;
         }
+        const bool last = !loop.options.fixedStep || Clock::now() - start >= std::chrono::milliseconds(10);
+        loop.backend->SetPresenting(presenting && last);
         loop.world->Frame(dt);
-    } while (loop.options.fixedStep && Clock::now() - start < std::chrono::milliseconds(12));
+        if (last) break;
+    }
+    loop.backend->SetPresenting(presenting);
 }
 }  // namespace
 

@@ -102,8 +102,9 @@ Config ParseConfig(const std::string& text) {
         Fail("file", std::string("not valid JSON: ") + e.what());
     }
     Config c;
-    OnlyKeys(root, "root", {"listen", "threads", "limits", "storage", "session", "login", "new_account", "rules", "rewards"});
+    OnlyKeys(root, "root", {"listen", "web", "threads", "limits", "storage", "session", "login", "new_account", "rules", "rewards"});
     ReadString(root, "root", "listen", c.listen);
+    ReadString(root, "root", "web", c.web);
     ReadInt(root, "root", "threads", c.threads, 0, 1024);
     if (auto it = root.find("limits"); it != root.end()) {
         OnlyKeys(*it, "limits", {"max_connections", "max_request_bytes", "max_target_bytes", "read_timeout_seconds", "write_timeout_seconds"});

@@ -31,6 +31,10 @@ struct Config {
     int max_target_bytes = 2048;        // the path with its query
     int read_timeout_seconds = 15;      // a request must arrive whole within this
     int write_timeout_seconds = 15;
+    // The browser build's page, served next to the game's endpoints when the
+    // folder exists (relative: to the working folder, else the source tree);
+    // empty: none.
+    std::string web = "build/web/site";
 
     // Storage.
     std::string db = "sqlite:var/accounts.db";

@@ -1,5 +1,6 @@
 #include "server/HttpServer.h"
 
+#include <array>
 #include <chrono>
 #include <list>
 #include <optional>
@@ -43,6 +44,8 @@ namespace {
 const char* Reason(int status) {
     switch (status) {
     case 200: return "OK";
+    case 304: return "Not Modified";
+    case 403: return "Forbidden";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -111,6 +114,10 @@ private:
             return Reply(loop_.handler->Refuse(414, "target_too_long"), false);
         std::string_view target(req.target().data(), req.target().size());
         http10_ = req.version() == 10;
+        if (options_.web && StaticFiles::Serves(target)) {
+            return Reply(options_.web->Serve(target, req[http::field::accept_encoding], req[http::field::if_none_match]),
+                         req.keep_alive());
+        }
         Reply(loop_.handler->Handle(target), req.keep_alive());
     }
 
@@ -124,13 +131,23 @@ private:
         out_ += Reason(reply.status);
         out_ += "\r\nServer: bladewave\r\nContent-Type: ";
         out_ += reply.content_type;
-        out_ += "\r\nCache-Control: no-store\r\nContent-Length: ";
-        out_ += std::to_string(reply.body.size());
+        out_ += "\r\nCache-Control: ";
+        out_ += reply.cache_control;
+        out_ += "\r\n";
+        out_ += reply.headers;
+        body_ = std::move(reply.shared_body);
+        out_ += "Content-Length: ";
+        out_ += std::to_string(body_ ? body_->size() : reply.body.size());
         if (!keep_alive) out_ += "\r\nConnection: close\r\n\r\n";
         else if (http10_) out_ += "\r\nConnection: keep-alive\r\n\r\n";  // HTTP/1.0 closes unless told
         else out_ += "\r\n\r\n";
-        out_ += reply.body;
         deadline_ = Clock::now() + std::chrono::seconds(options_.write_timeout_seconds);
+        if (body_) {
+            std::array<asio::const_buffer, 2> parts{asio::buffer(out_), asio::buffer(*body_)};
+            asio::async_write(socket_, parts, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
+            return;
+        }
+        out_ += reply.body;
         asio::async_write(socket_, asio::buffer(out_), beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
     }
 
@@ -150,6 +167,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::string out_;
+    std::shared_ptr<const std::string> body_;  // a page file being written
     bool keep_alive_ = false;
     bool http10_ = false;
     Clock::time_point deadline_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/RequestHandler.h"
+#include "server/StaticFiles.h"
 
 namespace server {
 
@@ -20,6 +21,8 @@ struct HttpOptions {
     int max_target_bytes = 2048;
     int read_timeout_seconds = 15;
     int write_timeout_seconds = 15;
+    // The browser build's page, served beside the game's endpoints (none: off).
+    std::shared_ptr<const StaticFiles> web;
 };
 
 // An HTTP/1.1 server with one event loop per thread. One acceptor hands the

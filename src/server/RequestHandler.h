@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,12 @@ struct HttpReply {
     int status = 200;
     std::string body;
     const char* content_type = "application/json";
+    // The page's files (StaticFiles): how the browser may cache them, more
+    // header lines ("Name: value\r\n" each), and a body shared with the
+    // file cache instead of `body`.
+    const char* cache_control = "no-store";
+    std::string headers{};
+    std::shared_ptr<const std::string> shared_body{};
 };
 
 // What the HTTP layer asks of the game: one reply per request. Each event
