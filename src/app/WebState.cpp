@@ -7,8 +7,11 @@
 
 #include <string>
 
+#include "battle/GameMainController.h"
+#include "battle/VirtualController.h"
 #include "data/GameData.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/RectTransform.h"
 #include "engine/UiSystem.h"
 #include "engine/World.h"
@@ -19,7 +22,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     engine::World* world = engine::World::Current();
     if (world) out += world->ActiveSceneName();
     out += "\"";
-    if (engine::GameObject* hero = world ? world->FindWithTag("Player") : nullptr) {
+    // The hero as the joystick steers it.
+    engine::GameObject* hero = nullptr;
+    for (engine::GameObject* root : world ? world->Roots() : std::vector<engine::GameObject*>{}) {
+        auto* director = root->GetComponent<GameMainController>();
+        VirtualController* stick = director ? director->virtualcontrl.Get() : nullptr;
+        if (stick) hero = stick->Player.Get();
+    }
+    if (hero) {
         engine::Vec3 p = hero->transform().Position();
         out += ",\"hero\":[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
     }
@@ -29,6 +39,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
            ",\"LingHun\":" + std::to_string(role.LingHun);
     out += ",\"fight\":" + std::string(GameData::isFight ? "true" : "false");
     out += ",\"level\":" + std::to_string(GameData::CurExpLv) + ",\"kills\":" + std::to_string(GameData::KillEnemyCount);
+    const engine::Input& input = engine::GetInput();
+    out += ",\"pointer\":[" + std::to_string(input.PointerX()) + "," + std::to_string(input.PointerY()) + "," +
+           (input.PointerHeld() ? "1" : "0") + "]";
     out += "}";
     return out.c_str();
 }
