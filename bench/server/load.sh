@@ -44,10 +44,19 @@ cp "$root"/assets/tables/*.json "$work/tables/"
   done
   printf ']}'
 } > "$work/tables/CharUpgradeJson.json"
+# The write run hammers 16 accounts far past a player's per-account limit, so
+# the limits are off (a build that predates them is given the older settings).
 cat > "$work/server.json" << JSON
+{"threads": $threads, "limits": {"max_connections": 100000, "writes_per_second": 0, "logins_per_second": 0},
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
+check=$("$server_bin" --config "$work/server.json" --listen 127.0.0.1:x 2>&1 || true)
+if grep -q "unknown setting" <<< "$check"; then
+  cat > "$work/server.json" << JSON
 {"threads": $threads, "limits": {"max_connections": 100000},
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
+fi
 
 start_server() {  # $1: tables folder; sets port (runs in this shell, so that its pid is kept)
   "$server_bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/accounts.db" \

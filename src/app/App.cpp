@@ -6,7 +6,9 @@
 
 #include "app/GameStart.h"
 #include "app/Script.h"
+#include "battle/GameMainController.h"
 #include "data/ClientConfig.h"
+#include "data/Language.h"
 #include "data/TableCheck.h"
 #include "engine/AudioDevice.h"
 #include "engine/AudioMixer.h"
@@ -46,7 +48,7 @@ constexpr float kFrameTime = 1.0f / 60;
 
 const char* Usage() {
     return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
-           "                 [--server URL] [--assets DIR]\n"
+           "                 [--server URL] [--assets DIR] [--dev-keys]\n"
            "       bladewave --check-tables DIR\n";
 }
 
@@ -65,6 +67,8 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
             out.headless = true;
         } else if (a == "--autoplay") {
             out.autoplay = true;
+        } else if (a == "--dev-keys") {
+            out.devKeys = true;
         } else if (a == "--seed") {
             std::string v;
             if (!value(v)) return false;
@@ -127,11 +131,13 @@ int RunApp(const AppOptions& o) {
     ServerManager::ApplySettings(config);
     if (!o.server.empty()) ServerManager::SetTestUrl(o.server);
 
+    GameMainController::DeveloperKeys = o.devKeys;
     if (o.seed) engine::Rng().Seed(*o.seed);
     else engine::Rng().Seed(static_cast<std::uint64_t>(std::time(nullptr)));
 
     BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
     engine::SetResources(&store);
+    Language::Start(store);  // the player's language, else the system's
 
     BW_KEPT std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
     if (!font) {
@@ -184,12 +190,14 @@ int RunApp(const AppOptions& o) {
             // A reply takes the time it takes: the script's waits start counting once it is in.
             runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
         }
-        // Headless, nobody looks at the frames: they are drawn only for screenshots.
+        // Headless, every frame is laid out and built as in a window, but its
+        // pixels are drawn only for screenshots: nobody looks.
         if (o.headless) backend->SetPresenting(false);
 
         BW_KEPT engine::LoopOptions loop;
         loop.fixedFrameTime = kFrameTime;
         loop.fixedStep = o.headless || runner;  // a script always plays the same frames
+        loop.paced = !o.headless;               // a window plays them as they are shown, in real time
 #ifdef __EMSCRIPTEN__
         // The autoplay bot in the browser plays the simulator's fixed frames, as fast as the page allows.
         if (o.autoplay) loop.fixedStep = true;
@@ -202,5 +210,6 @@ int RunApp(const AppOptions& o) {
     engine::SetAudio(nullptr);
     engine::SetFont(nullptr);
     engine::SetResources(nullptr);
+    Language::Use(Language::kChinese, store);
     return code;
 }

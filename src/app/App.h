@@ -14,6 +14,7 @@ struct AppOptions {
     std::string server;       // --server URL
     std::string checkTables;  // --check-tables DIR
     std::string assets;       // --assets DIR (default the game's assets folder)
+    bool devKeys = false;     // --dev-keys: the battle's developer keys answer
 };
 
 // Reads the arguments (without the program name); false with a message

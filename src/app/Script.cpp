@@ -70,10 +70,10 @@ bool ParseScript(std::string_view text, const std::string& fileName, std::vector
             s.kind = ScriptStep::Kind::Wait;
             float* o[] = {&s.seconds};
             if (!numbers(1, o) || s.seconds < 0) return bad("wait needs a number of seconds, 0 or more");
-        } else if (cmd == "waitfor") {
-            s.kind = ScriptStep::Kind::WaitFor;
+        } else if (cmd == "waitfor" || cmd == "waitgone") {
+            s.kind = cmd == "waitfor" ? ScriptStep::Kind::WaitFor : ScriptStep::Kind::WaitGone;
             if (args.size() != 2 || !Number(args[1], s.seconds) || s.seconds <= 0)
-                return bad("waitfor needs an object path and the most seconds to wait, more than 0");
+                return bad(cmd + " needs an object path and the most seconds to wait, more than 0");
             s.path = args[0];
         } else if (cmd == "tap") {
             s.kind = ScriptStep::Kind::Tap;
@@ -183,6 +183,7 @@ bool ScriptRunner::StartStep(engine::World& world) {
                 if (frames_ == 0) current_ = nullptr;
                 break;
             case K::WaitFor:
+            case K::WaitGone:
                 current_ = &s;
                 frames_ = std::max(1, static_cast<int>(std::lround(s.seconds / frameTime_)));
                 break;
@@ -212,7 +213,7 @@ bool ScriptRunner::BeforeFrame(engine::World& world) {
     using K = ScriptStep::Kind;
     engine::Input& in = engine::GetInput();
     const ScriptStep& s = *current_;
-    bool waiting = s.kind == K::Wait || s.kind == K::WaitFor;
+    bool waiting = s.kind == K::Wait || s.kind == K::WaitFor || s.kind == K::WaitGone;
     if (waiting && busy_ && busy_()) return true;  // this frame is the outside world's
     if (s.kind == K::WaitFor) {
         engine::GameObject* o = world.Find(s.path);
@@ -223,6 +224,15 @@ bool ScriptRunner::BeforeFrame(engine::World& world) {
         if (frame_ + 1 >= frames_)
             return Fail(s, "waitfor: " + s.path + " was not shown within " + FormatSeconds(s.seconds) +
                                (o ? "" : " (there is no such object now)"));
+    }
+    if (s.kind == K::WaitGone) {
+        engine::GameObject* o = world.Find(s.path);
+        if (!o || !o->ActiveInHierarchy()) {
+            current_ = nullptr;  // gone: the next step starts with this frame
+            return StartStep(world) ? BeforeFrame(world) : false;
+        }
+        if (frame_ + 1 >= frames_)
+            return Fail(s, "waitgone: " + s.path + " was still shown after " + FormatSeconds(s.seconds));
     }
     switch (s.kind) {
         case K::Tap:

@@ -2,6 +2,7 @@
 // Scripts that drive the game, one step per line:
 //   wait S                  let S seconds of frames pass
 //   waitfor OBJECT/PATH S   let frames pass until that object is shown; fail after S seconds
+//   waitgone OBJECT/PATH S  let frames pass until that object is hidden or gone; fail after S seconds
 //   tap X Y                 press and release at a canvas position (pixels, origin bottom-left, y up)
 //   drag X1 Y1 X2 Y2 S      press at the first point, move to the second over S seconds, release
 //   press OBJECT/PATH       tap the centre of a UI object (it must be shown and not covered)
@@ -25,7 +26,7 @@ class World;
 }  // namespace engine
 
 struct ScriptStep {
-    enum class Kind { Wait, WaitFor, Tap, Drag, Press, Key, Screenshot, Expect, Quit };
+    enum class Kind { Wait, WaitFor, WaitGone, Tap, Drag, Press, Key, Screenshot, Expect, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;

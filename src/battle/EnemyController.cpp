@@ -69,6 +69,7 @@ void EnemyController::OnDestroy() {
 
 void EnemyController::InitData(const Enemy& data) {
     Hp = data.hp;
+    FullHp = data.hp;
     attack = data.attack;
     move = data.move;
     attackspeed = data.attackspeed;
@@ -300,6 +301,23 @@ void EnemyController::AttackEnemy() {
     if (PlayerCollider) PlayerCollider->BeAttack(this);
 }
 
+void EnemyController::PushBack(engine::Vec3 from, float distance, float seconds) {
+    if (IsDie || seconds <= 0) return;
+    engine::Vec3 away = transform().Position() - from;
+    away.z = 0;
+    float length = away.Length();
+    if (length < 1e-4f) {
+        away = {1, 0, 0};  // right on the hero: any way out
+        length = 1;
+    }
+    HouTuiDir = away * (distance / seconds / length);
+    IsHouTui = true;
+    TotleTime = 0;  // the next hit needs a full interval of contact again
+    if (agent) agent->canMove = false;
+    CancelInvoke("StopHouTui");
+    Invoke("StopHouTui", seconds, [this] { StopHouTui(); });
+}
+
 std::shared_ptr<Skill> EnemyController::GetSkill(int32_t id) {
     for (const auto& s : GameData::UserData.HaveSkill)
         if (s && s->ID == id) return s;
@@ -321,15 +339,24 @@ void EnemyController::ShowHurt(int32_t hurt) {
         if (engine::GameObject* texts = engine::Find("HurtTexts")) hurtTexts = texts->GetComponent<engine::FloatingTexts>();
     }
     // The number rises from 0.6 above the enemy and goes with it.
+    // A heavy hit stands out: yellow and 36 px instead of 30.
+    const bool heavy = FullHp > 0 && int64_t{hurt} * 100 >= kHeavyHitPercent * FullHp;
     if (hurtTexts && hurtTexts->templ == HurtText) {
-        hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt));
+        if (heavy) hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt), kHeavyHitColor, 36.0f / 30.0f);
+        else hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt));
         return;
     }
     engine::GameObject* number = engine::Instantiate(HurtText, transform().Position(), 0, &gameObject());
     if (!number) return;
     number->transform().SetLocalPosition({0, 0.6f, 0});
     number->SetActive(true);
-    if (auto* text = number->GetComponent<engine::Text>()) text->text = std::to_string(hurt);
+    if (auto* text = number->GetComponent<engine::Text>()) {
+        text->text = std::to_string(hurt);
+        if (heavy) {
+            text->color = kHeavyHitColor;
+            text->fontSize = 36;
+        }
+    }
     engine::Destroy(number, 1);
 }
 

@@ -49,6 +49,7 @@ public:
     engine::Handle<engine::GameObject> player;
     engine::Handle<PlayerController> PlayerCollider;  // the hero while the two touch
     int32_t Hp = 0;
+    int32_t FullHp = 0;        // hit points at the start, for how heavy a hit looks
     int32_t attack = 0;        // damage per hit on the hero, before its reduction
     float move = 0;            // hundredths of a world unit per second
     int32_t defense = 0;       // damage reduction factor, set on the template
@@ -90,6 +91,12 @@ public:
     void BeDuTanJueAttack();
 
     void AttackEnemy();
+    // Knocked straight away from `from` by `distance` units over `seconds`
+    // (the hero's revive); a frozen enemy flies too.
+    void PushBack(engine::Vec3 from, float distance, float seconds);
+    // A hit taking at least this percentage of the full hit points shows large and yellow.
+    static constexpr int64_t kHeavyHitPercent = 30;
+    static constexpr engine::Color kHeavyHitColor{1.0f, 0.85f, 0.29f, 1.0f};  // #ffd84a
     std::shared_ptr<Skill> GetSkill(int32_t id);
     std::shared_ptr<SuperProp> GetPropFromID(int32_t id);
     void ShowHurt(int32_t hurt);

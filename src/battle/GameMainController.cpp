@@ -201,7 +201,7 @@ void GameMainController::BothEnemy() {
         CurEnemyCount += 1;
         enemy->InitData(data);
         AllEnemy.push_back(obj);
-        SetText(EnemyCount, std::to_string(AllEnemy.size()));
+        SetText(EnemyCount, "击杀 " + std::to_string(DieEnemyCount));  // the skull counts this battle's kills
         RushBoss(CurEnemyCount);
     }
     Invoke("BothEnemy", wave.rushspeed, [this] { BothEnemy(); });
@@ -228,7 +228,7 @@ void GameMainController::RushBoss(int32_t count) {
         }
         enemy->InitData(data);
         AllEnemy.push_back(obj);
-        SetText(EnemyCount, std::to_string(AllEnemy.size()));
+        SetText(EnemyCount, "击杀 " + std::to_string(DieEnemyCount));  // the skull counts this battle's kills
         TotleEnemyCount += 1;
         engine::Log("加上boss = " + std::to_string(TotleEnemyCount));
     }
@@ -257,7 +257,7 @@ void GameMainController::RemoveDieEnemy() {
         ++kept;
     }
     AllEnemy.resize(kept);
-    SetText(EnemyCount, std::to_string(AllEnemy.size()));
+    SetText(EnemyCount, "击杀 " + std::to_string(DieEnemyCount));  // the skull counts this battle's kills
 }
 
 void GameMainController::EnemyDieCallBak() {
@@ -273,6 +273,7 @@ void GameMainController::EnemyDieCallBak() {
 // --- developer keys ---
 
 void GameMainController::Update() {
+    if (!DeveloperKeys) return;
     const engine::Input& in = engine::GetInput();
     auto& skills = GameData::UserData.HaveSkill;
     if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size())

@@ -49,7 +49,7 @@ public:
     std::vector<engine::Vec3> AllDirction;
     // 8 unit directions: right, up, left, down, then the diagonals (1,1), (-1,1), (-1,-1), (1,-1).
     std::vector<engine::Vec3> AllDirction2;
-    engine::Handle<engine::Text> EnemyCount;     // set in the scene
+    engine::Handle<engine::Text> EnemyCount;     // set in the scene: "击杀 N", the kills of this battle
     engine::Handle<engine::Text> WaveCountText;  // set in the scene
 
     // The owned skill record of each skill (entries of GameData::UserData.HaveSkill).
@@ -72,6 +72,11 @@ public:
     int32_t CurEnemyCount = 0;    // ordinary enemies spawned so far
     int32_t TotleEnemyCount = 0;  // enemies to kill: the wave counters at start plus one per boss spawned
     int32_t DieEnemyCount = 0;    // deaths counted so far
+    // Developer keys (Space re-arms the skill at `index`, 0-9 apply step `num`
+    // of its queue, A turns skill `superid` super) answer only when this is
+    // set: by the --dev-keys flag of the developer's runs and by tests. Off in
+    // a player's game, where A steers.
+    static inline bool DeveloperKeys = false;
     // Developer keys: the owned skill they work on, the step of its queue, the super skill id.
     int32_t index = 4;
     int32_t num = 0;

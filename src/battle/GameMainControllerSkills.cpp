@@ -188,7 +188,9 @@ void GameMainController::ReleasePoHunBiao() {
 }
 
 // The one Tai Chi array: created under the hero the first time, refreshed
-// after. The super form also throws bullets every half second, from now on.
+// after. The super form also throws bullets every half second, from now on;
+// the normal form throws none, so throwing the super prop away ends them.
+// One bullet timer at most: each change replaces it.
 void GameMainController::ReleaseTaiJiZhen() {
     if (!TaiJiZhenData) return;
     const Skill& skill = *TaiJiZhenData;
@@ -200,6 +202,7 @@ void GameMainController::ReleaseTaiJiZhen() {
     } else {
         TaiJiZhenObj->InitData(skill);
     }
+    CancelInvoke("ReleaseTaiJiZhenZiDan");
     if (skill.isSuperSkill)
         InvokeRepeating("ReleaseTaiJiZhenZiDan", 0, 0.5f, [this] { ReleaseTaiJiZhenZiDan(); });
 }

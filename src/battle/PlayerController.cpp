@@ -1,5 +1,7 @@
 #include "battle/PlayerController.h"
 
+#include <cmath>
+
 #include "battle/BattleSound.h"
 #include "battle/EnemyController.h"
 #include "battle/SkillBase.h"
@@ -63,6 +65,11 @@ void PlayerController::Start() {
 }
 
 void PlayerController::Update() {
+    if (guardLeft_ > 0) {
+        guardLeft_ -= engine::Time::DeltaTime();
+        guardAge_ += engine::Time::DeltaTime();
+        Blink();
+    }
     // The body bobs while the hero moves; a swing runs to its end first.
     if (!animator || !playcontroller) return;
     const bool moving = playcontroller->Directon.x != 0 || playcontroller->Directon.y != 0;
@@ -83,7 +90,7 @@ void PlayerController::HpHuiFu() {
 }
 
 void PlayerController::BeAttack(EnemyController* enemy) {
-    if (!enemy) return;
+    if (!enemy || Invulnerable()) return;
     const int32_t roll = Util::GetRandomValue(1, 100);
     if (static_cast<float>(roll) <= Miss) return;  // dodged
     if (animatorhurt) {
@@ -97,6 +104,31 @@ void PlayerController::BeAttack(EnemyController* enemy) {
         engine::Time::SetTimeScale(0);
         EventManager::Fire(EventType::GameFail);
     }
+}
+
+void PlayerController::Revive() {
+    SetHp(HP);
+    guardLeft_ = kReviveGuard;
+    guardAge_ = 0;
+    Blink();
+    if (AnimHeal) AnimHeal->Play("HuiFu");
+    // Everyone close enough to touch the hero again is knocked away from it.
+    const engine::Vec3 at = transform().Position();
+    for (std::string_view tag : {Tags::Enemy, Tags::Boss})
+        for (engine::GameObject* obj : engine::World::Current()->FindAllWithTag(tag)) {
+            auto* enemy = obj->GetComponent<EnemyController>();
+            if (!enemy || enemy->IsDie) continue;
+            if (engine::Distance2D(obj->transform().Position(), at) <= kPushRadius)
+                enemy->PushBack(at, kPushDistance, kPushSeconds);
+        }
+}
+
+void PlayerController::Blink() {
+    engine::SpriteRenderer* body = animator ? animator->gameObject().GetComponent<engine::SpriteRenderer>() : nullptr;
+    if (!body) return;
+    // A square wave: the first half of each 1/8 s dim, the second half full.
+    const bool dim = guardLeft_ > 0 && std::fmod(guardAge_ * kBlinkHz, 1.0f) < 0.5f;
+    body->color.a = dim ? kBlinkAlpha : 1.0f;
 }
 
 void PlayerController::HuiFuFromProp() {

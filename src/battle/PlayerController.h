@@ -51,6 +51,19 @@ public:
     void AttackEnemy();     // blade swing
     void HuiFuFromProp();   // the healing effect after a healing prop
 
+    // Back from a lost battle: full hit points, kReviveGuard seconds in which
+    // no hit lands (the body blinks), and the enemies within kPushRadius
+    // knocked out of reach.
+    void Revive();
+    bool Invulnerable() const { return guardLeft_ > 0; }
+    float GuardLeft() const { return guardLeft_; }
+    static constexpr float kReviveGuard = 2.0f;    // game seconds
+    static constexpr float kBlinkHz = 8.0f;        // alpha 0.4 <-> 1, eight times a second
+    static constexpr float kBlinkAlpha = 0.4f;
+    static constexpr float kPushRadius = 5.0f;     // world units around the hero
+    static constexpr float kPushDistance = 5.0f;   // how far they fly
+    static constexpr float kPushSeconds = 0.25f;
+
     void Awake() override;
     void Start() override;
     void Update() override;  // walks or stands as the joystick says
@@ -58,6 +71,9 @@ public:
     void Fields(engine::FieldVisitor& v) override;
 
 private:
+    void Blink();  // the body's alpha while guarded
     int32_t hp_ = 1000;
     float speed_ = 1;
+    float guardLeft_ = 0;
+    float guardAge_ = 0;
 };

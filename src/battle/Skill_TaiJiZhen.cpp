@@ -28,10 +28,13 @@ void Skill_TaiJiZhen::InitData(const Skill& sdata) {
     skilldata.aoe = sdata.aoe;
     skilldata.hurtinterval = sdata.hurtinterval;
     transform().SetLocalScale({skilldata.aoe, skilldata.aoe, 1});
-    // The super form shows the gold-edged array.
-    if (sdata.isSuperSkill)
-        if (auto* spr = gameObject().GetComponent<engine::SpriteRenderer>())
-            if (const engine::Sprite* gold = LoadResources::LoadSprite("sprites/fx/tajizhen_super")) spr->sprite = gold;
+    // The super form shows the gold-edged array, the normal form the
+    // template's own picture again.
+    if (auto* spr = gameObject().GetComponent<engine::SpriteRenderer>()) {
+        if (!normalSprite) normalSprite = spr->sprite;
+        const engine::Sprite* gold = sdata.isSuperSkill ? LoadResources::LoadSprite("sprites/fx/tajizhen_super") : nullptr;
+        spr->sprite = gold ? gold : normalSprite;
+    }
     isStart = true;
 }
 

@@ -8,6 +8,7 @@
 
 namespace engine {
 class BoxTrigger;
+class Sprite;
 }
 
 // The Tai Chi array (template "tajizhen", tag "TaiJiZhen"): one object for
@@ -36,4 +37,8 @@ public:
 
     // How far below the hero's centre the array lies (under the feet).
     static constexpr float kBelowHero = 1.27f;
+
+private:
+    // The template's picture, kept when the first InitData runs.
+    const engine::Sprite* normalSprite = nullptr;
 };

@@ -18,13 +18,18 @@ void VirtualController::Fields(engine::FieldVisitor& v) {
 void VirtualController::SetPlayer(engine::GameObject* ply) { Player = ply; }
 
 void VirtualController::Start() {
-    if (pointer) centerPos = pointer->transform().LocalPosition().xy();
+    // The knob's resting place in the ring (its place as laid out).
+    if (pointer) centerPos = pointer->anchoredPosition;
     if (background) r = background->Size().x / 2;
 }
 
 // --- the finger ---
 
 void VirtualController::OnPointerDown(const engine::PointerData& e) { PointerDown(e.position); }
+// A tap without a drag ends with the finger's release: the ring goes with it.
+void VirtualController::OnPointerUp(const engine::PointerData&) {
+    if (!dragging_) EndDrag();
+}
 // The drag counts from where the finger went down, the ring's centre.
 void VirtualController::OnBeginDrag(const engine::PointerData& e) { BeginDrag(e.pressPosition); }
 void VirtualController::OnDrag(const engine::PointerData& e) { Drag(e.position); }
@@ -32,9 +37,11 @@ void VirtualController::OnEndDrag(const engine::PointerData&) { EndDrag(); }
 
 void VirtualController::PointerDown(engine::Vec2 screen) {
     if (!background) return;
-    // The ring's parent spans the screen from its bottom-left corner, one unit per pixel.
+    // The ring's parent spans the screen from its bottom-left corner, one unit
+    // per pixel. Placed through the layout, so the ring sits under the finger
+    // on the first press too, before it was ever laid out.
     background->gameObject().SetActive(true);
-    background->transform().SetLocalPosition({screen.x, screen.y, 0});
+    background->SetAnchoredPosition(screen);
 }
 
 void VirtualController::BeginDrag(engine::Vec2 screen) {
@@ -45,11 +52,9 @@ void VirtualController::BeginDrag(engine::Vec2 screen) {
 void VirtualController::Drag(engine::Vec2 screen) {
     dragPos = screen;
     Directon = dragPos - beginPos;
-    if (pointer) {
-        engine::Vec2 knob = Directon.Length() <= r ? centerPos + Directon : centerPos + Directon.Normalized() * r;
-        engine::Vec3 now = pointer->transform().LocalPosition();
-        pointer->transform().SetLocalPosition({knob.x, knob.y, now.z});
-    }
+    if (pointer)
+        pointer->SetAnchoredPosition(Directon.Length() <= r ? centerPos + Directon
+                                                            : centerPos + Directon.Normalized() * r);
     Face(Directon);
 }
 
@@ -57,10 +62,7 @@ void VirtualController::EndDrag() {
     dragPos = {};
     beginPos = {};
     dragging_ = false;
-    if (pointer) {
-        engine::Vec3 now = pointer->transform().LocalPosition();
-        pointer->transform().SetLocalPosition({centerPos.x, centerPos.y, now.z});
-    }
+    if (pointer) pointer->SetAnchoredPosition(centerPos);
     Directon = {};
     if (background) background->gameObject().SetActive(false);
 }
@@ -79,10 +81,10 @@ void VirtualController::Update() {
     if (dragging_) return;
     const engine::Input& in = engine::GetInput();
     engine::Vec2 dir{in.PadX(), in.PadY()};
-    if (in.GetKey("left")) dir.x -= 1;
-    if (in.GetKey("right")) dir.x += 1;
-    if (in.GetKey("up")) dir.y += 1;
-    if (in.GetKey("down")) dir.y -= 1;
+    if (in.GetKey("left") || in.GetKey("a")) dir.x -= 1;
+    if (in.GetKey("right") || in.GetKey("d")) dir.x += 1;
+    if (in.GetKey("up") || in.GetKey("w")) dir.y += 1;
+    if (in.GetKey("down") || in.GetKey("s")) dir.y -= 1;
     if (dir.x != 0 || dir.y != 0) {
         Directon = dir;
         Face(dir);

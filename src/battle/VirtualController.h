@@ -10,7 +10,7 @@ class RectTransform;
 }
 
 // The on-screen joystick. A ring shows up where the finger touches, a knob
-// follows the drag inside it, the hero faces the drag and moves at a constant
+// follows the drag inside it, both go when the finger lifts (a tap too), the hero faces the drag and moves at a constant
 // speed every physics step. The keyboard (arrows, WASD) and a game pad steer
 // the hero the same way while no finger drags.
 class VirtualController : public engine::Component, public engine::UiPointerHandler {
@@ -18,7 +18,7 @@ public:
     engine::Handle<engine::RectTransform> background;  // the ring, hidden while no finger is down
     engine::Handle<engine::RectTransform> pointer;     // the knob, a child of the ring
     float Speed = 1;          // world units per second before the factor 2.5
-    engine::Vec2 centerPos;   // the knob's resting local position
+    engine::Vec2 centerPos;   // the knob's resting place (anchored position)
     engine::Vec2 beginPos;    // where the drag began (screen)
     engine::Vec2 dragPos;     // latest drag position (screen)
     float r = 0;              // the knob's travel radius
@@ -34,6 +34,7 @@ public:
 
     bool WantsDrag() const override { return true; }
     void OnPointerDown(const engine::PointerData& e) override;
+    void OnPointerUp(const engine::PointerData& e) override;
     void OnBeginDrag(const engine::PointerData& e) override;
     void OnDrag(const engine::PointerData& e) override;
     void OnEndDrag(const engine::PointerData& e) override;

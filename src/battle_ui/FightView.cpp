@@ -2,19 +2,27 @@
 // The level-up choice is in FightViewLevelUp.cpp, the props in FightViewProps.cpp.
 #include "battle_ui/FightView.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "battle/GameMainController.h"
 #include "battle/PlayerController.h"
+#include "battle/VirtualController.h"
 #include "data/EventManager.h"
 #include "data/GameData.h"
+#include "data/LoadResources.h"
+#include "data/Setting.h"  // the pause panel's sound switches
 #include "data/MusicController.h"
 #include "data/Util.h"
 #include "engine/Fields.h"
 #include "engine/Image.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "net/AccountSync.h"
 #include "net/PassLvRet.h"
 #include "net/ServerManager.h"
 #include "net/ServerReply.h"
@@ -51,13 +59,19 @@ void FightView::Fields(engine::FieldVisitor& v) {
     v("WaitView", WaitView);
     v("SucessText", SucessText);
     v("FailText", FailText);
+    v("PauseView", PauseView);
+    v("HpFill", HpFill);
+    v("HpText", HpText);
+    v("MoveHint", MoveHint);
+    v("DamageRow", DamageRow);
+    v("RewardRow", RewardRow);
 }
 
 void FightView::SetPlayer(PlayerController* player) { Player = player; }
 
 void FightView::OnEnable() {
-    // The battle's music, whatever the music switch said before.
-    if (MusicController::instance) MusicController::instance->KaiQiYinYue();
+    // The battle's music, while music is switched on.
+    if (MusicController::instance) MusicController::instance->EnterScene();
     GameData::CurExpLv = 1;
     if (Lv) Lv->text = "Lv." + std::to_string(1);
 
@@ -67,6 +81,10 @@ void FightView::OnEnable() {
     EventManager::Subscriber(EventType::GameSucess, Handler(this, &FightView::GameSucess));
     EventManager::Subscriber(EventType::GameFail, Handler(this, &FightView::GameFail));
     EventManager::Subscriber(EventType::AddSkill, Handler(this, &FightView::AddSkillCallBack));
+    EventManager::Subscriber(EventType::EnmeyDie, Handler(this, &FightView::OnEnemyDie));
+
+    // Moving is the one thing a new player must find out alone.
+    if (MoveHint) MoveHint->SetActive(GameData::UserLoginData.role_data.CurChapterLv <= 1);
 
     // Game seconds: the clock stands still through every pause. A panel
     // shown again keeps one clock, not two.
@@ -83,6 +101,78 @@ void FightView::OnDestroy() {
     EventManager::UnSubscriber(EventType::GameFail, Handler(this, &FightView::GameFail));
     EventManager::UnSubscriber(EventType::AddSkill, Handler(this, &FightView::AddSkillCallBack));
     EventManager::UnSubscriber(EventType::AddCommonProp, Handler(this, &FightView::GetCommonProp));
+    EventManager::UnSubscriber(EventType::EnmeyDie, Handler(this, &FightView::OnEnemyDie));
+}
+
+void FightView::OnEnemyDie() { kills_ += 1; }
+
+void FightView::Update() {
+    const engine::Input& input = engine::GetInput();
+    if (input.GetKeyDown("escape") || input.GetKeyDown("p") || input.GetKeyDown("pad start")) {
+        if (PauseView && PauseView->ActiveSelf()) BtnResumeClick();
+        else BtnPauseClick();
+    }
+    ShowHud();
+    // The first step ends the hint; so do a few seconds of standing still.
+    if (MoveHint && MoveHint->ActiveSelf()) {
+        PlayerController* hero = Player.Get();
+        const VirtualController* pad = hero ? hero->playcontroller.Get() : nullptr;
+        const bool moved = pad && (pad->Directon.x != 0 || pad->Directon.y != 0);
+        if (moved || curtimesecond > 8) MoveHint->SetActive(false);
+    }
+    if (pass_ == PassState::Retrying && engine::Time::UnscaledTime() >= retryAt_) SendPass();
+}
+
+void FightView::LateUpdate() {
+    if (!meterDamage) return;
+    if (!director_) {
+        for (engine::GameObject* root : engine::World::Current()->Roots())
+            if (auto* d = root->GetComponent<GameMainController>()) director_ = d;
+        if (!director_) return;
+    }
+    WatchNewEnemies(director_->AllEnemy, damage_);
+}
+
+void FightView::ShowHud() {
+    PlayerController* hero = Player.Get();
+    if (!hero) return;
+    const int32_t hp = std::max(0, hero->Hp());
+    if (hp == hpShown_ && hero->HP == hpMaxShown_) return;
+    hpShown_ = hp;
+    hpMaxShown_ = hero->HP;
+    if (HpFill) HpFill->fillAmount = hero->HP > 0 ? std::clamp(static_cast<float>(hp) / hero->HP, 0.0f, 1.0f) : 0;
+    if (HpText) HpText->text = std::to_string(hp) + "/" + std::to_string(hero->HP);
+}
+
+bool FightView::PausingPanelOpen() const {
+    for (const auto* panel : {&SelectView, &PropView, &BeiBaoView, &PauseView, &WaitView, &SucessView, &FailView})
+        if (*panel && (*panel)->ActiveSelf()) return true;
+    return false;
+}
+
+void FightView::Resume() {
+    if (!PausingPanelOpen()) engine::Time::SetTimeScale(1);
+}
+
+void FightView::BtnPauseClick() {
+    // Another panel already holds the battle; the pause panel does not cover it.
+    if (!PauseView || PausingPanelOpen()) return;
+    engine::Time::SetTimeScale(0);
+    PauseView->SetActive(true);
+}
+
+void FightView::BtnResumeClick() {
+    if (PauseView) PauseView->SetActive(false);
+    Resume();
+}
+
+void FightView::BtnQuitClick() {
+    // A loss: no report goes to the server, so nothing is granted; the main
+    // scene opens on the chapter list (isFight stays set).
+    engine::Log("退出战斗，记为失败");
+    if (PauseView) PauseView->SetActive(false);
+    engine::Time::SetTimeScale(1);
+    engine::LoadScene("MainScene");
 }
 
 void FightView::ShowTime() {
@@ -93,48 +183,88 @@ void FightView::ShowTime() {
 void FightView::GameSucess() {
     // The battle is already paused. Clearing the highest unlocked chapter
     // unlocks the next one at once, before the server answers.
-    RoleBaseData& role = GameData::UserLoginData.role_data;
+    if (PlayerController* hero = Player.Get()) hpAtEnd_ = hero->Hp();
+    lingShiBefore_ = GameData::UserLoginData.role_data.LingShi;
     HttpParams param = ServerManager::Credentials();
-    if (GameData::TempChapterLv == role.CurChapterLv) {
-        param.Add("level", static_cast<int32_t>(role.CurChapterLv + 1));
-        role.CurChapterLv += 1;
-    } else {
-        param.Add("level", static_cast<int32_t>(role.CurChapterLv));
-    }
+    param.Add("level", AccountSync::LevelAfterWin());
 
     if (!ServerManager::Instance) {
         // No server component (a battle started without logging in): nothing to report.
+        pass_ = PassState::Offline;
         ShowSucessView();
         return;
     }
     if (WaitView) WaitView->SetActive(true);
     engine::Handle<FightView> self(this);
     // The server component writes the reply to the log before this runs.
-    ServerManager::Instance->PassLvReq(std::move(param), [self](const std::string& text) {
+    // A report the server did not take is sent again (SendPass).
+    passParam_ = param;
+    passCallback_ = [self](const std::string& text) {
         PassLvRet reply;
         // The server's total replaces ours; a refused or unreadable reply changes nothing.
-        if (ServerReply::ReadSuccess(text, reply)) GameData::UserLoginData.role_data.LingShi = reply.lingshi;
-        if (self) self->ShowSucessView();
-    });
+        const bool taken = ServerReply::ReadSuccess(text, reply);
+        if (taken) AccountSync::ApplyPassLv(reply);
+        if (self) self->PassAnswered(text, taken, reply);
+    };
+    pass_ = PassState::Waiting;
+    ServerManager::Instance->PassLvReq(std::move(param), passCallback_);
+}
+
+void FightView::SendPass() {
+    if (!ServerManager::Instance || !passCallback_) return;
+    retries_ += 1;
+    pass_ = PassState::Waiting;
+    engine::Log("通关上报重试 " + std::to_string(retries_));
+    ServerManager::Instance->PassLvReq(passParam_, passCallback_);
+}
+
+void FightView::PassAnswered(const std::string& text, bool taken, const PassLvRet& reply) {
+    if (taken) {
+        pass_ = PassState::Taken;
+        passReply_ = reply;
+    } else {
+        // A readable refusal is final; silence or a garbled reply may be the
+        // network, so the report goes again a little later.
+        PassLvRet refusal;
+        pass_ = ServerReply::Parse(text, refusal) ? PassState::Refused : PassState::Retrying;
+        retryAt_ = engine::Time::UnscaledTime() + kPassRetrySeconds;
+    }
+    ShowSucessView();
 }
 
 void FightView::ShowSucessView() {
     if (WaitView) WaitView->SetActive(false);
-    if (SucessText) {
-        SucessText->text = "第" + std::to_string(GameData::TempChapterLv) + "章 通关\n" + SummaryText() + "\n灵石 " +
-                           std::to_string(GameData::UserLoginData.role_data.LingShi);
+    if (SucessText) SucessText->text = SummaryText();
+    FillResults(SucessView.Get());
+    // The three stars, each with what it stands for.
+    const std::array<bool, 3> stars = Stars();
+    for (size_t k = 0; k < stars.size(); ++k) {
+        engine::GameObject* star = SucessView ? SucessView->Find("Panel/Stars/Star" + std::to_string(k)) : nullptr;
+        if (auto* img = star ? star->GetComponent<engine::Image>() : nullptr)
+            img->sprite = LoadResources::LoadSprite(stars[k] ? "sprites/ui/star_on" : "sprites/ui/star_off");
     }
+    FillRewards();
     if (SucessView) SucessView->SetActive(true);
 }
 
+std::array<bool, 3> FightView::Stars() const {
+    const PlayerController* hero = Player.Get();
+    const bool healthy = hero && hero->HP > 0 && hpAtEnd_ * 2 >= hero->HP;
+    return {true, healthy, !revived_};
+}
+
 void FightView::GameFail() {
-    if (FailText) FailText->text = "坚持到 " + Util::FormatTime(curtimesecond) + "，修为 Lv." + std::to_string(GameData::CurExpLv);
+    if (FailText) FailText->text = SummaryText();
+    FillResults(FailView.Get());
+    // A revive is offered once a battle.
+    if (FailView) {
+        if (engine::GameObject* b = FailView->Find("Panel/BtnFuHuo")) b->SetActive(!revived_);
+        if (engine::GameObject* t = FailView->Find("Panel/Revived")) t->SetActive(revived_);
+    }
     if (FailView) FailView->SetActive(true);
 }
 
-std::string FightView::SummaryText() const {
-    return "用时 " + Util::FormatTime(curtimesecond) + "    修为 Lv." + std::to_string(GameData::CurExpLv);
-}
+std::string FightView::SummaryText() const { return "第" + std::to_string(GameData::TempChapterLv) + "章"; }
 
 void FightView::BtnSucessGet() {
     engine::Time::SetTimeScale(1);
@@ -146,9 +276,17 @@ void FightView::BtnFailGet() {
     engine::LoadScene("MainScene");
 }
 
-// Nothing is doubled here and no hit points come back: any reward is the server's.
+// Nothing is doubled here: any reward is the server's.
 void FightView::DoubleGet() { engine::Time::SetTimeScale(1); }
-void FightView::BtnFuHuo() { engine::Time::SetTimeScale(1); }
+
+void FightView::BtnFuHuo() {
+    if (revived_) return;
+    revived_ = true;
+    if (PlayerController* hero = Player.Get()) hero->Revive();
+    hpShown_ = -1;
+    if (FailView) FailView->SetActive(false);
+    Resume();
+}
 
 namespace {
 using Method = void (FightView::*)();
@@ -169,6 +307,9 @@ constexpr NamedHandler kHandlers[] = {
     {"DoubleGet", &FightView::DoubleGet},
     {"BtnFailGet", &FightView::BtnFailGet},
     {"BtnFuHuo", &FightView::BtnFuHuo},
+    {"BtnPauseClick", &FightView::BtnPauseClick},
+    {"BtnResumeClick", &FightView::BtnResumeClick},
+    {"BtnQuitClick", &FightView::BtnQuitClick},
 };
 }  // namespace
 

@@ -1,11 +1,14 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "battle/BattlePanel.h"
+#include "battle/DamageMeter.h"
 #include "data/BaseProp.h"
 #include "data/CommonProp.h"
 #include "data/Skill.h"
@@ -14,12 +17,15 @@
 #include "data/TableFile.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
+#include "net/HttpParams.h"
+#include "net/PassLvRet.h"
 
 namespace engine {
 class Image;
 class Sprite;
 class Text;
 }  // namespace engine
+class GameMainController;
 class PlayerController;
 
 // The battle scene's panel. It turns the hero's experience into levels and
@@ -64,16 +70,31 @@ public:
     engine::Handle<engine::GameObject> WaitView;     // shown while the won chapter is reported
     engine::Handle<engine::Text> SucessText;     // the win panel's summary
     engine::Handle<engine::Text> FailText;       // the loss panel's summary
+    engine::Handle<engine::GameObject> PauseView;    // the pause panel
+    engine::Handle<engine::Image> HpFill;        // the hero's hit points on the HUD
+    engine::Handle<engine::Text> HpText;
+    engine::Handle<engine::GameObject> MoveHint; // "拖动屏幕移动", in the first battle only
+    engine::Handle<engine::GameObject> DamageRow;    // one skill's damage on a results panel
+    engine::Handle<engine::GameObject> RewardRow;    // one reward on the win panel
 
     // The most props held at once.
     static constexpr size_t kMaxProps = 6;
     // The common prop that heals at once instead of being held.
     static constexpr int32_t kHealPropID = 32;
 
+    // Seconds of real time between two reports of a win the server did not take.
+    static constexpr double kPassRetrySeconds = 3;
+    // The most damage rows a results panel shows.
+    static constexpr size_t kDamageRows = 6;
+    // Books the enemies' damage for the results (the frame benchmark turns it off).
+    bool meterDamage = true;
+
     // --- lifecycle ---
     void OnEnable() override;  // set-up, each time shown
     void Start() override;     // isFight = true
     void OnDestroy() override; // drops the subscriptions
+    void Update() override;    // pause keys, the HUD's hit points, the hint, report retries
+    void LateUpdate() override;  // meters the enemies that came this frame
     void Fields(engine::FieldVisitor& v) override;
     void SetPlayer(PlayerController* player) override;
 
@@ -107,6 +128,31 @@ public:
     void BtnFailGet();
     void BtnFuHuo();
 
+    // --- pausing ---
+    // Every panel that holds the battle still: the level-up choice, a prop
+    // picked up, the backpack, the pause panel, the report wait and both end panels.
+    bool PausingPanelOpen() const;
+    // Goes on with the battle unless a pausing panel is still open: the one
+    // rule every panel follows when it closes.
+    void Resume();
+    void BtnPauseClick();   // the HUD button, Esc, P or the pad's start button
+    void BtnResumeClick();
+    // Leaves the battle as lost: nothing is reported or granted, and the
+    // main scene opens on the chapter list.
+    void BtnQuitClick();
+
+    // --- what the results panels show ---
+    int32_t Kills() const { return kills_; }
+    bool Revived() const { return revived_; }
+    const DamageBook& Damage() const { return damage_; }
+    DamageBook& Damage() { return damage_; }
+    // How the report of a won battle stands.
+    enum class PassState { None, Waiting, Taken, Refused, Retrying, Offline };
+    PassState Pass() const { return pass_; }
+    int32_t PassRetries() const { return retries_; }
+    // The three stars of a win: won, at least half the hit points left, no revive.
+    std::array<bool, 3> Stars() const;
+
     // The button handlers by name, for the panel's file.
     static bool HasHandler(std::string_view name);
     bool RunHandler(std::string_view name);
@@ -138,4 +184,26 @@ private:
     void UpdatePropCounts();
     void ShowSucessView();
     std::string SummaryText() const;
+    void OnEnemyDie();
+    // The server's answer to the won chapter's report.
+    void PassAnswered(const std::string& text, bool taken, const PassLvRet& reply);
+    void SendPass();
+    // The chapter, the table of time, level and kills, and the damage rows of `view`.
+    void FillResults(engine::GameObject* view);
+    void FillRewards();
+    void ShowHud();
+
+    GameMainController* director_ = nullptr;
+    DamageBook damage_;
+    int32_t kills_ = 0;
+    bool revived_ = false;
+    int32_t hpShown_ = -1, hpMaxShown_ = -1;
+    PassState pass_ = PassState::None;
+    PassLvRet passReply_;
+    HttpParams passParam_;
+    std::function<void(const std::string&)> passCallback_;
+    double retryAt_ = 0;
+    int32_t retries_ = 0;
+    int32_t hpAtEnd_ = 0;
+    int32_t lingShiBefore_ = 0;  // the account's spirit stones when the battle was won
 };

@@ -95,7 +95,7 @@ void FightView::ShowSelectSkillView() {
     const size_t offers = std::min({kOffers, candidates->size(), AllSkillItem.size()});
     if (offers == 0) {
         if (SelectView) SelectView->SetActive(false);
-        engine::Time::SetTimeScale(1);
+        Resume();
         return;
     }
 
@@ -152,8 +152,9 @@ void FightView::Pick(const std::shared_ptr<RecordList<Skill>>& candidates, size_
         s->ishave = true;
         EventManager::Fire(EventType::AddSkill, s);
     }
-    engine::Time::SetTimeScale(1);
+    // The battle goes on only if nothing else holds it (a loss in the same frame).
     if (SelectView) SelectView->SetActive(false);
+    Resume();
     EventManager::Fire(EventType::SkillChang, s);
 }
 

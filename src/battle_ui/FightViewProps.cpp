@@ -210,7 +210,7 @@ void FightView::BtnZhuangBeiClick() {
     curProp = nullptr;
     UpdatePropView();
     Show(PropView.Get(), false);
-    engine::Time::SetTimeScale(1);
+    Resume();
     if (super) EventManager::Fire(EventType::SkillChang, skill);
 }
 
@@ -218,7 +218,7 @@ void FightView::BtnDiuQiClick() {
     if (!curProp) return;
     curProp = nullptr;  // the prop is gone; nothing is applied
     Show(PropView.Get(), false);
-    engine::Time::SetTimeScale(1);
+    Resume();
 }
 
 void FightView::BeiBaoDianJi() {
@@ -229,12 +229,12 @@ void FightView::BeiBaoDianJi() {
 }
 
 void FightView::BeiBaoClose() {
-    engine::Time::SetTimeScale(1);
     Show(BeiBaoView.Get(), false);
+    Resume();
 }
 
 // Resumes only; the control that calls it hides the backpack itself.
-void FightView::BeiBaoGuanBi() { engine::Time::SetTimeScale(1); }
+void FightView::BeiBaoGuanBi() { Resume(); }
 
 void FightView::BtnDianJiClick() {
     if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);

@@ -32,6 +32,10 @@ void GameData::Reset() {
     WeaponInfoData.clear();
     SkillFragData.clear();
     FragmentData.clear();
+    AccountEnemyAttackSpeed = 0;
+    AccountEnemyMoveSpeed = 0;
+    ServerKillEnemyCount = 0;
+    ChaptersCleared = 0;
 
     CharUpgradeData.clear();
     AllWeapon.clear();

@@ -103,6 +103,16 @@ public:
     static inline std::vector<WeaponInfo> WeaponInfoData;
     static inline std::vector<SkillItem> SkillFragData;
     static inline std::vector<FragmentsItem> FragmentData;
+    // The enemy modifiers of the role as the server gave them at login.
+    // Props held in a battle change role_data's copies for that battle only:
+    // the chapter start puts these back.
+    static inline float AccountEnemyAttackSpeed = 0;
+    static inline float AccountEnemyMoveSpeed = 0;
+    // The kills the server has counted for the account; KillEnemyCount beyond
+    // it are kills of battles not reported yet.
+    static inline int32_t ServerKillEnemyCount = 0;
+    // Chapters the server counts as cleared (the last one too, which opens nothing).
+    static inline int32_t ChaptersCleared = 0;
 
     // Configuration tables and their derived structures (filled by LoadConfigData).
     static inline OrderedMap<RecordList<CharUpgrade>> CharUpgradeData;

@@ -80,6 +80,18 @@ public:
         }
     }
 
+    // A screen with music of its own opens (the main screen, a battle): the
+    // open scene's track plays and the other stops, but only while music is
+    // on; a player who switched music off keeps it off.
+    void EnterScene() {
+        if (!GameData::IsOpenYinYue) {
+            Stop(MainBGAudio);
+            Stop(FightBGAduio);
+            return;
+        }
+        KaiQiYinYue();
+    }
+
     // Music off: both tracks stop.
     void GuanBiYinYue() {
         GameData::IsOpenYinYue = false;

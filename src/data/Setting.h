@@ -1,9 +1,12 @@
 #pragma once
 // The settings panel: a music toggle, a sound-effect toggle (each shown by
-// one of two faces, on or off) and a way back to the main scene.
+// one of two faces, on or off), the language and a way back to the main scene.
 #include "data/GameData.h"
+#include "data/Language.h"
 #include "data/MusicController.h"
 #include "engine/Button.h"
+#include "engine/ResourceStore.h"
+#include "engine/Text.h"
 #include "engine/Fields.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -15,6 +18,7 @@ public:
     engine::Handle<engine::GameObject> YinXiaoKai;  // effects toggle, shown while effects are on
     engine::Handle<engine::GameObject> YinXiaoGuan;
     engine::Handle<engine::AudioSource> BgAudio;    // not used
+    engine::Handle<engine::GameObject> YuYan;       // the language button: shows the one in use, switches
 
     void Fields(engine::FieldVisitor& v) override {
         v("YinYueKai", YinYueKai);
@@ -22,6 +26,7 @@ public:
         v("YinXiaoKai", YinXiaoKai);
         v("YinXiaoGuan", YinXiaoGuan);
         v("BgAudio", BgAudio);
+        v("YuYan", YuYan);
     }
 
     // Each face's button runs the handler of the same name; the panel's
@@ -31,6 +36,7 @@ public:
         Bind(YinYueGuan, [this] { GuanYinYue(); });
         Bind(YinXiaoKai, [this] { KaiYinXiao(); });
         Bind(YinXiaoGuan, [this] { GuanYinXiao(); });
+        Bind(YuYan, [this] { QieHuanYuYan(); });
         Bind(engine::Handle<engine::GameObject>(gameObject().Find("QuitToMain")), [this] { QuitToMain(); });
     }
     void OnEnable() override { UpdateUI(); }
@@ -40,6 +46,18 @@ public:
         SetShown(YinYueGuan, !GameData::IsOpenYinYue);
         SetShown(YinXiaoKai, GameData::IsOpenYinXiao);
         SetShown(YinXiaoGuan, !GameData::IsOpenYinXiao);
+        if (YuYan) {
+            if (auto* label = YuYan->GetComponentInChildren<engine::Text>())
+                label->text = Language::Current() == Language::kEnglish ? "English" : "简体中文";
+        }
+    }
+
+    // The language button: the other language, shown at once on every
+    // screen and kept on the device for the next start.
+    void QieHuanYuYan() {
+        if (const engine::ResourceStore* store = engine::Resources())
+            Language::Choose(Language::Current() == Language::kEnglish ? Language::kChinese : Language::kEnglish, *store);
+        UpdateUI();
     }
 
     // The music-on face was pressed: music off.

@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
+#include "engine/RectTransform.h"
 #include "engine/Registry.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Time.h"
@@ -232,6 +233,13 @@ void AnimationPlayer::ApplyMoving(float t) {
 
 void AnimationPlayer::WriteOffset(Vec2 off) {
     if (off == appliedOffset_) return;
+    // On a canvas the offset is the rectangle's motion away from its laid-out
+    // place: the layout keeps its place, so the motion ends there.
+    if (RectTransform* rect = Lookup().rect) {
+        rect->SetMotionOffset(off);
+        appliedOffset_ = off;
+        return;
+    }
     Transform& tr = transform();
     Vec3 p = tr.LocalPosition();
     tr.SetLocalPosition({p.x + off.x - appliedOffset_.x, p.y + off.y - appliedOffset_.y, p.z});
@@ -361,6 +369,7 @@ const AnimationPlayer::Targets& AnimationPlayer::Lookup() {
     targets_.renderers = obj.GetComponents<SpriteRenderer>();
     targets_.widgets = obj.GetComponents<Widget>();
     targets_.image = obj.GetComponent<Image>();
+    targets_.rect = obj.GetComponent<RectTransform>();
     targets_.renderer = targets_.renderers.empty() ? nullptr : targets_.renderers.front();
     targets_.widget = targets_.widgets.empty() ? nullptr : targets_.widgets.front();
     return targets_;
@@ -377,8 +386,12 @@ void AnimationPlayer::Tint(const Targets& to, Color c) {
 void AnimationPlayer::Revert() {
     if (!current_.empty() || tinted_) {
         Transform& tr = transform();
-        Vec3 p = tr.LocalPosition();
-        tr.SetLocalPosition({p.x - appliedOffset_.x, p.y - appliedOffset_.y, p.z});
+        if (RectTransform* rect = Lookup().rect) {
+            rect->SetMotionOffset({});
+        } else {
+            Vec3 p = tr.LocalPosition();
+            tr.SetLocalPosition({p.x - appliedOffset_.x, p.y - appliedOffset_.y, p.z});
+        }
         tr.SetLocalRotation(tr.LocalRotation() - appliedRotation_);
         if (hasBaseScale_) {
             Vec3 now = tr.LocalScale();

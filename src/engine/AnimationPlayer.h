@@ -13,6 +13,7 @@ namespace engine {
 
 class GameObject;
 class Image;
+class RectTransform;
 class SpriteRenderer;
 class Widget;
 
@@ -138,6 +139,7 @@ private:
         SpriteRenderer* renderer = nullptr;  // the first of each, or nullptr
         Widget* widget = nullptr;
         Image* image = nullptr;
+        RectTransform* rect = nullptr;  // on a canvas: offsets move the rectangle from its laid-out place
     };
     const Targets& Lookup();
     static void Tint(const Targets& to, Color c);

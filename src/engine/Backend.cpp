@@ -11,7 +11,10 @@
 namespace engine {
 
 bool Backend::Screenshot(const std::filesystem::path& file, std::string* error) {
-    if (!presenting_ && world_) DrawWorld();
+    if (world_) {
+        if (!built_) BuildFrame();
+        if (stale_) PresentFrame();
+    }
     std::vector<std::uint8_t> pixels = ReadCanvas();
     if (pixels.empty()) {
         if (error) *error = "the canvas cannot be read";
@@ -30,15 +33,30 @@ void Backend::Attach(World& world) {
         GetUi().HandleInput(world_->Roots(), input);
     });
     drawHook_ = world.OnPhase(Phase::Draw, [this] {
-        if (presenting_) DrawWorld();
+        BuildFrame();
+        if (presenting_) {
+            if (stale_) PresentFrame();
+            else ++unchanged_;
+        }
         if (TextRenderer* text = GetTextRenderer()) text->EndFrame();
         GetAudio().Advance(Time::UnscaledDeltaTime());
     });
 }
 
-void Backend::DrawWorld() {
-    DrawListBuilder::Build(world_->Roots(), GetUi(), list_);
-    Present(list_);
+void Backend::BuildFrame() {
+    // Built every frame, drawn or not: the layout and everything the drawing
+    // works out are the same whether or not anybody looks.
+    const int next = 1 - current_;
+    DrawListBuilder::Build(world_->Roots(), GetUi(), lists_[next]);
+    if (!built_ || !lists_[next].SameDrawing(lists_[current_])) stale_ = true;
+    current_ = next;
+    built_ = true;
+}
+
+void Backend::PresentFrame() {
+    Present(lists_[current_]);
+    stale_ = false;
+    ++presented_;
 }
 
 void Backend::Detach() {
@@ -48,6 +66,8 @@ void Backend::Detach() {
         world_->RemovePhaseHook(drawHook_);
     }
     world_ = nullptr;
+    built_ = false;
+    stale_ = true;
 }
 
 }  // namespace engine

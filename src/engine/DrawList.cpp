@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -177,6 +178,7 @@ void DrawList::EmitBatch(const Texture* texture, int clip, int indexCount) {
     }
     DrawBatch batch;
     batch.texture = texture;
+    batch.textureId = texture ? texture->Id() : 0;
     batch.firstIndex = static_cast<int>(indices_.size()) - indexCount;
     batch.indexCount = indexCount;
     batch.clipped = clipped;
@@ -246,6 +248,24 @@ void DrawList::Build() {
         for (int i = 0; i < cmd.indexCount; ++i) indices_.push_back(base + uiIndices_[cmd.firstIndex + i]);
         EmitBatch(cmd.texture, cmd.clip, cmd.indexCount);
     }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool DrawList::SameDrawing(const DrawList& other) const {
+    if (camera_.background != other.camera_.background || vertices_.size() != other.vertices_.size() ||
+        indices_ != other.indices_ || batches_.size() != other.batches_.size())
+        return false;
+    for (std::size_t i = 0; i < batches_.size(); ++i) {
+        const DrawBatch &a = batches_[i], &b = other.batches_[i];
+        if (a.textureId != b.textureId || a.firstIndex != b.firstIndex || a.indexCount != b.indexCount ||
+            a.clipped != b.clipped || (a.clipped && !(a.clip == b.clip)))
+            return false;
+    }
+    return vertices_.empty() ||
+           std::memcmp(vertices_.data(), other.vertices_.data(), vertices_.size() * sizeof(DrawVertex)) == 0;
 }
 
 }  // namespace engine

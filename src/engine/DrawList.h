@@ -33,6 +33,7 @@ struct DrawVertex {
 // A run of triangles that share one texture and one clip rectangle.
 struct DrawBatch {
     const Texture* texture = nullptr;
+    std::uint32_t textureId = 0;  // the texture's id (0: none), to compare frames after it is gone
     int firstIndex = 0;
     int indexCount = 0;
     bool clipped = false;
@@ -85,6 +86,11 @@ public:
 
     // Culls, orders and batches what was added; call once per frame before drawing.
     void Build();
+
+    // Whether the two built lists put the same pixels on the canvas (the
+    // same background, vertices and batches): a frame that draws what the
+    // last one drew need not be drawn again.
+    bool SameDrawing(const DrawList& other) const;
 
     const std::vector<DrawVertex>& Vertices() const { return vertices_; }
     const std::vector<int>& Indices() const { return indices_; }

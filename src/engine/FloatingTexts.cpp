@@ -1,4 +1,5 @@
 #include "engine/FloatingTexts.h"
+#include "engine/Translation.h"
 
 #include <algorithm>
 
@@ -91,7 +92,13 @@ float FloatingTexts::Lifetime() {
 void FloatingTexts::Add(GameObject& anchor, Vec2 offset, std::string text) {
     Style();
     if (!usable_ || lifetime_ <= 0) return;
-    items_.push_back({Handle<GameObject>(&anchor), offset, clock_, std::move(text)});
+    items_.push_back({Handle<GameObject>(&anchor), offset, clock_, std::move(text), Color{}, 1});
+}
+
+void FloatingTexts::Add(GameObject& anchor, Vec2 offset, std::string text, Color tint, float size) {
+    Style();
+    if (!usable_ || lifetime_ <= 0) return;
+    items_.push_back({Handle<GameObject>(&anchor), offset, clock_, std::move(text), tint, size});
 }
 
 std::vector<const FloatingTexts::Item*> FloatingTexts::Items() const {
@@ -123,7 +130,9 @@ FloatingTexts::Look FloatingTexts::LookOf(const Item& item) {
     const GameObject* anchor = item.anchor.Get();
     const Matrix2D own = Matrix2D::Trs(local, rotation_, scale_);
     look.at = anchor ? anchor->transform().WorldMatrix() * own : own;
-    look.color = {color_.r * tint.r, color_.g * tint.g, color_.b * tint.b, color_.a * tint.a};
+    const Color& ownTint = item.tint;
+    look.color = {color_.r * tint.r * ownTint.r, color_.g * tint.g * ownTint.g, color_.b * tint.b * ownTint.b,
+                  color_.a * tint.a * ownTint.a};
     return look;
 }
 
@@ -143,11 +152,13 @@ void FloatingTexts::Draw(DrawList& list) {
         // As Text sets a world text: outlined texts bake their colour and take only the alpha.
         TextStyle style = style_;
         style.color = Color32::From(Color{look.color.r, look.color.g, look.color.b, 1});
+        if (item.size != 1) style.size = static_cast<int>(static_cast<float>(style.size) * item.size + 0.5f);
         key = item.text;
         key.push_back('\0');
+        key.push_back(static_cast<char>(style.size));
         if (style.outline > 0) key.append({char(style.color.r), char(style.color.g), char(style.color.b)});
         auto found = drawn_.find(key);
-        if (found == drawn_.end()) found = drawn_.emplace(key, renderer->Render(item.text, style)).first;
+        if (found == drawn_.end()) found = drawn_.emplace(key, renderer->Render(Translate(item.text), style)).first;
         const Texture* texture = found->second.get();
         if (!texture) continue;
         DrawList::WorldItem w;

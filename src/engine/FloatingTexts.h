@@ -44,6 +44,8 @@ public:
         Vec2 offset;  // local to the anchor, before the animation's offset
         double born;  // the list's clock when it was added
         std::string text;
+        Color tint;        // times the template's colour (white leaves it)
+        float size = 1;    // times the template's font size
     };
     // Where and how one text shows now.
     struct Look {
@@ -53,6 +55,8 @@ public:
 
     // Adds a text above `anchor` (local `offset`), starting its life now.
     void Add(GameObject& anchor, Vec2 offset, std::string text);
+    // The same in another colour and size (a heavy hit).
+    void Add(GameObject& anchor, Vec2 offset, std::string text, Color tint, float size);
     // The living texts whose anchor is still there, oldest first.
     std::vector<const Item*> Items() const;
     float AgeOf(const Item& item) const { return static_cast<float>(clock_ - item.born); }

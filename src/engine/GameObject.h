@@ -51,8 +51,10 @@ public:
         // A final type is only ever itself: comparing types is enough, and
         // is much cheaper than a cast when many objects are looked at.
         if constexpr (std::is_final_v<T>) {
-            for (const auto& c : components_)
-                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+            for (const auto& c : components_) {
+                const Component& component = *c;
+                if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+            }
         } else {
             for (const auto& c : components_)
                 if (auto* p = dynamic_cast<T*>(c.get())) return p;

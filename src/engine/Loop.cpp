@@ -87,7 +87,11 @@ int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     backend.Attach(world);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    auto due = last;
     while (!QuitRequested() && !GetInput().QuitRequested()) {
+        if (options.paced) backend.WaitForEvents(due);
+        due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<float>(options.fixedFrameTime));
         if (options.beforeFrame && !options.beforeFrame()) break;
         float dt = options.fixedFrameTime;
         if (!options.fixedStep) {

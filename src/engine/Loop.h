@@ -12,6 +12,10 @@ struct LoopOptions {
     float fixedFrameTime = 1.0f / 60;
     float maxFrameTime = 0.1f;
     bool fixedStep = true;
+    // A window: a frame starts no sooner than fixedFrameTime after the last
+    // one began, or at once when an event comes in. Frames that draw nothing
+    // new then cost next to nothing, and input is taken as it arrives.
+    bool paced = false;
     // Runs before each frame; returning false ends the loop.
     std::function<bool()> beforeFrame;
 };

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "engine/Fields.h"
 #include "engine/GameObject.h"
+#include "engine/Lanes.h"
 #include "engine/Registry.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -250,11 +248,6 @@ struct Fan {
         hi = widensUp ? toward : hi;
         lo = widensDown ? toward : lo;
     }
-    // Adds the directions opposite to the n offsets (x[f], y[f]), until it is
-    // wedged (AddAway4 does the same for four fans at once).
-    void AddAway(const float* x, const float* y, std::uint32_t n) {
-        for (std::uint32_t f = 0; f < n && !allRound; ++f) Add({-x[f], -y[f]});
-    }
     // What is left of a step that may not walk into any of them: all of it,
     // what slides along the nearer edge of the fan, or nothing when wedged.
     Vec2 Left(Vec2 step) const {
@@ -269,7 +262,6 @@ struct Fan {
     }
 };
 
-#if defined(__SSE2__)
 // For each mask of four lanes, the lanes that are set, packed to the front
 // (the rest filled with lane 0), and how many there are.
 struct Packed {
@@ -285,7 +277,6 @@ struct Packed {
     }
 };
 constexpr Packed kPacked;
-#endif
 
 // The neighbours one agent touches, side by side: the offsets to it from
 // each, then (Directions) their unit directions and the share of each
@@ -303,113 +294,74 @@ struct Near {
     // they have room for three past the last.
     template <class Spots>
     void Pick(const Spots& s, std::uint32_t i, std::uint32_t from, std::uint32_t to) {
-        const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
-        std::uint32_t k = from;
-#if defined(__SSE2__)
-        // Four at a time (the same sums and products as one at a time); the
-        // lanes past `to` of the last group do not count.
-        const __m128 x = _mm_set1_ps(xi), y = _mm_set1_ps(yi), r = _mm_set1_ps(ri);
+        using namespace lanes;
+        // Four at a time; the lanes past `to` of the last group do not count.
+        const F4 x = Splat(s.x[i]), y = Splat(s.y[i]), r = Splat(s.r[i]);
         const float *sx = s.x.data(), *sy = s.y.data(), *sr = s.r.data();
         std::uint32_t n = count;
-        for (; k < to; k += 4) {
-            const __m128 ddx = _mm_sub_ps(x, _mm_loadu_ps(sx + k)), ddy = _mm_sub_ps(y, _mm_loadu_ps(sy + k));
-            const __m128 sums = _mm_add_ps(r, _mm_loadu_ps(sr + k));
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(ddx, ddx), _mm_mul_ps(ddy, ddy));
-            std::uint32_t hit = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(sums, sums))));
+        for (std::uint32_t k = from; k < to; k += 4) {
+            const F4 ddx = x - LoadU(sx + k), ddy = y - LoadU(sy + k);
+            const F4 sums = r + LoadU(sr + k);
+            unsigned hit = Bits(ddx * ddx + ddy * ddy < sums * sums);
             if (to - k < 4) hit &= (1u << (to - k)) - 1;
             if (i - k < 4) hit &= ~(1u << (i - k));
-            const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kPacked.lanes[hit]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(spot + n),
-                             _mm_add_epi32(_mm_set1_epi32(static_cast<int>(k)), lanes));
+            StoreIU(spot + n, SplatI(static_cast<std::int32_t>(k)) + LoadI(kPacked.lanes[hit]));
             n += kPacked.count[hit];
         }
         count = n;
-#else
-        for (; k < to; ++k) {
-            const float ddx = xi - s.x[k], ddy = yi - s.y[k], sums = ri + s.r[k];
-            spot[count] = k;
-            count += static_cast<std::uint32_t>((ddx * ddx + ddy * ddy < sums * sums) & (k != i));
-        }
-#endif
     }
     // Their directions, distances and the share of each overlap it is pushed
     // by. The places past the last, up to a whole group of four, are filled
     // with spot i itself (they are never read).
     template <class Spots>
     void Directions(const Spots& s, std::uint32_t i) {
-        const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
-#if defined(__SSE2__)
-        // Four at a time, each read whole and turned to lanes: the same
-        // correctly rounded square roots and quotients as one at a time, so
-        // the same numbers either way.
+        using namespace lanes;
+        // Four at a time, each neighbour read whole and turned to lanes.
         const std::uint32_t groups = (count + 3) & ~3u;
         for (std::uint32_t f = count; f < groups; ++f) spot[f] = i;
-        const __m128 tiny = _mm_set1_ps(1e-6f), one = _mm_set1_ps(1.0f), stiff = _mm_set1_ps(kStiffness);
-        const __m128 x0 = _mm_set1_ps(xi), y0 = _mm_set1_ps(yi), r0 = _mm_set1_ps(ri);
-        const __m128i self = _mm_set1_epi32(static_cast<int>(i));
+        const F4 tiny = Splat(1e-6f), one = Splat(1.0f), stiff = Splat(kStiffness);
+        const F4 x0 = Splat(s.x[i]), y0 = Splat(s.y[i]), r0 = Splat(s.r[i]);
+        const I4 self = SplatI(static_cast<std::int32_t>(i));
         const auto* whole = s.whole.data();
-        int same = 0;
+        unsigned same = 0;
         for (std::uint32_t f = 0; f < groups; f += 4) {
-            __m128 px = _mm_load_ps(&whole[spot[f]].x), py = _mm_load_ps(&whole[spot[f + 1]].x);
-            __m128 pr = _mm_load_ps(&whole[spot[f + 2]].x), t = _mm_load_ps(&whole[spot[f + 3]].x);
-            _MM_TRANSPOSE4_PS(px, py, pr, t);
-            const __m128 x = _mm_sub_ps(x0, px), y = _mm_sub_ps(y0, py);
-            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
-            const __m128 inv = _mm_div_ps(one, _mm_max_ps(d, tiny));
-            _mm_store_ps(dist + f, d);
-            _mm_store_ps(dx + f, _mm_mul_ps(x, inv));
-            _mm_store_ps(dy + f, _mm_mul_ps(y, inv));
-            _mm_store_ps(weight + f, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(r0, pr), d), stiff), t));
-            const __m128 counted = _mm_or_ps(
-                _mm_cmpeq_ps(t, one),
-                _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(spot + f)), self)));
-            pairs += kPacked.count[_mm_movemask_ps(counted)];  // the places filled with i count for nothing
+            F4 px = Load(&whole[spot[f]].x), py = Load(&whole[spot[f + 1]].x);
+            F4 pr = Load(&whole[spot[f + 2]].x), t = Load(&whole[spot[f + 3]].x);
+            Transpose(px, py, pr, t);
+            const F4 x = x0 - px, y = y0 - py;
+            const F4 d = Sqrt(x * x + y * y);
+            const F4 inv = one / Max(d, tiny);
+            Store(dist + f, d);
+            Store(dx + f, x * inv);
+            Store(dy + f, y * inv);
+            Store(weight + f, (r0 + pr - d) * stiff * t);
+            // Each pair is counted from one side: the one before it, or the
+            // one that moves when the other may not. The places filled with
+            // i count for nothing.
+            pairs += kPacked.count[Bits((t == one) | (LoadI(spot + f) > self))];
             const std::uint32_t left = count - f;  // the lanes filled with i are not
-            same |= _mm_movemask_ps(_mm_cmple_ps(d, tiny)) & (left < 4 ? (1 << left) - 1 : 15);
+            same |= Bits(d <= tiny) & (left < 4 ? (1u << left) - 1 : 15u);
         }
         onSamePoint = same != 0;
-#else
-        for (std::uint32_t f = 0; f < count; ++f) {
-            const std::uint32_t k = spot[f];
-            const float x = xi - s.x[k], y = yi - s.y[k];
-            const float d = std::sqrt(x * x + y * y);
-            const float inv = 1.0f / std::max(d, 1e-6f);
-            dist[f] = d;
-            dx[f] = x * inv;
-            dy[f] = y * inv;
-            weight[f] = (ri + s.r[k] - d) * kStiffness * s.take[k];
-            pairs += s.take[k] == 1.0f || i < k;
-            onSamePoint = onSamePoint || d <= 1e-6f;
-        }
-#endif
     }
 };
 
-#if defined(__SSE2__)
 // Four agents' fans side by side, one in each lane: each adds the directions
 // opposite to its own offsets (n[j] of them, x[j][f], y[j][f]) in its own
 // order until it is wedged, with the same sums and products as Fan::Add. The
 // four chains of choices run together rather than one after another.
 void AddAway4(Fan* const fan[4], const float* const x[4], const float* const y[4], const std::uint32_t n[4]) {
-    alignas(16) float lx[4], ly[4], hx[4], hy[4];
-    alignas(16) std::int32_t count[4], any[4], round[4];
-    std::uint32_t steps = 0;
-    for (int j = 0; j < 4; ++j) {
-        lx[j] = fan[j]->lo.x;
-        ly[j] = fan[j]->lo.y;
-        hx[j] = fan[j]->hi.x;
-        hy[j] = fan[j]->hi.y;
-        count[j] = static_cast<std::int32_t>(n[j]);
-        any[j] = fan[j]->any ? -1 : 0;
-        round[j] = fan[j]->allRound ? -1 : 0;
-        steps = std::max(steps, n[j]);
-    }
-    __m128 LX = _mm_load_ps(lx), LY = _mm_load_ps(ly), HX = _mm_load_ps(hx), HY = _mm_load_ps(hy);
-    __m128 ANY = _mm_load_ps(reinterpret_cast<const float*>(any));
-    __m128 ROUND = _mm_load_ps(reinterpret_cast<const float*>(round));
-    const __m128i N = _mm_load_si128(reinterpret_cast<const __m128i*>(count));
-    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
-    auto choose = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    using namespace lanes;
+    F4 LX = Set(fan[0]->lo.x, fan[1]->lo.x, fan[2]->lo.x, fan[3]->lo.x);
+    F4 LY = Set(fan[0]->lo.y, fan[1]->lo.y, fan[2]->lo.y, fan[3]->lo.y);
+    F4 HX = Set(fan[0]->hi.x, fan[1]->hi.x, fan[2]->hi.x, fan[3]->hi.x);
+    F4 HY = Set(fan[0]->hi.y, fan[1]->hi.y, fan[2]->hi.y, fan[3]->hi.y);
+    M4 ANY = Mask(fan[0]->any, fan[1]->any, fan[2]->any, fan[3]->any);
+    M4 ROUND = Mask(fan[0]->allRound, fan[1]->allRound, fan[2]->allRound, fan[3]->allRound);
+    const I4 N = SetI(static_cast<std::int32_t>(n[0]), static_cast<std::int32_t>(n[1]),
+                      static_cast<std::int32_t>(n[2]), static_cast<std::int32_t>(n[3]));
+    const std::uint32_t steps = std::max(std::max(n[0], n[1]), std::max(n[2], n[3]));
+    const F4 zero = Splat(0.0f);
     // A lane with none left reads its last again (or a zero when it has none).
     static constexpr float kNothing = 0;
     const float* px[4];
@@ -421,37 +373,36 @@ void AddAway4(Fan* const fan[4], const float* const x[4], const float* const y[4
         last[j] = n[j] ? n[j] - 1 : 0;
     }
     for (std::uint32_t t = 0; t < steps; ++t) {
-        const __m128 active =
-            _mm_andnot_ps(ROUND, _mm_castsi128_ps(_mm_cmpgt_epi32(N, _mm_set1_epi32(static_cast<int>(t)))));
-        if (_mm_movemask_ps(active) == 0) break;
+        const M4 active = AndNot(N > SplatI(static_cast<std::int32_t>(t)), ROUND);
+        if (Bits(active) == 0) break;
         const std::uint32_t f0 = std::min(t, last[0]), f1 = std::min(t, last[1]);
         const std::uint32_t f2 = std::min(t, last[2]), f3 = std::min(t, last[3]);
-        const __m128 TX = _mm_xor_ps(_mm_setr_ps(px[0][f0], px[1][f1], px[2][f2], px[3][f3]), sign);
-        const __m128 TY = _mm_xor_ps(_mm_setr_ps(py[0][f0], py[1][f1], py[2][f2], py[3][f3]), sign);
+        const F4 TX = -Set(px[0][f0], px[1][f1], px[2][f2], px[3][f3]);
+        const F4 TY = -Set(py[0][f0], py[1][f1], py[2][f2], py[3][f3]);
         // A fan with none yet takes it as both its edges.
-        const __m128 first = _mm_andnot_ps(ANY, active), next = _mm_and_ps(ANY, active);
-        const __m128 fromLo = _mm_sub_ps(_mm_mul_ps(LX, TY), _mm_mul_ps(LY, TX));
-        const __m128 toHi = _mm_sub_ps(_mm_mul_ps(TX, HY), _mm_mul_ps(TY, HX));
-        const __m128 ahead = _mm_add_ps(_mm_mul_ps(TX, _mm_add_ps(LX, HX)), _mm_mul_ps(TY, _mm_add_ps(LY, HY)));
-        const __m128 within =
-            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(fromLo, zero), _mm_cmpge_ps(toHi, zero)), _mm_cmpgt_ps(ahead, zero));
-        const __m128 up = _mm_andnot_ps(within, _mm_cmpgt_ps(fromLo, zero));
-        const __m128 settled = _mm_or_ps(within, up);
-        const __m128 down = _mm_andnot_ps(settled, _mm_cmpgt_ps(toHi, zero));
-        ROUND = _mm_or_ps(ROUND, _mm_andnot_ps(_mm_or_ps(settled, down), next));
-        const __m128 newHi = _mm_or_ps(_mm_and_ps(up, next), first);
-        const __m128 newLo = _mm_or_ps(_mm_and_ps(down, next), first);
-        HX = choose(newHi, TX, HX);
-        HY = choose(newHi, TY, HY);
-        LX = choose(newLo, TX, LX);
-        LY = choose(newLo, TY, LY);
-        ANY = _mm_or_ps(ANY, active);
+        const M4 first = AndNot(active, ANY), next = ANY & active;
+        const F4 fromLo = LX * TY - LY * TX;
+        const F4 toHi = TX * HY - TY * HX;
+        const F4 ahead = TX * (LX + HX) + TY * (LY + HY);
+        const M4 within = (fromLo >= zero) & (toHi >= zero) & (ahead > zero);
+        const M4 up = AndNot(fromLo > zero, within);  // counter-clockwise
+        const M4 settled = within | up;
+        const M4 down = AndNot(toHi > zero, settled);  // clockwise
+        ROUND = ROUND | AndNot(next, settled | down);  // a half turn or more
+        const M4 newHi = (up & next) | first;
+        const M4 newLo = (down & next) | first;
+        HX = Select(newHi, TX, HX);
+        HY = Select(newHi, TY, HY);
+        LX = Select(newLo, TX, LX);
+        LY = Select(newLo, TY, LY);
+        ANY = ANY | active;
     }
-    _mm_store_ps(lx, LX);
-    _mm_store_ps(ly, LY);
-    _mm_store_ps(hx, HX);
-    _mm_store_ps(hy, HY);
-    const int anyBits = _mm_movemask_ps(ANY), roundBits = _mm_movemask_ps(ROUND);
+    alignas(16) float lx[4], ly[4], hx[4], hy[4];
+    Store(lx, LX);
+    Store(ly, LY);
+    Store(hx, HX);
+    Store(hy, HY);
+    const unsigned anyBits = Bits(ANY), roundBits = Bits(ROUND);
     for (int j = 0; j < 4; ++j) {
         fan[j]->lo = {lx[j], ly[j]};
         fan[j]->hi = {hx[j], hy[j]};
@@ -459,7 +410,6 @@ void AddAway4(Fan* const fan[4], const float* const x[4], const float* const y[4
         fan[j]->allRound = (roundBits >> j & 1) != 0;
     }
 }
-#endif
 }  // namespace
 
 struct Navigation::Impl {
@@ -779,16 +729,11 @@ void Navigation::KeepApart(float dt) {
         Fan fan;
         Impl::Body* body = nullptr;
     };
-#if defined(__SSE2__)
     constexpr std::uint32_t kWaiting = 4;
-#else
-    constexpr std::uint32_t kWaiting = 1;
-#endif
     Waiting waiting[kWaiting];
     std::uint32_t waitingCount = 0;
     auto settleWaiting = [&] {
         if (waitingCount == 0) return;
-#if defined(__SSE2__)
         Fan none;
         Fan* fans[4];
         const float* x[4];
@@ -802,10 +747,6 @@ void Navigation::KeepApart(float dt) {
             n[j] = used ? waiting[j].near.count : 0;
         }
         AddAway4(fans, x, y, n);
-#else
-        for (std::uint32_t j = 0; j < waitingCount; ++j)
-            waiting[j].fan.AddAway(waiting[j].near.dx, waiting[j].near.dy, waiting[j].near.count);
-#endif
         for (std::uint32_t j = 0; j < waitingCount; ++j) Impl::Settle(*waiting[j].body, waiting[j].fan);
         waitingCount = 0;
     };
@@ -835,43 +776,26 @@ void Navigation::KeepApart(float dt) {
         constexpr int kRowOrder[8] = {0, -1, 1, -2, 2, -3, 3, 3};
         std::uint32_t rowOk = 0;
         alignas(16) std::int32_t firstCol[8], lastCol[8];
-#if defined(__SSE2__)
         {
-            // Seven rows at once, with the same sums, products and square
-            // roots as one at a time.
-            const __m128 cyf = _mm_set1_ps(static_cast<float>(cy)), t = _mm_set1_ps(ty), zero = _mm_setzero_ps();
-            const __m128 size = _mm_set1_ps(cellSize), r = _mm_set1_ps(reach), r2 = _mm_set1_ps(reach * reach);
-            const __m128 hair = _mm_set1_ps(1e-3f * cellSize), x = _mm_set1_ps(xi), left = _mm_set1_ps(lo.x);
-            const __m128 scale = _mm_set1_ps(inv), lastf = _mm_set1_ps(static_cast<float>(w - 1));
+            using namespace lanes;
+            // Seven rows at once (the eighth lane repeats the last).
+            const F4 cyf = Splat(static_cast<float>(cy)), t = Splat(ty), zero = Splat(0.0f), one = Splat(1.0f);
+            const F4 size = Splat(cellSize), r = Splat(reach), r2 = Splat(reach * reach);
+            const F4 hair = Splat(1e-3f * cellSize), x = Splat(xi), left = Splat(lo.x);
+            const F4 scale = Splat(inv), lastf = Splat(static_cast<float>(w - 1));
+            // The columns, clamped to the grid before they are rounded down
+            // (the same as after).
+            auto column = [&](F4 at) { return TruncToInt(Min(Max((at - left) * scale, zero), lastf)); };
             for (int q = 0; q < 2; ++q) {
-                const __m128 ry = _mm_add_ps(cyf, _mm_setr_ps(kRowOrder[4 * q], kRowOrder[4 * q + 1],
-                                                              kRowOrder[4 * q + 2], kRowOrder[4 * q + 3]));
-                const __m128 edge = _mm_max_ps(_mm_sub_ps(ry, t), _mm_sub_ps(t, _mm_add_ps(ry, _mm_set1_ps(1.0f))));
-                const __m128 gap = _mm_mul_ps(_mm_max_ps(edge, zero), size);
-                rowOk |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(gap, r))) << (4 * q);
-                const __m128 across = _mm_add_ps(_mm_sqrt_ps(_mm_sub_ps(r2, _mm_mul_ps(gap, gap))), hair);
-                // The columns, clamped to the grid before they are rounded
-                // down (the same as after).
-                auto column = [&](__m128 at) {
-                    const __m128 c = _mm_mul_ps(_mm_sub_ps(at, left), scale);
-                    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, zero), lastf));
-                };
-                _mm_store_si128(reinterpret_cast<__m128i*>(firstCol + 4 * q), column(_mm_sub_ps(x, across)));
-                _mm_store_si128(reinterpret_cast<__m128i*>(lastCol + 4 * q), column(_mm_add_ps(x, across)));
+                const F4 ry = cyf + Set(static_cast<float>(kRowOrder[4 * q]), static_cast<float>(kRowOrder[4 * q + 1]),
+                                        static_cast<float>(kRowOrder[4 * q + 2]), static_cast<float>(kRowOrder[4 * q + 3]));
+                const F4 gap = Max(Max(ry - t, t - (ry + one)), zero) * size;
+                rowOk |= Bits(gap < r) << (4 * q);
+                const F4 across = Sqrt(r2 - gap * gap) + hair;
+                StoreI(firstCol + 4 * q, column(x - across));
+                StoreI(lastCol + 4 * q, column(x + across));
             }
         }
-#else
-        for (int l = 0; l < kRows; ++l) {
-            const int ry = cy + kRowOrder[l];
-            const float gap =
-                std::max(0.0f, std::max(static_cast<float>(ry) - ty, ty - static_cast<float>(ry + 1))) * cellSize;
-            if (gap >= reach) continue;
-            rowOk |= 1u << l;
-            const float across = std::sqrt(reach * reach - gap * gap) + 1e-3f * cellSize;
-            firstCol[l] = col(xi - across);
-            lastCol[l] = col(xi + across);
-        }
-#endif
         for (int l = 0; l < kRows && budget > 0; ++l) {
             const int ry = cy + kRowOrder[l];
             if (ry < y0 || ry > y1 || !(rowOk >> l & 1)) continue;

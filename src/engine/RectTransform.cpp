@@ -62,15 +62,37 @@ void RectTransform::Layout(Vec2 parentSize, Vec2 parentPivot, const Matrix2D& pa
     Vec3 local = tr.LocalPosition();
     if (synced_ && (local.x != written_.x || local.y != written_.y)) {
         // Code moved the Transform since the last layout: that is the new place.
-        anchoredPosition = {local.x - anchor.x, local.y - anchor.y};
+        anchoredPosition = {local.x - motionOffset_.x - anchor.x, local.y - motionOffset_.y - anchor.y};
     }
-    local = {anchor.x + anchoredPosition.x, anchor.y + anchoredPosition.y, local.z};
+    local = {anchor.x + anchoredPosition.x + motionOffset_.x, anchor.y + anchoredPosition.y + motionOffset_.y, local.z};
     tr.SetLocalPosition(local);
     written_ = local;
     synced_ = true;
     laidOut_ = true;
     const Vec3 s = tr.LocalScale();
     canvasMatrix_ = parentMatrix * Matrix2D::Trs({local.x, local.y}, tr.LocalRotation(), {s.x, s.y});
+}
+
+void RectTransform::SetAnchoredPosition(Vec2 position) {
+    const Vec2 d = position - anchoredPosition;
+    anchoredPosition = position;
+    Transform& tr = transform();
+    const Vec3 p = tr.LocalPosition();
+    tr.SetLocalPosition({p.x + d.x, p.y + d.y, p.z});
+    written_ = {written_.x + d.x, written_.y + d.y, written_.z};
+}
+
+void RectTransform::SetMotionOffset(Vec2 offset) {
+    if (offset == motionOffset_) return;
+    if (synced_) {
+        // Moved together with what the layout wrote, so it is not taken for a move by code.
+        const Vec2 d = offset - motionOffset_;
+        Transform& tr = transform();
+        const Vec3 p = tr.LocalPosition();
+        tr.SetLocalPosition({p.x + d.x, p.y + d.y, p.z});
+        written_ = {written_.x + d.x, written_.y + d.y, written_.z};
+    }
+    motionOffset_ = offset;
 }
 
 void RectTransform::LayoutAsCanvas() {

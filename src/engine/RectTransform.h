@@ -18,6 +18,10 @@ namespace engine {
 // rectangle, from the parent's pivot); code may move either, and the
 // other follows on the next layout.
 //
+// A motion (an entrance, a shake) moves the rectangle by a MotionOffset from
+// its laid-out place: it is drawn and hit there, and the layout's place is
+// never changed by it, so the motion always ends where the layout says.
+//
 // Fields: "anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta".
 class RectTransform : public Component {
 public:
@@ -39,6 +43,15 @@ public:
     // Sets the size whatever the anchors (sizeDelta = size - anchor span).
     void SetSize(Vec2 size);
 
+    // Moves the rectangle: the anchored position, and the Transform with it
+    // so that the move shows before the next layout, laid out before or not.
+    void SetAnchoredPosition(Vec2 position);
+
+    // The motion's offset from the laid-out place (canvas pixels of the
+    // parent). Takes effect at once when laid out before, else at the first layout.
+    void SetMotionOffset(Vec2 offset);
+    Vec2 MotionOffset() const { return motionOffset_; }
+
     // The layout: places this rectangle inside the parent's (parentSize,
     // parentPivot, parentMatrix), syncing with the Transform.
     void Layout(Vec2 parentSize, Vec2 parentPivot, const Matrix2D& parentMatrix);
@@ -51,6 +64,7 @@ private:
     Vec2 size_;
     Vec2 parentSize_{kCanvasWidth, kCanvasHeight};
     Matrix2D canvasMatrix_;
+    Vec2 motionOffset_;
     Vec3 written_;       // the local position the last layout wrote
     bool synced_ = false;
     bool laidOut_ = false;

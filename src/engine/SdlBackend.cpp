@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/Renderer.h"
 
@@ -13,6 +14,26 @@ namespace {
 float PadAxis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
     float v = SDL_GameControllerGetAxis(pad, axis) / 32767.0f;
     return std::fabs(v) < 0.2f ? 0.0f : std::clamp(v, -1.0f, 1.0f);  // a small dead zone for worn sticks
+}
+
+// Whether an accelerated renderer is OpenGL rasterised by the processor
+// (Mesa's llvmpipe or softpipe, or its old swrast). A renderer driver chosen
+// by the player (SDL_RENDER_DRIVER) is kept as it is.
+bool RasterisesInSoftware(SDL_Renderer* sdl) {
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!glGetString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
+    const unsigned char* name = glGetString(kGlRenderer);
+    if (!name) return false;
+    const std::string renderer(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(soft) != std::string::npos) return true;
+    return false;
 }
 }  // namespace
 
@@ -31,6 +52,13 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const std::string& title, std::st
     }
     b->sdl_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
                                                      SDL_RENDERER_PRESENTVSYNC);
+    if (b->sdl_ && RasterisesInSoftware(b->sdl_)) {
+        // OpenGL drawn by the processor (Mesa's llvmpipe on a machine with no
+        // GPU) costs about twice what SDL's own software renderer takes for
+        // the same frame: use that one instead.
+        SDL_DestroyRenderer(b->sdl_);
+        b->sdl_ = nullptr;
+    }
     if (!b->sdl_) b->sdl_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!b->sdl_) {
         if (error) *error = std::string("cannot make a renderer: ") + SDL_GetError();
@@ -96,6 +124,23 @@ bool SdlBackend::PumpEvents(Input& input) {
             case SDL_KEYUP:
                 input.KeyUp(SDL_GetKeyName(e.key.keysym.sym));
                 break;
+            case SDL_WINDOWEVENT:
+                // What the window showed may be gone: the next frame is drawn whatever it holds.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    RequestRedraw();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                RequestRedraw();
+                break;
+            // The pad's start button reads as the key "pad start".
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.KeyDown("pad start");
+                break;
+            case SDL_CONTROLLERBUTTONUP:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.KeyUp("pad start");
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
                 break;
@@ -119,6 +164,16 @@ bool SdlBackend::PumpEvents(Input& input) {
         input.SetPadAxes(x, y);
     }
     return !input.QuitRequested();
+}
+
+void SdlBackend::WaitForEvents(std::chrono::steady_clock::time_point until) {
+    // SDL wakes as soon as an event is queued (and leaves it queued for
+    // PumpEvents), so the wait never holds back a touch or a key.
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count())) == 1) return;
+    }
 }
 
 void SdlBackend::Present(const DrawList& list) {

@@ -28,6 +28,7 @@ public:
     void Present(const DrawList& list) override;
     std::vector<std::uint8_t> ReadCanvas() override;
     bool Headless() const override { return false; }
+    void WaitForEvents(std::chrono::steady_clock::time_point until) override;
 
     // The letter-box for the window's current size (window points).
     Letterbox WindowLetterbox() const;

@@ -1,11 +1,15 @@
 #include "engine/Text.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/DrawList.h"
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "engine/RectTransform.h"
 #include "engine/TextRenderer.h"
 #include "engine/Transform.h"
+#include "engine/Translation.h"
 
 namespace engine {
 
@@ -21,6 +25,7 @@ void Text::Fields(FieldVisitor& v) {
     v("alignment", alignment);
     v("wrap", wrap);
     v("lineSpacing", lineSpacing);
+    v("minFontSize", minFontSize);
     v("sortingLayer", sortingLayer);
     v("order", order);
 }
@@ -40,6 +45,40 @@ TextStyle Text::Style(float wrapWidth) const {
     return s;
 }
 
+const std::string& Text::Shown() {
+    const std::uint32_t generation = TranslationGeneration();
+    if (shownGeneration_ != generation || shownSource_ != text) {
+        shownSource_ = text;
+        shown_ = Translate(text);
+        shownGeneration_ = generation;
+    }
+    return shown_;
+}
+
+int Text::FittedSize(float w, float h) {
+    const std::string& shown = Shown();
+    TextRenderer* renderer = GetTextRenderer();
+    if (!renderer || minFontSize <= 0 || minFontSize >= fontSize) return fontSize;
+    if (fit_.size != 0 && fit_.text == shown && fit_.fontSize == fontSize && fit_.minFontSize == minFontSize &&
+        fit_.bold == bold && fit_.wrap == wrap && fit_.w == w && fit_.h == h && fit_.lineSpacing == lineSpacing)
+        return fit_.size;
+    // Wrapped texts must fit in height, single lines in width; a rectangle
+    // of no size (laid out later) fits anything.
+    auto fits = [&](int size) {
+        TextStyle s = Style(wrap ? w : 0);
+        s.size = size;
+        const std::vector<std::string> lines = renderer->Lines(shown, s);
+        for (const std::string& line : lines)
+            if (w > 0 && renderer->LineWidth(line, s) > w + 0.5f) return false;
+        const float height = renderer->LineHeight(s) * (1 + (float(lines.size()) - 1) * lineSpacing);
+        return !(wrap && h > 0 && lines.size() > 1 && height > h + 0.5f);
+    };
+    int size = fontSize;
+    while (size > minFontSize && !fits(size)) size = std::max(minFontSize, size - 2);
+    fit_ = Fit{shown, fontSize, minFontSize, bold, wrap, w, h, lineSpacing, size};
+    return size;
+}
+
 namespace {
 // Where a block of w x h goes in r for an alignment.
 RectF Place(RectF r, float w, float h, TextAnchor a) {
@@ -55,7 +94,9 @@ void Text::DrawUi(DrawList& list, const RectTransform& rt) {
     const Color32 c = DrawColor();
     if (!renderer || text.empty() || c.a == 0) return;
     const RectF r = rt.LocalRect();
-    auto texture = renderer->Render(text, Style(wrap ? r.w : 0));
+    TextStyle style = Style(wrap ? r.w : 0);
+    style.size = FittedSize(r.w, r.h);
+    auto texture = renderer->Render(Shown(), style);
     if (!texture) return;
     const RectF block = Place(r, float(texture->Width()), float(texture->Height()), alignment);
     float corners[8];
@@ -69,7 +110,7 @@ void Text::DrawWorld(DrawList& list) {
     TextRenderer* renderer = GetTextRenderer();
     const Color32 c = DrawColor();
     if (!renderer || text.empty() || c.a == 0) return;
-    auto texture = renderer->Render(text, Style(0));
+    auto texture = renderer->Render(Shown(), Style(0));
     if (!texture) return;
     const int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
     DrawList::WorldItem item;

@@ -1,13 +1,18 @@
 #include "net/LoginServer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "data/GameData.h"
 #include "engine/Button.h"
 #include "engine/Fields.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/Text.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "net/LianTiC2S.h"
 #include "net/NetworkInterfaces.h"
@@ -41,6 +46,8 @@ void LoginServer::Fields(engine::FieldVisitor& v) {
     v("Tips2", Tips2);
     v("Account", Account);
     v("LoginBtn", LoginBtn);
+    v("Connecting", Connecting);
+    v("ConnectingRing", ConnectingRing);
 }
 
 void LoginServer::Awake() {
@@ -52,7 +59,29 @@ void LoginServer::Awake() {
 
 void LoginServer::Start() { LoginBtnClick(); }
 
+void LoginServer::Update() {
+    // Any request of the chain still out: after a moment the player sees that
+    // the game is connecting, with a ring that fills and empties in turn.
+    const bool waiting = ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0;
+    const double now = engine::Time::UnscaledTime();
+    if (!waiting) waitingSince_ = -1;
+    else if (waitingSince_ < 0) waitingSince_ = now;
+    const bool show = waiting && now - waitingSince_ >= kShowWaitAfter;
+    if (engine::GameObject* connecting = Connecting.Get())
+        if (connecting->ActiveSelf() != show) connecting->SetActive(show);
+    if (engine::Image* ring = ConnectingRing.Get(); ring && show) {
+        constexpr double kTurn = 0.9;  // seconds a fill or an emptying takes
+        const double turns = (now - waitingSince_) / kTurn;
+        const float part = static_cast<float>(turns - std::floor(turns));
+        const bool filling = static_cast<long>(std::floor(turns)) % 2 == 0;
+        ring->fillClockwise = filling;
+        ring->fillAmount = filling ? part : 1 - part;
+    }
+}
+
 void LoginServer::LoginBtnClick() {
+    // A new try: the last failure's message goes while it waits.
+    if (engine::Text* tips = Tips.Get()) tips->gameObject().SetActive(false);
     HttpParams param;
     param.Add("channel", 0);
     param.Add("version", "1.0");
@@ -65,13 +94,21 @@ void LoginServer::LoginBtnClick() {
     engine::Log("Browser");
     param.Add("platform", "PC");
     param.Add("account", BrowserDevice::Id());
+    param.Add("device", "");  // no older name to move the account from
 #else
     // Every build but Android's is the desktop one.
     engine::Log("Editor");
     param.Add("platform", "PC");
-    param.Add("account", GetMacAddress());
+    // The account is a hash of the machine's own id, which no one on the
+    // network sees; the hardware address that named the account before goes
+    // along as the device, so that the server moves an old account over.
+    const std::string old_name = GetMacAddress();
+    param.Add("account", NetworkInterfaces::DeviceId(NetworkInterfaces::MachineId(), old_name));
+    param.Add("device", old_name);
 #endif
+#ifdef __ANDROID__
     param.Add("device", "");
+#endif
     if (!ServerManager::Instance) {
         engine::Log("LoginServer: no ServerManager in the scene");
         ShowTips(kUnreachableText);
@@ -88,10 +125,12 @@ void LoginServer::OnLoginReply(const std::string& text) {
     }
     GameData::UserLoginData = reply;
     if (!ServerReply::IsSuccess(reply)) {
-        ShowTips(reply.code.empty() ? kRefusedText : reply.code);
+        ShowTips(RefusalMessage(reply.code));
         return;
     }
     CopyBaseValues(reply.role_data, GameData::UserData);
+    GameData::AccountEnemyAttackSpeed = reply.role_data.EnemyAttackSpeed;
+    GameData::AccountEnemyMoveSpeed = reply.role_data.EnemyMoveSpeed;
     RequestLianTiData();
 }
 
@@ -161,7 +200,49 @@ void LoginServer::OnSkillReply(const std::string& text) {
     engine::LoadScene("MainScene");
 }
 
+std::string LoginServer::RefusalMessage(const std::string& code) {
+    struct CodeText {
+        std::string_view code;
+        const char* text;
+    };
+    // Every code the game server can answer a login with: its own checks of
+    // the login, its storage, and the checks of the request itself.
+    static const CodeText kTexts[] = {
+        {"bad_version", kOldVersionText},
+        {"bad_channel", kBadChannelText},
+        {"bad_platform", kBadPlatformText},
+        {"missing_account", kBadDeviceText},
+        {"bad_account", kBadDeviceText},
+        {"bad_device", kBadDeviceText},
+        {"storage_unavailable", kBusyText},
+        {"internal_error", kBusyText},
+        {"bad_parameters", kBadRequestText},
+        {"bad_request", kBadRequestText},
+        {"bad_target", kBadRequestText},
+        {"bad_query", kBadRequestText},
+        {"duplicate_parameter", kBadRequestText},
+        {"too_many_parameters", kBadRequestText},
+        {"target_too_long", kBadRequestText},
+        {"request_too_large", kBadRequestText},
+        {"body_not_allowed", kBadRequestText},
+        {"method_not_allowed", kBadRequestText},
+        {"unknown_endpoint", kBadRequestText},
+    };
+    for (const CodeText& t : kTexts)
+        if (t.code == code) return t.text;
+    const bool machineCode = std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (machineCode) {
+        if (!code.empty()) engine::Log("LoginServer: refused with \"" + code + "\"");
+        return kRefusedText;
+    }
+    return code;
+}
+
 void LoginServer::ShowTips(const std::string& text) {
+    // The answer is in: the message takes the waiting line's place.
+    if (engine::GameObject* connecting = Connecting.Get()) connecting->SetActive(false);
     engine::Text* tips = Tips.Get();
     if (!tips) {
         engine::Log("LoginServer: " + text);

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <system_error>
 
+#ifndef __EMSCRIPTEN__
+#include <openssl/evp.h>
+#endif
+
 namespace {
 std::string ReadLine(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -56,3 +60,30 @@ std::string NetworkInterfaces::PhysicalAddressText(const NetworkInterface& nic) 
     if (allZero || text.size() % 2 != 0) return "";
     return text;
 }
+
+std::string NetworkInterfaces::MachineId(const std::filesystem::path& file, const std::filesystem::path& fallback) {
+    std::string id = ReadLine(file);
+    if (id.empty()) id = ReadLine(fallback);
+    return id;
+}
+
+#ifndef __EMSCRIPTEN__
+// The browser names its player by a kept random id (BrowserDevice) and has no
+// OpenSSL: this hash is the desktop's alone.
+std::string NetworkInterfaces::DeviceId(const std::string& machine_id, const std::string& hardware_address) {
+    if (machine_id.empty() && hardware_address.empty()) return "";
+    // A fixed prefix, so that this hash is the game's own and not the bare
+    // machine id's (which other programs may hash too).
+    const std::string text = "bladewave device\n" + machine_id + "\n" + hardware_address;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+#endif

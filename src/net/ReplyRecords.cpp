@@ -5,6 +5,7 @@
 #include "net/LianTiC2S.h"
 #include "net/LianTiS2C.h"
 #include "net/PassLvRet.h"
+#include "net/ProgressReplies.h"
 #include "net/SkillFragmentS2C.h"
 #include "net/UpSkillFragmentS2C.h"
 #include "net/UpWeaponReply.h"
@@ -67,6 +68,9 @@ void from_json(const json& j, PassLvRet& r) {
     r.has_totals = j.contains("Gold") && j.contains("LingHun");
     ReadKey(j, "Gold", r.Gold);
     ReadKey(j, "LingHun", r.LingHun);
+    ReadKey(j, "CurChapterLv", r.CurChapterLv);
+    r.has_fragments = j.contains("fragments");
+    ReadKey(j, "fragments", r.fragments);
 }
 void to_json(json& j, const PassLvRet& r) {
     j = json{{"lingshi", r.lingshi}, {"success", r.success}};
@@ -78,6 +82,53 @@ void to_json(json& j, const PassLvRet& r) {
         j["Gold"] = r.Gold;
         j["LingHun"] = r.LingHun;
     }
+    if (r.CurChapterLv > 0) j["CurChapterLv"] = r.CurChapterLv;
+    if (r.has_fragments) j["fragments"] = r.fragments;
+}
+
+void from_json(const json& j, ChengJiuS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    if (auto c = j.find("counters"); c != j.end()) {
+        RequireObject(*c);
+        ReadKey(*c, "KillEnemyCount", r.counters.KillEnemyCount);
+        ReadKey(*c, "LianTiCount", r.counters.LianTiCount);
+        ReadKey(*c, "QiuDaoCount", r.counters.QiuDaoCount);
+        ReadKey(*c, "KanGuangGao", r.counters.KanGuangGao);
+        ReadKey(*c, "ShenBingZhuHun", r.counters.ShenBingZhuHun);
+        ReadKey(*c, "ChaptersCleared", r.counters.ChaptersCleared);
+    }
+    if (auto s = j.find("steps"); s != j.end()) {
+        if (!s->is_array()) throw JsonReadError("steps", "expected an array, found " + DescribeJson(*s));
+        for (const auto& e : *s) {
+            RequireObject(e);
+            ChengJiuS2C::Step step;
+            ReadKey(e, "type", step.type);
+            ReadKey(e, "rank", step.rank);
+            r.steps.push_back(step);
+        }
+    }
+    ReadKey(j, "LingShi", r.LingShi);
+}
+
+void from_json(const json& j, ShopChestS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "items", r.items);
+    ReadKey(j, "LingShi", r.LingShi);
+    ReadKey(j, "QiuDaoCount", r.QiuDaoCount);
+    ReadKey(j, "fragments", r.fragments);
+}
+
+void from_json(const json& j, AdvertRewardS2C& r) {
+    RequireObject(j);
+    ReadKey(j, "success", r.success);
+    ReadKey(j, "repeated", r.repeated);
+    ReadKey(j, "LingShi", r.LingShi);
+    ReadKey(j, "GetDimondCount", r.GetDimondCount);
+    ReadKey(j, "KanGuangGao", r.KanGuangGao);
+    ReadKey(j, "today", r.today);
+    ReadKey(j, "daily_cap", r.daily_cap);
 }
 
 namespace {

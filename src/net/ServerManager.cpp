@@ -26,6 +26,10 @@ void ServerManager::SetTestUrl(std::string url) {
     GetSkillInfoUrl = TestUrl + "vekt/curskill";
     UpSkillInfoUrl = TestUrl + "vekt/updateskill";
     PassLvUrl = TestUrl + "vekt/levelpassed";
+    ChengJiuUrl = TestUrl + "vekt/chengjiu";
+    ChengJiuRewardUrl = TestUrl + "vekt/chengjiureward";
+    ShopChestUrl = TestUrl + "vekt/shopchest";
+    AdvertRewardUrl = TestUrl + "vekt/advertreward";
 }
 
 void ServerManager::ApplySettings(const ClientConfig& config) {
@@ -99,4 +103,16 @@ void ServerManager::UpSkillAtr(HttpParams param, ReplyCallback callback) {
 }
 void ServerManager::PassLvReq(HttpParams param, ReplyCallback callback) {
     Send(PassLvUrl, std::move(param), std::move(callback), true);
+}
+void ServerManager::GetChengJiu(HttpParams param, ReplyCallback callback) {
+    Send(ChengJiuUrl, std::move(param), std::move(callback), true);
+}
+void ServerManager::ChengJiuReward(HttpParams param, ReplyCallback callback) {
+    Send(ChengJiuRewardUrl, std::move(param), std::move(callback), true);
+}
+void ServerManager::ShopChest(HttpParams param, ReplyCallback callback) {
+    Send(ShopChestUrl, std::move(param), std::move(callback), true);
+}
+void ServerManager::AdvertReward(HttpParams param, ReplyCallback callback) {
+    Send(AdvertRewardUrl, std::move(param), std::move(callback), true);
 }

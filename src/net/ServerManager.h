@@ -16,7 +16,7 @@ struct ClientConfig;
 // a callback that touches a screen must check that the screen is still there.
 //
 // The replies of GetLianTiData, GetWeaponData, GetSkillInfo, UpLianTiByID,
-// UpWeaponData and PassLvReq are written to the log here, before the
+// UpWeaponData, PassLvReq and the four beyond the nine are written to the log here, before the
 // callback runs; those of LoginServer, UpSkillAtr and ChangeWeapon are not.
 class ServerManager : public engine::Component {
 public:
@@ -40,6 +40,11 @@ public:
     static inline std::string GetSkillInfoUrl;
     static inline std::string UpSkillInfoUrl;
     static inline std::string PassLvUrl;
+    // Beyond the nine: what the shop, the achievements and the adverts keep on the server.
+    static inline std::string ChengJiuUrl;
+    static inline std::string ChengJiuRewardUrl;
+    static inline std::string ShopChestUrl;
+    static inline std::string AdvertRewardUrl;
 
     // Sets TestUrl (adding the closing "/" when it is missing) and composes
     // the endpoint URLs from it. Done before the component is created.
@@ -62,6 +67,17 @@ public:
     void GetSkillInfo(HttpParams param, ReplyCallback callback);
     void UpSkillAtr(HttpParams param, ReplyCallback callback);
     void PassLvReq(HttpParams param, ReplyCallback callback);
+
+    // Credentials and "kills" (the kills not reported yet): the achievement
+    // state, ChengJiuS2C.
+    void GetChengJiu(HttpParams param, ReplyCallback callback);
+    // Credentials and "id" (the achievement type): claims its step, ChengJiuS2C.
+    void ChengJiuReward(HttpParams param, ReplyCallback callback);
+    // Credentials and "id" (the goods number, 3 or 4): buys that chest, ShopChestS2C.
+    void ShopChest(HttpParams param, ReplyCallback callback);
+    // Credentials, "placement", "trans_id", "reward_name", "reward_amount":
+    // a rewarded advert watched to its end, AdvertRewardS2C.
+    void AdvertReward(HttpParams param, ReplyCallback callback);
 
     // Moves the requests on and delivers finished replies. The world calls
     // it once a frame, in the network phase; tests without a frame loop may

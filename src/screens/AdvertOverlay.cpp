@@ -1,7 +1,10 @@
 #include "screens/AdvertOverlay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "data/GameData.h"
 #include "engine/Button.h"
@@ -12,6 +15,9 @@
 #include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "net/AccountSync.h"
+#include "net/ServerManager.h"
+#include "net/ServerReply.h"
 
 BW_COMPONENT(AdvertOverlay);
 
@@ -53,32 +59,73 @@ void AdvertOverlay::Update() {
         phase_ = Phase::Playing;
         elapsed_ = 0;
     } else if (phase_ == Phase::Playing && elapsed_ >= videoSeconds) {
-        // Watched to the end: the reward is granted.
-        phase_ = Phase::Rewarded;
-        elapsed_ = 0;
-        GameData::KanGuangGao += 1;
-        Report(AdvertSdk::kRewardVerify);
-    } else if (phase_ == Phase::Rewarded && elapsed_ >= closeAfterReward) {
+        Finished();
+    } else if ((phase_ == Phase::Rewarded || phase_ == Phase::Refused) && elapsed_ >= closeAfterReward) {
         Close();
         return;
     }
     Refresh();
 }
 
+void AdvertOverlay::Finished() {
+    elapsed_ = 0;
+    if (!ServerManager::Instance || GameData::UserLoginData.uid == 0) {
+        // No game server (a tool or test without a login): the reward stays on the device.
+        phase_ = Phase::Rewarded;
+        GameData::KanGuangGao += 1;
+        Report(AdvertSdk::kRewardVerify);
+        return;
+    }
+    phase_ = Phase::Verifying;
+    // One transaction id per view: a repeated report of it pays nothing more.
+    static std::mt19937_64 ids{std::random_device{}()};
+    char trans[40];
+    snprintf(trans, sizeof trans, "%d-%lld-%016llx", GameData::UserLoginData.uid,
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count()),
+             static_cast<unsigned long long>(ids()));
+    HttpParams param = ServerManager::Credentials();
+    param.Add("placement", request_.placement);
+    param.Add("trans_id", std::string(trans));
+    param.Add("reward_name", request_.rewardName);
+    param.Add("reward_amount", request_.rewardAmount);
+    engine::Handle<AdvertOverlay> self(this);
+    ServerManager::Instance->AdvertReward(std::move(param), [self](const std::string& text) {
+        AdvertRewardS2C reply;
+        const bool paid = ServerReply::ReadSuccess(text, reply);
+        // What the server paid is the account's, whether or not the overlay is still there.
+        if (paid) AccountSync::ApplyAdvertReward(reply);
+        if (!self || self->phase_ != Phase::Verifying) return;
+        self->elapsed_ = 0;
+        if (paid) {
+            self->phase_ = Phase::Rewarded;
+            self->Report(AdvertSdk::kRewardVerify);
+        } else {
+            const bool capped = text.find("\"daily_cap\"") != std::string::npos;
+            self->refusal_ = capped ? "今日奖励次数已用完" : "奖励发放失败，请稍后再试";
+            self->phase_ = Phase::Refused;
+            self->Report(AdvertSdk::kError, capped ? "daily cap reached" : "the server did not pay");
+        }
+        self->Refresh();
+    });
+}
+
 void AdvertOverlay::Close() {
-    if (phase_ == Phase::Closed) return;
-    if (phase_ != Phase::Rewarded) Report(AdvertSdk::kAdClose);
+    // Closed, or the server is paying: the reply (or its time-out) ends it.
+    if (phase_ == Phase::Closed || phase_ == Phase::Verifying) return;
+    if (phase_ != Phase::Rewarded && phase_ != Phase::Refused) Report(AdvertSdk::kAdClose);
     phase_ = Phase::Closed;
     engine::Destroy(&gameObject());
 }
 
 void AdvertOverlay::OnDestroy() {
     // Taken away by a scene change: the caller still hears the end once.
-    if (phase_ != Phase::Rewarded && phase_ != Phase::Closed) Report(AdvertSdk::kAdClose);
+    if (phase_ != Phase::Rewarded && phase_ != Phase::Refused && phase_ != Phase::Closed) Report(AdvertSdk::kAdClose);
     phase_ = Phase::Closed;
 }
 
-void AdvertOverlay::Report(std::string_view event) {
+void AdvertOverlay::Report(std::string_view event, const std::string& detail) {
     if (!callback_) return;
     // The callback is called once and then forgotten.
     AdvertSdk::Callback callback = std::move(callback_);
@@ -86,6 +133,7 @@ void AdvertOverlay::Report(std::string_view event) {
     std::string text = std::string(event) + " " + request_.function + " placement=" + request_.placement;
     if (event == AdvertSdk::kRewardVerify)
         text += " reward=" + request_.rewardName + " amount=" + std::to_string(request_.rewardAmount);
+    if (!detail.empty()) text += ": " + detail;
     callback(text);
 }
 
@@ -106,10 +154,18 @@ void AdvertOverlay::Refresh() {
         seconds = std::to_string(left) + " 秒";
         break;
     }
+    case Phase::Verifying:
+        progress = 1;
+        line = "正在发放奖励…";
+        break;
     case Phase::Rewarded:
     case Phase::Closed:
         progress = 1;
         line = "观看完成";
+        break;
+    case Phase::Refused:
+        progress = 1;
+        line = refusal_;
         break;
     }
     if (status) status->text = line;

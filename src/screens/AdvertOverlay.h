@@ -2,7 +2,10 @@
 // The rewarded video on the screen: a short loading moment, then a video of
 // `videoSeconds` with a countdown and a bar, over a dimmed backdrop that
 // takes every tap. The close button ends it at any time; a video that runs
-// to its end grants the reward, says so and goes by itself a moment later.
+// to its end is reported to the game server (the reward callback an advert
+// network's server would make); the server pays what the overlay promised,
+// and only then is the reward granted, said so, and the overlay goes by
+// itself a moment later. A refusal (the day's cap reached) is said too.
 // It runs on the real clock, so it plays while the battle is paused.
 #include <string>
 
@@ -29,7 +32,7 @@ public:
     float videoSeconds = 5;
     float closeAfterReward = 1.2f;
 
-    enum class Phase { Loading, Playing, Rewarded, Closed };
+    enum class Phase { Loading, Playing, Verifying, Rewarded, Refused, Closed };
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;
@@ -44,11 +47,14 @@ public:
     Phase CurrentPhase() const { return phase_; }
 
 private:
-    void Report(std::string_view event);
+    void Report(std::string_view event, const std::string& detail = "");
+    // The video ran to its end: the server pays, then the reward is granted.
+    void Finished();
     void Refresh();
 
     AdvertSdk::Request request_;
     AdvertSdk::Callback callback_;
     Phase phase_ = Phase::Loading;
     float elapsed_ = 0;
+    std::string refusal_;  // the player's text of a refused reward
 };

@@ -6,7 +6,9 @@
 #include "data/MusicController.h"
 #include "engine/Button.h"
 #include "engine/Fields.h"
+#include "engine/LayoutGroup.h"
 #include "engine/Log.h"
+#include "engine/RectTransform.h"
 #include "engine/Registry.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
@@ -90,8 +92,33 @@ void ChapterView::UpdateUI() {
             button->onClick.Add([this, index] { SelectChapter(index); });
         }
     }
-    // Back to the highest unlocked chapter, every time.
-    if (engine::ScrollView* s = scroll.Get()) s->SetHorizontalNormalizedPosition(ScrollPosition(unlocked));
+    // Back to the highest unlocked chapter, every time: its card in the
+    // middle of the list where the list's ends allow.
+    if (engine::ScrollView* s = scroll.Get()) {
+        const float centred = CardScrollPosition(unlocked);
+        s->SetHorizontalNormalizedPosition(centred >= 0 ? centred : ScrollPosition(unlocked));
+    }
+}
+
+float ChapterView::CardScrollPosition(int32_t lv) const {
+    engine::ScrollView* s = scroll.Get();
+    engine::GameObject* content = s ? s->content.Get() : nullptr;
+    if (!content || AllChapter.empty()) return -1;
+    // A chapter past the last card shows the last card.
+    const size_t a = static_cast<size_t>(std::clamp<int32_t>(lv, 1, static_cast<int32_t>(AllChapter.size())) - 1);
+    engine::GameObject* card = AllChapter[a].Get();
+    auto* window = s->gameObject().GetComponent<engine::RectTransform>();
+    auto* area = content->GetComponent<engine::RectTransform>();
+    auto* place = card ? card->GetComponent<engine::RectTransform>() : nullptr;
+    if (!window || !area || !place || card->transform().Parent() != content) return -1;
+    // The cards where the list puts them now: each pinned to the content's
+    // left edge, its x the distance to its pivot.
+    if (auto* group = content->GetComponent<engine::LayoutGroup>()) group->Arrange();
+    const float width = place->Size().x;
+    const float centre = place->anchoredPosition.x + (0.5f - place->pivot.x) * width;
+    const float range = area->Size().x - window->Size().x;
+    if (range <= 0) return 0;
+    return std::clamp((centre - window->Size().x / 2) / range, 0.0f, 1.0f);
 }
 
 float ChapterView::ScrollPosition(int32_t lv) {
@@ -179,7 +206,7 @@ std::string ChapterView::MissingLevelData() {
 }
 
 void ChapterView::InitLevelData() {
-    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    RoleBaseData& role = GameData::UserLoginData.role_data;
     Player& hero = GameData::UserData;
 
     // 1. Skills: fresh clones of the skills as the table gave them.
@@ -250,4 +277,9 @@ void ChapterView::InitLevelData() {
     // 11. The weapon's attack at its level.
     const int32_t level = GameData::WeaponInfoData[k].lvl;
     hero.Attack += GameData::AllWeapon.ValueAt(k)[static_cast<size_t>(level - 1)]->attackbuf;
+
+    // 12. The enemy modifiers as the account holds them: what the last
+    // battle's props added to enemy attack and move speed ends with it.
+    role.EnemyAttackSpeed = GameData::AccountEnemyAttackSpeed;
+    role.EnemyMoveSpeed = GameData::AccountEnemyMoveSpeed;
 }

@@ -23,7 +23,7 @@ class ScrollView;
 class ChapterView : public engine::Component {
 public:
     // Shown when a chapter that is still locked is started.
-    static constexpr const char* kLockedText = "請通過前面的関卡";
+    static constexpr const char* kLockedText = "请通过前面的关卡";
 
     engine::Handle<engine::ScrollView> scroll;               // holds the chapter cards
     std::vector<engine::Handle<engine::GameObject>> AllChapter;  // card a is chapter a + 1
@@ -55,7 +55,11 @@ public:
     static std::string MissingLevelData();
     // The first row of cultivation line `id` at level `lv`, or nothing.
     static std::shared_ptr<CharUpgrade> GetCharUpDataByLv(int32_t id, int32_t lv);
-    // The list's scroll position for the account's current chapter; a
-    // chapter past the end of ChapterPos takes its last entry.
+    // The list's scroll position that puts chapter `lv`'s card in the middle
+    // of the list, or as near as the list's ends allow (a chapter past the
+    // last card: the last card); -1 when the cards cannot be measured.
+    float CardScrollPosition(int32_t lv) const;
+    // The fixed scroll positions of ChapterPos, for a list whose cards cannot
+    // be measured; a chapter past the end of ChapterPos takes its last entry.
     static float ScrollPosition(int32_t curChapterLv);
 };

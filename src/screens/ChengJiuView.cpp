@@ -10,7 +10,11 @@
 #include "engine/Registry.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "net/AccountSync.h"
+#include "net/ServerManager.h"
+#include "net/ServerReply.h"
 #include "screens/EnterGameView.h"
+#include "screens/Tips.h"
 
 BW_COMPONENT(ChengJiuView);
 
@@ -33,7 +37,14 @@ void ChengJiuView::Fields(engine::FieldVisitor& v) {
     v("entergameview", entergameview);
 }
 
-void ChengJiuView::OnEnable() { UpdateUI(); }
+void ChengJiuView::OnEnable() {
+    UpdateUI();
+    // The server's counters and steps, with the kills not reported yet.
+    engine::Handle<ChengJiuView> self(this);
+    AccountSync::ReportKills([self](bool ok) {
+        if (ok && self && self->gameObject().ActiveInHierarchy()) self->UpdateUI();
+    });
+}
 
 std::shared_ptr<ChengJiu> ChengJiuView::GetChengJiuFromLv(int32_t type, int32_t Lv) {
     const RecordList<ChengJiu>* rows = GameData::AllChengJiu.Find(type);
@@ -81,8 +92,8 @@ void ChengJiuView::UpdateUI() {
             SetShown(entry, "NotGet/weiwancheng", !done);
             SetText(entry, "NotGet/slidebg/progress", std::to_string(std::min(value, r->cishu)) + "/" + std::to_string(r->cishu));
         } else if (type == 2) {
-            // A chapter is cleared once the next one is open.
-            const bool done = r->chapter < curChapter;
+            // A chapter is cleared once the next one is open (the last one once the server counted its clear).
+            const bool done = r->chapter < curChapter || r->chapter <= GameData::ChaptersCleared;
             if (slide) slide->SetActive(done);
             SetShown(entry, "NotGet/Get", done);
             SetShown(entry, "NotGet/weiwancheng", !done);
@@ -99,8 +110,31 @@ void ChengJiuView::UpdateUI() {
 
 void ChengJiuView::Claim(int32_t type) {
     if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
-    GameData::ChengJiuData[type] += 1;
-    GameData::UserLoginData.role_data.LingShi += kReward;
-    UpdateUI();
-    if (EnterGameView* main = entergameview.Get()) main->UpdateUI();
+    if (!ServerManager::Instance) {
+        Tips::Show(gameObject(), kNotClaimed);
+        return;
+    }
+    if (claiming_) return;  // one claim at a time
+    claiming_ = true;
+    // The server checks the step, moves it on and pays; the list then shows its state.
+    HttpParams param = ServerManager::Credentials();
+    param.Add("id", type);
+    engine::Handle<ChengJiuView> self(this);
+    const int32_t killsAtSend = GameData::KillEnemyCount;
+    ServerManager::Instance->ChengJiuReward(std::move(param), [self, killsAtSend](const std::string& text) {
+        ChengJiuS2C reply;
+        const bool claimed = ServerReply::ReadSuccess(text, reply);
+        if (claimed) AccountSync::ApplyChengJiu(reply, killsAtSend);
+        if (!self) return;
+        self->claiming_ = false;
+        if (!claimed) {
+            // The list may be behind the server (a step claimed elsewhere): read its state again.
+            Tips::Show(self->gameObject(), kNotClaimed);
+            AccountSync::ReportKills([self](bool ok) {
+                if (ok && self) self->UpdateUI();
+            });
+        }
+        self->UpdateUI();
+        if (EnterGameView* main = self->entergameview.Get()) main->UpdateUI();
+    });
 }

@@ -10,6 +10,8 @@
 #include "engine/Text.h"
 #include "engine/World.h"
 
+#include "net/AccountSync.h"
+
 BW_COMPONENT(EnterGameView);
 
 void EnterGameView::Fields(engine::FieldVisitor& v) {
@@ -29,8 +31,10 @@ void EnterGameView::Awake() {
 void EnterGameView::OnEnable() { UpdateUI(); }
 
 void EnterGameView::Start() {
-    // Entering the main scene switches the music on and plays its track.
-    if (MusicController::instance) MusicController::instance->KaiQiYinYue();
+    // Entering the main scene plays its track, while music is switched on.
+    if (MusicController::instance) MusicController::instance->EnterScene();
+    // Back from a battle (won, lost or left): the server counts its kills.
+    if (AccountSync::UnreportedKills() > 0) AccountSync::ReportKills();
     // After a battle the player comes back to the chapter list.
     if (GameData::isFight) {
         if (ChapterView) ChapterView->SetActive(true);
@@ -41,10 +45,17 @@ void EnterGameView::Start() {
     }
 }
 
+void EnterGameView::Update() {
+    const RoleBaseData& role = GameData::UserLoginData.role_data;
+    if (role.Gold != shownGold_ || role.LingShi != shownLingShi_) UpdateUI();
+}
+
 void EnterGameView::UpdateUI() {
     const RoleBaseData& role = GameData::UserLoginData.role_data;
     if (engine::Text* gold = GoldVal.Get()) gold->text = std::to_string(role.Gold);
     if (engine::Text* lingshi = LingShiVal.Get()) lingshi->text = std::to_string(role.LingShi);
+    shownGold_ = role.Gold;
+    shownLingShi_ = role.LingShi;
 }
 
 void EnterGameView::StartGame() {

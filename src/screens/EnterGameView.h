@@ -2,6 +2,8 @@
 // The main screen of "MainScene": the account's gold and spirit stones and
 // the way into the chapter list. After a battle the scene opens on the
 // chapter list instead.
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Handle.h"
 
@@ -22,8 +24,13 @@ public:
     void Awake() override;
     void OnEnable() override;
     void Start() override;
+    // The top bar follows the account while a panel over it spends or earns.
+    void Update() override;
 
     void UpdateUI();
     // The start button: the chapter list instead of the main screen.
     void StartGame();
+
+private:
+    int32_t shownGold_ = -1, shownLingShi_ = -1;
 };

@@ -20,7 +20,7 @@ class EnterGameView;
 
 class RenWuPeiYang : public engine::Component {
 public:
-    static constexpr const char* kTooLittleGold = "锐金不足,无法升级";
+    static constexpr const char* kTooLittleGold = "锐金不足，无法升级";
     static constexpr const char* kUpgraded = "升级成功";
     static constexpr const char* kFailed = "升级失败，请稍后再试";
 

@@ -28,9 +28,9 @@ const CodeMessage kMessages[] = {
     {"max_level", ServerRefusal::kMaxLevel},
     {"max_rank", ServerRefusal::kMaxLevel},
     {"weapon_locked", ServerRefusal::kWeaponLocked},
-    {"not_enough_gold", "锐金不足,无法升级"},
+    {"not_enough_gold", "锐金不足，无法升级"},
     {"not_enough_souls", "灵魂不足，无法铸魂"},
-    {"not_enough_fragments", "碎片不足,无法充值"},
+    {"not_enough_fragments", "碎片不足，无法强化"},
 };
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "engine/Registry.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "net/AccountSync.h"
+#include "net/ServerManager.h"
+#include "net/ServerReply.h"
 #include "screens/AdvertSdk.h"
 #include "screens/EnterGameView.h"
 #include "screens/Tips.h"
@@ -86,8 +89,13 @@ void ShopView::UpdateUI() {
 
 void ShopView::BtnWuPin_1_Click() {
     if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
-    // Any reward of this advert would come from the server; the shop only logs what happened.
-    AdvertSdk::Dispatcher(AdvertSdk::kRewardNormal, [](const std::string& text) { engine::Log(text); });
+    // The server pays the advert's spirit stones (the overlay reports the
+    // finished video); the shop logs what happened and shows the new totals.
+    engine::Handle<ShopView> self(this);
+    AdvertSdk::Dispatcher(AdvertSdk::kRewardNormal, [self](const std::string& text) {
+        engine::Log(text);
+        if (self) self->UpdateUI();
+    });
 }
 
 void ShopView::BtnWuPin_2_Click() {}
@@ -97,8 +105,7 @@ void ShopView::BtnWuPin_3_Click() {
         Tips::Show(gameObject(), kTooFewForCangQiong);
         return;
     }
-    GameData::UserLoginData.role_data.LingShi -= kCangQiongPrice;
-    OpenChest(GameData::CangQiong, kCangQiongCount, true, XiangziAnim2, "xiangzi2");
+    BuyChest(3, kTooFewForCangQiong, true, XiangziAnim2, "xiangzi2");
 }
 
 void ShopView::BtnWuPin_4_Click() {
@@ -106,23 +113,58 @@ void ShopView::BtnWuPin_4_Click() {
         Tips::Show(gameObject(), kTooFewForXingChen);
         return;
     }
-    GameData::UserLoginData.role_data.LingShi -= kXingChenPrice;
-    OpenChest(GameData::XingChen, kXingChenCount, false, XiangziAnim3, "xiangzi3");
+    BuyChest(4, kTooFewForXingChen, false, XiangziAnim3, "xiangzi3");
 }
 
-void ShopView::OpenChest(const std::vector<int32_t>& thresholds, int32_t count, bool logTier,
-                         const engine::Handle<engine::AnimationPlayer>& chest, const char* button) {
+void ShopView::BuyChest(int32_t goods, const char* tooFew, bool logTier,
+                        const engine::Handle<engine::AnimationPlayer>& chest, const char* button) {
     if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
-    RecordList<Item> items;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t tier = 0;
-        std::shared_ptr<Item> item = DrawFragment(thresholds, &tier);
-        if (logTier) engine::Log("阶级 = " + std::to_string(tier));
-        if (item) items.push_back(item);
+    if (!ServerManager::Instance) {
+        Tips::Show(gameObject(), kNoServer);
+        return;
     }
+    if (buying_) return;  // one purchase at a time
+    buying_ = true;
+    HttpParams param = ServerManager::Credentials();
+    param.Add("id", goods);
+    engine::Handle<ShopView> self(this);
+    engine::Handle<engine::AnimationPlayer> anim = chest;
+    std::string name = button;
+    const std::string tooFewText = tooFew;
+    ServerManager::Instance->ShopChest(std::move(param), [self, anim, name, tooFewText, logTier](const std::string& text) {
+        ShopChestS2C reply;
+        const bool bought = ServerReply::ReadSuccess(text, reply);
+        // The server paid and drew: its stock and total are the account's, shown or not.
+        if (bought) AccountSync::ApplyShopChest(reply);
+        if (!self) return;
+        self->buying_ = false;
+        if (!bought) {
+            const bool poor = text.find("\"not_enough_lingshi\"") != std::string::npos;
+            Tips::Show(self->gameObject(), poor ? tooFewText.c_str() : kNotBought);
+            self->UpdateUI();
+            return;
+        }
+        self->OpenChest(ItemsOf(reply.items, logTier), anim, name.c_str());
+    });
+}
+
+RecordList<Item> ShopView::ItemsOf(const std::vector<int32_t>& ids, bool logTier) {
+    RecordList<Item> items;
+    for (int32_t id : ids)
+        for (const auto& [tier, group] : GameData::AllSuiPian)
+            for (const auto& item : group)
+                if (item && item->ID == id) {
+                    if (logTier) engine::Log("阶级 = " + std::to_string(tier));
+                    items.push_back(item);
+                    GameData::HaveSuiPian.push_back(item);
+                }
+    return items;
+}
+
+void ShopView::OpenChest(const RecordList<Item>& items, const engine::Handle<engine::AnimationPlayer>& chest,
+                         const char* button) {
     ShowItem(items);
     UpdateUI();
-    GameData::QiuDaoCount += 1;
 
     // A new opening starts from its first fragment.
     index = 0;

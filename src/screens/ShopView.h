@@ -3,7 +3,9 @@
 // effect, goods 3 and 4 are chests bought with spirit stones (灵石) that
 // yield skill fragments drawn by the tier tables CangQiong and XingChen. A
 // bought chest shows its fragments as a grid in the result view and one by
-// one flying out of the opening chest, one per tap on the chest.
+// one flying out of the opening chest, one per tap on the chest. The game
+// server takes the price and draws the fragments into the account's stock,
+// with the same tables; the chest shows what the server drew.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +26,16 @@ class EnterGameView;
 
 class ShopView : public engine::Component {
 public:
-    static constexpr const char* kTooFewForCangQiong = "靈石不足";
-    static constexpr const char* kTooFewForXingChen = "次數不足,無法獲取";
+    // Both chests are paid in spirit stones; each message names the price.
+    static constexpr const char* kTooFewForCangQiong = "灵石不足，开启需要150灵石";
+    static constexpr const char* kTooFewForXingChen = "灵石不足，开启需要300灵石";
     static constexpr int32_t kCangQiongPrice = 150;
     static constexpr int32_t kXingChenPrice = 300;
     static constexpr int32_t kCangQiongCount = 5;
     static constexpr int32_t kXingChenCount = 12;
+    // A purchase the server did not take (no answer, or a refusal other than the price).
+    static constexpr const char* kNotBought = "购买失败，请稍后再试";
+    static constexpr const char* kNoServer = "未连接服务器，无法购买";
 
     engine::Handle<engine::Text> Lingshitext;   // the player's spirit stones
     engine::Handle<engine::Text> LingShiCount;  // GetDimondCount + "次"
@@ -71,7 +77,15 @@ public:
     // Nothing when the tier has no group.
     static std::shared_ptr<Item> DrawFragment(const std::vector<int32_t>& thresholds, int32_t* tier = nullptr);
 
+    // The fragment records of the ids a chest gave, in order; appended to HaveSuiPian.
+    static RecordList<Item> ItemsOf(const std::vector<int32_t>& ids, bool logTier);
+
 private:
-    void OpenChest(const std::vector<int32_t>& thresholds, int32_t count, bool logTier,
-                   const engine::Handle<engine::AnimationPlayer>& chest, const char* button);
+    // Buys goods 3 or 4 on the server, which takes the price and draws the
+    // fragments; the reply opens the chest with what it drew.
+    void BuyChest(int32_t goods, const char* tooFew, bool logTier, const engine::Handle<engine::AnimationPlayer>& chest,
+                  const char* button);
+    void OpenChest(const RecordList<Item>& items, const engine::Handle<engine::AnimationPlayer>& chest,
+                   const char* button);
+    bool buying_ = false;
 };

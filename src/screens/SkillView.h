@@ -24,7 +24,7 @@ class Text;
 
 class SkillView : public engine::Component {
 public:
-    static constexpr const char* kRefused = "碎片不足,无法充值";
+    static constexpr const char* kRefused = "碎片不足，无法强化";
 
     std::vector<engine::Handle<engine::Button>> AllBtnSkill;  // one per account skill
     std::vector<engine::Handle<engine::Button>> FragBtn;      // one per attribute
@@ -36,10 +36,10 @@ public:
     engine::Handle<engine::GameObject> ManjiTips;    // the maximum-level note
     engine::Handle<engine::AnimationPlayer> Anim;    // not used
     engine::Handle<engine::Text> LevelText;   // the attribute's level, "Lv.N/30"
-    std::string ShangHai = "傷害增加+";
-    std::string Baoji = "暴擊增加+";
-    std::string BaoShang = "爆傷增加+";
-    std::string LengQue = "冷卻減少-";
+    std::string ShangHai = "伤害增加+";
+    std::string Baoji = "暴击增加+";
+    std::string BaoShang = "爆伤增加+";
+    std::string LengQue = "冷却减少-";
     int32_t curSelectSkill = 1;
     int32_t curSelectindex = 0;
 

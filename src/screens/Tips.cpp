@@ -1,9 +1,13 @@
 #include "screens/Tips.h"
 
+#include <vector>
+
 #include "data/LoadResources.h"
 #include "engine/Fields.h"
 #include "engine/Log.h"
+#include "engine/RectTransform.h"
 #include "engine/Registry.h"
+#include "engine/Transform.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 
@@ -25,7 +29,31 @@ Tips* Tips::Show(engine::GameObject& panel, const std::string& str) {
         if (obj) engine::Destroy(obj);
         return nullptr;
     }
-    obj->transform().SetParent(panel.transform().Parent(), false);
+    engine::GameObject* parent = panel.transform().Parent();
+    // The first place no living message under the same parent holds.
+    std::vector<bool> taken;
+    if (parent) {
+        for (engine::GameObject* sibling : parent->transform().Children()) {
+            engine::GameObject& o = *sibling;
+            if (o.RemovalPending() || !o.ActiveSelf()) continue;
+            if (Tips* other = o.GetComponent<Tips>()) {
+                if (other->slot_ >= static_cast<int>(taken.size())) taken.resize(other->slot_ + 1, false);
+                taken[other->slot_] = true;
+            }
+        }
+    }
+    int slot = 0;
+    while (slot < static_cast<int>(taken.size()) && taken[slot]) ++slot;
+    obj->transform().SetParent(parent, false);
+    tips->slot_ = slot;
+    tips->panel_ = engine::Handle<engine::GameObject>(&panel);
+    if (auto* rect = obj->GetComponent<engine::RectTransform>())
+        rect->anchoredPosition.y -= slot * (rect->sizeDelta.y + kGap);
     tips->InitStr(str);
     return tips;
+}
+
+void Tips::Update() {
+    // The panel that raised it has closed (or gone): the message goes with it.
+    if (!panel_ || !panel_->ActiveInHierarchy()) engine::Destroy(&gameObject());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The short pop-up message of the main scene's panels: a line of text that
 // appears over the panel that raised it and removes itself 1.5 seconds
-// later. It has no button and blocks nothing below it.
+// later, or as soon as that panel closes. It has no button and blocks
+// nothing below it. Messages shown together stack downwards, each in the
+// first free place, 8 pixels apart, so none covers another.
 #include <string>
 
 #include "engine/Component.h"
@@ -16,6 +18,8 @@ class Tips : public engine::Component {
 public:
     // How long a message stays, in seconds.
     static constexpr float kLifetime = 1.5f;
+    // Room between two stacked messages, in canvas pixels.
+    static constexpr float kGap = 8;
 
     engine::Handle<engine::Text> TipText;  // the line of text shown
 
@@ -29,5 +33,15 @@ public:
     // "Perfab/"), placed under the parent of `panel` with its own local
     // position, rotation and scale, showing `str`. Nullptr (and a log line)
     // when the template is missing.
+    // The message takes the first place in the stack that no other message
+    // under the same parent holds, and closes with `panel`.
     static Tips* Show(engine::GameObject& panel, const std::string& str);
+
+    void Update() override;
+    // The place in the stack: 0 at the template's own position, 1 below it, ...
+    int Slot() const { return slot_; }
+
+private:
+    engine::Handle<engine::GameObject> panel_;  // the panel that raised it
+    int slot_ = 0;
 };

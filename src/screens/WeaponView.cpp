@@ -155,7 +155,10 @@ void WeaponView::UpdateUI() {
             showProgress(false);
         } else {
             Show(ManJi, false);
-            SetText(YongYouLinghunVal, std::to_string(GameData::UserLoginData.role_data.LingHun));
+            const int32_t souls = GameData::UserLoginData.role_data.LingHun;
+            SetText(YongYouLinghunVal, std::to_string(souls));
+            if (engine::GameObject* hint = Btnlvup ? Btnlvup->Find("SoulHint") : nullptr)
+                if (auto* text = hint->GetComponent<engine::Text>()) text->text = SoulHintText(souls);
             // A weapon at level L shows L - 1 lit stars, at most five.
             for (int k = 1; k <= 5; ++k) Show(*stars[k - 1], lvl - 1 >= k);
             const int32_t need = next ? next->linghun : 0;
@@ -176,6 +179,11 @@ void WeaponView::UpdateUI() {
         SetText(BuffName, current->bufname);
         SetText(Descript, current->descript);
     }
+}
+
+std::string WeaponView::SoulHintText(int32_t souls) {
+    if (souls > kSoulsNeeded) return kSoulHint;
+    return "需拥有" + std::to_string(kSoulsNeeded + 1) + "灵魂才能铸魂";
 }
 
 void WeaponView::BtnLeftClick() {

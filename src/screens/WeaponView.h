@@ -29,6 +29,11 @@ public:
     static constexpr const char* kChangeFailed = "更换失败，请稍后再试";
     // Forging needs more souls than this.
     static constexpr int32_t kSoulsNeeded = 100;
+    // The line under the forge button ("Btnlvup/SoulHint"): the scene's own
+    // words while the player can forge; while the souls held are too few,
+    // the least the forge takes, counted as its check counts.
+    static std::string SoulHintText(int32_t souls);
+    static constexpr const char* kSoulHint = "注满灵魂即可升星";
 
     using Ref = engine::Handle<engine::GameObject>;
 

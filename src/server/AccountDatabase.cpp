@@ -26,6 +26,8 @@ public:
         return std::make_unique<SqlStore>(Open(), writer_.get(), &write_lock_);
     }
     std::string Kind() const override { return "sqlite"; }
+    bool SingleWriter() const override { return true; }
+    std::unique_ptr<AccountStore> ConnectWriter() override { return std::make_unique<SqlStore>(Open()); }
 
 private:
     std::unique_ptr<SqliteConnection> Open() {
@@ -40,17 +42,21 @@ private:
 
 class PostgresDatabase : public AccountDatabase {
 public:
-    explicit PostgresDatabase(std::string url) : url_(std::move(url)) {
-        PostgresConnection conn(url_);
+    PostgresDatabase(std::string url, const StorageOptions& options) : url_(std::move(url)) {
+        timeouts_.connect_seconds = options.pg_connect_timeout_seconds;
+        timeouts_.statement_ms = options.pg_statement_timeout_ms;
+        timeouts_.answer_ms = options.pg_answer_timeout_ms;
+        PostgresConnection conn(url_, PostgresTimeouts{timeouts_.connect_seconds, 0, 0});
         Migrations::Apply(conn);
     }
     std::unique_ptr<AccountStore> Connect() override {
-        return std::make_unique<SqlStore>(std::make_unique<PostgresConnection>(url_));
+        return std::make_unique<SqlStore>(std::make_unique<PostgresConnection>(url_, timeouts_));
     }
     std::string Kind() const override { return "postgresql"; }
 
 private:
     std::string url_;
+    PostgresTimeouts timeouts_;
 };
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -63,7 +69,7 @@ std::unique_ptr<AccountDatabase> AccountDatabase::Open(const std::string& url, c
         if (path.empty()) throw StorageError("sqlite: no file named in the database URL", false);
         return std::make_unique<SqliteDatabase>(path, options);
     }
-    if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) return std::make_unique<PostgresDatabase>(url);
+    if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) return std::make_unique<PostgresDatabase>(url, options);
     if (url == "memory:") return std::make_unique<MemoryStore>();
     throw StorageError("unknown database URL; use sqlite:PATH or postgresql://…", false);
 }

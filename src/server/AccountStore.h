@@ -22,6 +22,17 @@ public:
 
     // A cheap round trip to the database.
     virtual bool Healthy() = 0;
+
+    // Group commit: after BeginGroup returns true, each Run is a savepoint
+    // of one database transaction that CommitGroup commits (or RollbackGroup
+    // drops), so many requests share one commit. False: the store has no
+    // groups and every Run commits on its own.
+    virtual bool BeginGroup() { return false; }
+    virtual void CommitGroup() {}
+    virtual void RollbackGroup() {}
+    // True when the database ended the group's transaction by itself (after
+    // an I/O error, say): the rest of the group must not run.
+    virtual bool GroupBroken() { return false; }
 };
 
 }  // namespace server

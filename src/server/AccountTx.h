@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,9 @@ public:
     // another request created it first (then FindAccount finds it).
     virtual std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
                                                  const RoleBaseData& role, int64_t now) = 0;
+    // Gives the account a new device name (the desktop's old names move to
+    // new ones once). False when the store cannot.
+    virtual bool RenameAccount(int32_t /*uid*/, const std::string& /*device*/) { return false; }
     // Holds the account's row for the rest of the transaction, so that two
     // requests for one account take turns. False when there is no such account.
     virtual bool LockAccount(int32_t uid) = 0;
@@ -53,6 +57,21 @@ public:
 
     virtual std::vector<FragmentsItem> GetFragments(int32_t uid) = 0;
     virtual void PutFragment(int32_t uid, const FragmentsItem& fragment) = 0;
+
+    // The account's progress counters by name ("KillEnemyCount", ...); a
+    // counter never written is absent (0).
+    virtual std::map<std::string, int32_t> GetCounters(int32_t uid) = 0;
+    virtual void PutCounter(int32_t uid, const std::string& name, int32_t value) = 0;
+
+    // (achievement type, current step) pairs; a type never claimed is absent (step 1).
+    virtual std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) = 0;
+    virtual void PutAchievementStep(int32_t uid, int32_t type, int32_t step) = 0;
+
+    // Records one rewarded advert view, by the advert network's transaction
+    // id; false when that transaction was recorded before (nothing changes).
+    virtual bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) = 0;
+    // The views of a placement recorded on a day (days since the epoch, UTC).
+    virtual int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) = 0;
 };
 
 }  // namespace server

@@ -1,7 +1,13 @@
 #include "server/Api.h"
 
+#include <cctype>
 #include <chrono>
+#include <future>
 #include <limits>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include "engine/Log.h"
 #include "server/SessionToken.h"
@@ -20,6 +26,10 @@ enum Endpoint {
     kCurSkill,
     kUpdateSkill,
     kLevelPassed,
+    kChengJiu,
+    kChengJiuReward,
+    kShopChest,
+    kAdvertReward,
     kHealthz,
     kMetrics,
     kOther
@@ -34,18 +44,67 @@ int EndpointOf(std::string_view target) {
     if (path.substr(0, kPrefix.size()) != kPrefix) return kOther;
     std::string_view name = path.substr(kPrefix.size());
     int e = Metrics::EndpointIndex(name);
-    return e <= kLevelPassed ? e : kOther;
+    return e <= kAdvertReward ? e : kOther;
 }
 
 constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t kMaxDeviceBytes = 128;
 
+// An advert network's transaction id: 1 to 64 letters, digits, "-" or "_".
+bool IsTransactionId(const std::string& s) {
+    if (s.empty() || s.size() > 64) return false;
+    for (char ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_') return false;
+    return true;
+}
+
+// Hex HMAC-SHA256 of `text` under `secret`.
+std::string HmacHex(const std::string& secret, const std::string& text) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), mac, &n);
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out += kDigits[mac[i] >> 4];
+        out += kDigits[mac[i] & 15];
+    }
+    return out;
+}
+
+// The desktop's account name before it became a hash: a hardware address,
+// twelve uppercase hexadecimal digits.
+bool IsOldDesktopName(const std::string& s) {
+    if (s.size() != 12) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
     for (const auto& x : list)
         if (x == s) return true;
     return false;
 }
+
+// The worker's side of a request that went to the storage pool: the store
+// its transactions run on and the client's address. Set only while a worker
+// runs the request; on an event loop there is none.
+struct WorkerScope {
+    AccountStore* store = nullptr;
+    std::string_view peer;
+    const std::atomic<bool>* answered = nullptr;  // the deadline answered the request meanwhile
+};
+thread_local const WorkerScope* t_worker = nullptr;
+
+struct ScopeGuard {
+    explicit ScopeGuard(const WorkerScope& scope) { t_worker = &scope; }
+    ~ScopeGuard() { t_worker = nullptr; }
+};
+
+std::string_view Peer() { return t_worker ? t_worker->peer : std::string_view(); }
 
 }  // namespace
 
@@ -54,9 +113,15 @@ int64_t Api::SystemClock() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+Api::Api(StoragePool& pool, Limits& limits, const GameRules& rules, const Config& config, Metrics& metrics, int shard,
+         Clock clock)
+    : pool_(&pool), limits_(&limits), rules_(rules), config_(config), metrics_(metrics), shard_(shard),
+      clock_(std::move(clock)) {}
+
 Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
          int shard, Clock clock)
-    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)) {}
+    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)),
+      random_(std::random_device{}()) {}
 
 HttpReply Api::Refuse(int status, std::string_view code) {
     JsonWriter body;
@@ -66,48 +131,138 @@ HttpReply Api::Refuse(int status, std::string_view code) {
 }
 
 HttpReply Api::Handle(std::string_view target) {
-    auto start = std::chrono::steady_clock::now();
-    int endpoint = EndpointOf(target);
-    HttpReply reply;
-    bool failed = false;
-    if (endpoint == kMetrics) {
-        reply = HttpReply{200, metrics_.Render(), "text/plain; version=0.0.4"};
-    } else if (endpoint == kHealthz) {
-        bool ok = store_->Healthy();
-        reply = HttpReply{ok ? 200 : 503, ok ? R"({"status":"ok"})" : R"({"status":"unavailable"})"};
-        failed = !ok;
-    } else {
-        Answer answer;
-        std::string error;
-        auto query = Query::Parse(target, error);
-        if (!query) {
-            answer.status = 400;
-            answer.code = error;
-        } else if (endpoint == kOther) {
-            answer.status = 404;
-            answer.code = "unknown_endpoint";
-        } else {
-            try {
-                answer = Dispatch(endpoint, *query);
-            } catch (const StorageError& e) {
-                engine::Log(std::string("storage: ") + e.what());
-                answer = Answer{503, "storage_unavailable"};
-            } catch (const std::exception& e) {
-                engine::Log(std::string("request failed: ") + e.what());
-                answer = Answer{500, "internal_error"};
-            }
-        }
-        failed = !answer.code.empty();
-        JsonWriter& body = answer.fields;
-        // The login reply's success is a boolean; every other reply's is text.
-        if (endpoint == kLogin) body.Key("success").Bool(!failed);
-        else body.Key("success").String(failed ? "fail" : "success");
-        if (failed) body.Key("code").String(answer.code);
-        reply = HttpReply{answer.status, "{" + body.Members() + "}"};
+    std::promise<HttpReply> reply;
+    auto got = reply.get_future();
+    Handle(HttpRequest{target, "127.0.0.1"}, [&reply](HttpReply r) { reply.set_value(std::move(r)); });
+    return got.get();
+}
+
+void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& body) {
+    if (store_) return store_->Run(mode, body);
+    if (t_worker) {
+        // A request already answered storage_timeout rolls back instead of
+        // committing late, so its client's retry does not count twice.
+        const std::atomic<bool>* answered = t_worker->answered;
+        return t_worker->store->Run(mode, [&](AccountTx& tx) { return body(tx) && !answered->load(); });
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    metrics_.Record(shard_, endpoint, failed, seconds);
+    probe_.needs_storage = true;
+    if (mode == AccountStore::Mode::Write) probe_.mode = mode;
+}
+
+Api::Answer Api::Serve(int endpoint, const Query& query) {
+    try {
+        return Dispatch(endpoint, query);
+    } catch (const StorageError& e) {
+        engine::Log(std::string("storage: ") + e.what());
+        return Answer{503, "storage_unavailable"};
+    } catch (const std::exception& e) {
+        engine::Log(std::string("request failed: ") + e.what());
+        return Answer{500, "internal_error"};
+    }
+}
+
+HttpReply Api::Reply(int endpoint, Answer& answer) {
+    bool failed = !answer.code.empty();
+    JsonWriter& body = answer.fields;
+    // The login reply's success is a boolean; every other reply's is text.
+    if (endpoint == kLogin) body.Key("success").Bool(!failed);
+    else body.Key("success").String(failed ? "fail" : "success");
+    if (failed) body.Key("code").String(answer.code);
+    HttpReply reply{answer.status, "{" + body.Members() + "}"};
+    reply.retry_after_seconds = answer.retry_after;
     return reply;
+}
+
+void Api::Health(std::chrono::steady_clock::time_point start, RequestHandler::Answer answer) {
+    auto done = [this, start, answer = std::move(answer)](bool ok) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        metrics_.Record(shard_, kHealthz, !ok, seconds);
+        answer(HttpReply{ok ? 200 : 503, ok ? R"({"status":"ok"})" : R"({"status":"unavailable"})"});
+    };
+    if (!pool_) return done(store_->Healthy());
+    auto job = std::make_shared<StoragePool::Job>();
+    job->deadline = start + std::chrono::milliseconds(config_.health_deadline_ms);
+    job->work = [](AccountStore& store, const std::atomic<bool>&) {
+        bool ok = store.Healthy();
+        HttpReply r;
+        r.status = ok ? 200 : 503;
+        return r;
+    };
+    job->refusal = [](const char*) {
+        HttpReply r;
+        r.status = 503;
+        return r;
+    };
+    job->answer = [done](HttpReply r) { done(r.status == 200); };
+    pool_->Submit(std::move(job));
+}
+
+void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
+    auto start = std::chrono::steady_clock::now();
+    std::string_view target = request.target;
+    int endpoint = EndpointOf(target);
+    if (endpoint == kMetrics && !config_.metrics_listen.empty()) endpoint = kOther;  // served on its own address
+    if (endpoint == kMetrics) {
+        HttpReply reply{200, metrics_.Render(), "text/plain; version=0.0.4"};
+        metrics_.Record(shard_, endpoint, false, 0.0);
+        return answer(std::move(reply));
+    }
+    if (endpoint == kHealthz) return Health(start, std::move(answer));
+
+    auto finish = [this, endpoint, start](Answer& a, const RequestHandler::Answer& to) {
+        HttpReply reply = Reply(endpoint, a);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        metrics_.Record(shard_, endpoint, reply.status != 200 || !a.code.empty(), seconds);
+        to(std::move(reply));
+    };
+    Answer a;
+    std::string error;
+    auto query = Query::Parse(target, error);
+    if (!query) {
+        a = Answer{400, error};
+        return finish(a, answer);
+    }
+    if (endpoint == kOther) {
+        a = Answer{404, "unknown_endpoint"};
+        return finish(a, answer);
+    }
+    // The pass without storage: parameter refusals are answered here.
+    probe_ = Probe{};
+    a = Serve(endpoint, *query);
+    if (!probe_.needs_storage || store_) return finish(a, answer);
+
+    if (endpoint == kLogin && !limits_->logins.Take(request.peer)) {
+        metrics_.counters.limited_logins.fetch_add(1, std::memory_order_relaxed);
+        a = Answer{429, "too_many_logins"};
+        a.retry_after = limits_->logins.RetryAfterSeconds();
+        return finish(a, answer);
+    }
+    auto job = std::make_shared<StoragePool::Job>();
+    job->mode = probe_.mode;
+    // Writes of one account take turns in the pool; reads go to any worker.
+    if (probe_.mode == AccountStore::Mode::Write) {
+        if (const std::string* uid = query->Find("uid")) job->key = "u" + *uid;
+        else if (const std::string* account = query->Find("account")) job->key = "a" + *account;
+    }
+    job->deadline = start + std::chrono::milliseconds(config_.storage_deadline_ms);
+    job->work = [this, endpoint, q = std::move(*query), peer = std::string(request.peer)](
+                    AccountStore& store, const std::atomic<bool>& answered) {
+        WorkerScope scope{&store, peer, &answered};
+        ScopeGuard guard(scope);
+        Answer done = Serve(endpoint, q);
+        return Reply(endpoint, done);
+    };
+    job->refusal = [this, endpoint](const char* code) {
+        Answer refused{503, code};
+        return Reply(endpoint, refused);
+    };
+    job->answer = [this, endpoint, start, to = std::move(answer)](HttpReply reply) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool failed = reply.status != 200 || reply.body.find(R"("code":)") != std::string::npos;
+        metrics_.Record(shard_, endpoint, failed, seconds);
+        to(std::move(reply));
+    };
+    pool_->Submit(std::move(job));
 }
 
 Api::Answer Api::Dispatch(int endpoint, const Query& q) {
@@ -161,25 +316,121 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
         if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
         return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.PassLevel(tx, c.uid, value); });
     }
+    case kChengJiu: {
+        // The kills of battles not reported yet; 0 reads the state only.
+        Answer bad = ParseCredentials(q, "kills", c, &value, 0, kI32Max);
+        if (!bad.code.empty()) return bad;
+        int32_t kills = value;
+        return WithSession(kills > 0 ? Mode::Write : Mode::Read, c,
+                           [&](AccountTx& tx) { return rules_.Achievements(tx, c.uid, kills); });
+    }
+    case kChengJiuReward:
+    case kShopChest: {
+        Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
+        if (!bad.code.empty()) return bad;
+        if (endpoint == kChengJiuReward) {
+            if (!rules_.KnownAchievement(value)) return Answer{400, "unknown_achievement"};
+            return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.ClaimAchievement(tx, c.uid, value); });
+        }
+        if (!rules_.KnownChest(value)) return Answer{400, "unknown_goods"};
+        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
+            return rules_.OpenChest(tx, c.uid, value, [this](int32_t lo, int32_t hi) {
+                return std::uniform_int_distribution<int32_t>(lo, hi - 1)(random_);
+            });
+        });
+    }
+    case kAdvertReward: return AdvertReward(q);
     default: return Answer{404, "unknown_endpoint"};
     }
+}
+
+// The reward callback of a rewarded advert. Two forms:
+//  - the game's own advert player (no `adverts.callback_secret` set) reports
+//    a video watched to its end under the player's session:
+//      uid, session, time, placement, trans_id, reward_name, reward_amount
+//  - an advert network's server calls it when its video was watched, signed
+//    with the secret both sides share (`adverts.callback_secret`):
+//      uid, placement, trans_id, reward_name, reward_amount, sign
+//    where sign is the hex HMAC-SHA256, under the secret, of
+//    "trans_id:uid:placement:reward_name:reward_amount". A network that signs
+//    otherwise plugs in here, in the check below. Once a secret is set, only
+//    signed callbacks pay: the client can no longer claim a reward itself.
+// Either way the reward is what the placement's setting promises (a callback
+// naming another reward is refused), paid once per transaction id and at most
+// the placement's daily cap per day.
+Api::Answer Api::AdvertReward(const Query& q) {
+    const bool signed_form = !config_.advert_callback_secret.empty();
+    Credentials c;
+    if (signed_form) {
+        if (!q.HasExactly({"uid", "placement", "trans_id", "reward_name", "reward_amount", "sign"}))
+            return Answer{400, "bad_parameters"};
+        auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
+        if (!uid) return Answer{400, "bad_uid"};
+        c.uid = static_cast<int32_t>(*uid);
+    } else {
+        if (!q.HasExactly({"uid", "session", "time", "placement", "trans_id", "reward_name", "reward_amount"}))
+            return Answer{400, "bad_parameters"};
+        Answer bad = ReadCredentials(q, c);
+        if (!bad.code.empty()) return bad;
+    }
+    const std::string& placement = *q.Find("placement");
+    const std::string& trans_id = *q.Find("trans_id");
+    auto found = config_.advert_placements.find(placement);
+    if (found == config_.advert_placements.end()) return Answer{400, "unknown_placement"};
+    if (!IsTransactionId(trans_id)) return Answer{400, "bad_trans_id"};
+    auto amount = Query::ParseInteger(*q.Find("reward_amount"), 0, kI32Max);
+    if (!amount || *q.Find("reward_name") != found->second.reward_name || *amount != found->second.amount)
+        return Answer{400, "bad_reward"};
+    const int64_t day = clock_() / 1000 / 86400;
+    if (signed_form) {
+        std::string text = trans_id + ":" + std::to_string(c.uid) + ":" + placement + ":" + *q.Find("reward_name") +
+                           ":" + *q.Find("reward_amount");
+        std::string expected = HmacHex(config_.advert_callback_secret, text);
+        const std::string& sign = *q.Find("sign");
+        if (sign.size() != expected.size() || CRYPTO_memcmp(sign.data(), expected.data(), sign.size()) != 0)
+            return Answer{401, "bad_sign"};
+        Answer a;
+        RunTx(AccountStore::Mode::Write, [&](AccountTx& tx) {
+            a = Answer{};
+            if (!tx.LockAccount(c.uid)) {
+                a = Answer{400, "bad_uid"};
+                return false;
+            }
+            GameRules::Result r = rules_.AdvertReward(tx, c.uid, placement, trans_id, day);
+            if (!r.refusal.empty()) {
+                a.code = r.refusal;
+                return false;
+            }
+            a.fields = std::move(r.reply);
+            return true;
+        });
+        return a;
+    }
+    return WithSession(AccountStore::Mode::Write, c,
+                       [&](AccountTx& tx) { return rules_.AdvertReward(tx, c.uid, placement, trans_id, day); });
 }
 
 Api::Answer Api::ParseCredentials(const Query& q, std::string_view extra, Credentials& c, int32_t* extra_value,
                                   int64_t lo, int64_t hi) {
     bool shape = extra.empty() ? q.HasExactly({"uid", "session", "time"}) : q.HasExactly({"uid", "session", "time", extra});
     if (!shape) return Answer{400, "bad_parameters"};
+    Answer bad = ReadCredentials(q, c);
+    if (!bad.code.empty()) return bad;
+    if (!extra.empty()) {
+        auto v = Query::ParseInteger(*q.Find(extra), lo, hi);
+        if (!v) return Answer{400, "bad_" + std::string(extra)};
+        *extra_value = static_cast<int32_t>(*v);
+    }
+    return Answer{};
+}
+
+Api::Answer Api::ReadCredentials(const Query& q, Credentials& c) {
     auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
     if (!uid) return Answer{400, "bad_uid"};
     const std::string& session = *q.Find("session");
     if (!SessionToken::IsWellFormed(session)) return Answer{401, "bad_session"};
     auto time = Query::ParseInteger(*q.Find("time"), 0, std::numeric_limits<int64_t>::max());
     if (!time) return Answer{400, "bad_time"};
-    if (!extra.empty()) {
-        auto v = Query::ParseInteger(*q.Find(extra), lo, hi);
-        if (!v) return Answer{400, "bad_" + std::string(extra)};
-        *extra_value = static_cast<int32_t>(*v);
-    }
     c.uid = static_cast<int32_t>(*uid);
     c.session = session;
     c.time = *time;
@@ -199,7 +450,7 @@ std::string Api::CheckSession(AccountTx& tx, const Credentials& c) {
 Api::Answer Api::WithSession(AccountStore::Mode mode, const Credentials& c,
                              const std::function<GameRules::Result(AccountTx&)>& body) {
     Answer a;
-    store_->Run(mode, [&](AccountTx& tx) {
+    RunTx(mode, [&](AccountTx& tx) {
         a = Answer{};
         // Requests of one account take turns from here to the commit.
         if (mode == AccountStore::Mode::Write && !tx.LockAccount(c.uid)) {
@@ -209,6 +460,13 @@ Api::Answer Api::WithSession(AccountStore::Mode mode, const Credentials& c,
         std::string bad = CheckSession(tx, c);
         if (!bad.empty()) {
             a = Answer{401, bad};
+            return false;
+        }
+        // Writes per account are limited, counted once the session is known good.
+        if (mode == AccountStore::Mode::Write && limits_ && !limits_->writes.Take(std::to_string(c.uid))) {
+            metrics_.counters.limited_writes.fetch_add(1, std::memory_order_relaxed);
+            a = Answer{429, "too_many_requests"};
+            a.retry_after = limits_->writes.RetryAfterSeconds();
             return false;
         }
         GameRules::Result r = body(tx);
@@ -236,10 +494,22 @@ Api::Answer Api::Login(const Query& q) {
     if (q.Find("device")->size() > kMaxDeviceBytes) return Answer{400, "bad_device"};
 
     Answer a;
-    store_->Run(AccountStore::Mode::Write, [&](AccountTx& tx) {
+    RunTx(AccountStore::Mode::Write, [&](AccountTx& tx) {
         a = Answer{};
         int64_t now_ms = clock_();
         auto uid = tx.FindAccount(account);
+        // A desktop account made under the old name (the hardware address)
+        // moves to the new one the first time the client names both.
+        const std::string& old_name = *q.Find("device");
+        if (!uid && IsOldDesktopName(old_name) && platform == "PC") {
+            if (auto old = tx.FindAccount(old_name); old && tx.RenameAccount(*old, account)) uid = old;
+        }
+        if (!uid && limits_ && !limits_->new_accounts.Take(Peer())) {
+            metrics_.counters.limited_new_accounts.fetch_add(1, std::memory_order_relaxed);
+            a = Answer{429, "too_many_new_accounts"};
+            a.retry_after = limits_->new_accounts.RetryAfterSeconds();
+            return false;
+        }
         if (!uid) uid = rules_.CreateAccount(tx, account, platform, now_ms / 1000);
         if (!uid) uid = tx.FindAccount(account);  // created by a login that committed first
         if (!uid || !tx.LockAccount(*uid)) throw StorageError("login: the account vanished", true);

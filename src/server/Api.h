@@ -1,7 +1,9 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string_view>
 
 #include "server/AccountStore.h"
@@ -9,25 +11,37 @@
 #include "server/GameRules.h"
 #include "server/Metrics.h"
 #include "server/Query.h"
+#include "server/RateLimiter.h"
 #include "server/RequestHandler.h"
+#include "server/StoragePool.h"
 
 namespace server {
 
-// The game's endpoints over one event loop's database connection: checks
-// every parameter, the session, runs the request as one transaction and
-// writes the JSON reply. Every refusal is a reply whose "success" is not
-// "success" (for the login: false) with a short "code".
+// The game's endpoints: checks every parameter, the session, runs the
+// request as one transaction and writes the JSON reply. Every refusal is a
+// reply whose "success" is not "success" (for the login: false) with a short
+// "code".
+//
+// On an event loop (made with a storage pool) the loop only parses and
+// checks: the endpoint runs once without storage to find its refusals and
+// whether it needs the database, and only then goes to the pool, where a
+// worker runs it again with its own connection. Made with a store of its
+// own, it runs everything on the caller's thread (tests and benchmarks).
 class Api : public RequestHandler {
 public:
     // Milliseconds since the epoch; tests move it to age sessions.
     using Clock = std::function<int64_t()>;
     static int64_t SystemClock();
 
+    Api(StoragePool& pool, Limits& limits, const GameRules& rules, const Config& config, Metrics& metrics, int shard,
+        Clock clock = SystemClock);
     Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
         int shard, Clock clock = SystemClock);
 
-    HttpReply Handle(std::string_view target) override;
+    void Handle(const HttpRequest& request, RequestHandler::Answer answer) override;
     HttpReply Refuse(int status, std::string_view code) override;
+    // The reply of one request, waited for (tests and benchmarks).
+    HttpReply Handle(std::string_view target);
 
 private:
     struct Credentials {
@@ -42,13 +56,27 @@ private:
         int status = 200;
         std::string code;  // empty: success
         JsonWriter fields;
+        int retry_after = 0;
     };
+
+    // The endpoint with its failures caught, and its reply.
+    Answer Serve(int endpoint, const Query& query);
+    HttpReply Reply(int endpoint, Answer& answer);
+    void Health(std::chrono::steady_clock::time_point start, RequestHandler::Answer answer);
+    // One transaction: on the pool's worker, on the own store, or (on a
+    // loop) only noted as needed.
+    void RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& body);
 
     Answer Dispatch(int endpoint, const Query& query);
     Answer Login(const Query& query);
+    // A finished rewarded advert, in the form of an advert network's
+    // server-side reward callback.
+    Answer AdvertReward(const Query& query);
     // Reads uid, session and time, plus `extra` when it is not empty.
     Answer ParseCredentials(const Query& query, std::string_view extra, Credentials& out, int32_t* extra_value,
                             int64_t extra_lo, int64_t extra_hi);
+    // Reads uid, session and time of a query whose keys are checked.
+    Answer ReadCredentials(const Query& query, Credentials& out);
     // The session check inside a transaction; empty on success.
     std::string CheckSession(AccountTx& tx, const Credentials& c);
     // Runs a read or an account write with the session checked first.
@@ -56,11 +84,19 @@ private:
                        const std::function<GameRules::Result(AccountTx&)>& body);
 
     std::unique_ptr<AccountStore> store_;
+    StoragePool* pool_ = nullptr;
+    Limits* limits_ = nullptr;
+    // What the storage-free pass of the current request found (loop only).
+    struct Probe {
+        bool needs_storage = false;
+        AccountStore::Mode mode = AccountStore::Mode::Read;
+    } probe_;
     const GameRules& rules_;
     const Config& config_;
     Metrics& metrics_;
     int shard_;
     Clock clock_;
+    std::mt19937 random_;  // the shop's draws
 };
 
 }  // namespace server

@@ -38,6 +38,15 @@ void ReadInt(const json& obj, const std::string& where, const char* key, T& out,
     out = static_cast<T>(v);
 }
 
+void ReadRate(const json& obj, const std::string& where, const char* key, double& out) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    if (!it->is_number()) Fail(where + "." + key, "must be a number");
+    double v = it->get<double>();
+    if (!(v >= 0 && v <= 1e9)) Fail(where + "." + key, "out of range");
+    out = v;
+}
+
 void ReadString(const json& obj, const std::string& where, const char* key, std::string& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return;
@@ -102,20 +111,42 @@ Config ParseConfig(const std::string& text) {
         Fail("file", std::string("not valid JSON: ") + e.what());
     }
     Config c;
-    OnlyKeys(root, "root", {"listen", "web", "threads", "limits", "storage", "session", "login", "new_account", "rules", "rewards"});
+    OnlyKeys(root, "root", {"listen", "metrics_listen", "web", "threads", "limits", "storage", "session", "login",
+                            "new_account", "rules", "rewards", "shop", "achievements", "adverts"});
     ReadString(root, "root", "listen", c.listen);
+    ReadString(root, "root", "metrics_listen", c.metrics_listen);
     ReadString(root, "root", "web", c.web);
     ReadInt(root, "root", "threads", c.threads, 0, 1024);
     if (auto it = root.find("limits"); it != root.end()) {
-        OnlyKeys(*it, "limits", {"max_connections", "max_request_bytes", "max_target_bytes", "read_timeout_seconds", "write_timeout_seconds"});
+        OnlyKeys(*it, "limits", {"max_connections", "max_connections_per_address", "shed_idle_percent",
+                                 "max_request_bytes", "max_target_bytes", "read_timeout_seconds",
+                                 "write_timeout_seconds", "logins_per_second", "login_burst",
+                                 "new_accounts_per_second", "new_account_burst", "writes_per_second", "write_burst"});
         ReadInt(*it, "limits", "max_connections", c.max_connections, 1, 1000000);
+        ReadInt(*it, "limits", "max_connections_per_address", c.max_connections_per_address, 0, 1000000);
+        ReadInt(*it, "limits", "shed_idle_percent", c.shed_idle_percent, 1, 100);
+        ReadRate(*it, "limits", "logins_per_second", c.logins_per_second);
+        ReadInt(*it, "limits", "login_burst", c.login_burst, 1, 1000000);
+        ReadRate(*it, "limits", "new_accounts_per_second", c.new_accounts_per_second);
+        ReadInt(*it, "limits", "new_account_burst", c.new_account_burst, 1, 1000000);
+        ReadRate(*it, "limits", "writes_per_second", c.writes_per_second);
+        ReadInt(*it, "limits", "write_burst", c.write_burst, 1, 1000000);
         ReadInt(*it, "limits", "max_request_bytes", c.max_request_bytes, 256, 1 << 20);
         ReadInt(*it, "limits", "max_target_bytes", c.max_target_bytes, 64, 1 << 20);
         ReadInt(*it, "limits", "read_timeout_seconds", c.read_timeout_seconds, 1, 3600);
         ReadInt(*it, "limits", "write_timeout_seconds", c.write_timeout_seconds, 1, 3600);
     }
     if (auto it = root.find("storage"); it != root.end()) {
-        OnlyKeys(*it, "storage", {"db", "sqlite_synchronous", "busy_timeout_ms"});
+        OnlyKeys(*it, "storage", {"db", "sqlite_synchronous", "busy_timeout_ms", "workers", "deadline_ms",
+                                  "health_deadline_ms", "queue_limit", "group_commit_max",
+                                  "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
+        ReadInt(*it, "storage", "workers", c.storage_workers, 1, 1024);
+        ReadInt(*it, "storage", "deadline_ms", c.storage_deadline_ms, 10, 600000);
+        ReadInt(*it, "storage", "health_deadline_ms", c.health_deadline_ms, 10, 600000);
+        ReadInt(*it, "storage", "queue_limit", c.storage_queue_limit, 1, 10000000);
+        ReadInt(*it, "storage", "group_commit_max", c.group_commit_max, 1, 10000);
+        ReadInt(*it, "storage", "pg_connect_timeout_seconds", c.pg_connect_timeout_seconds, 2, 3600);
+        ReadInt(*it, "storage", "pg_statement_timeout_ms", c.pg_statement_timeout_ms, 0, 3600000);
         ReadString(*it, "storage", "db", c.db);
         ReadString(*it, "storage", "sqlite_synchronous", c.sqlite_synchronous);
         if (c.sqlite_synchronous != "NORMAL" && c.sqlite_synchronous != "FULL" && c.sqlite_synchronous != "EXTRA")
@@ -150,6 +181,61 @@ Config ParseConfig(const std::string& text) {
             ReadReward(*r, "rewards.highest_chapter", c.highest_chapter, true);
         if (auto r = it->find("earlier_chapter"); r != it->end())
             ReadReward(*r, "rewards.earlier_chapter", c.earlier_chapter, false);
+    }
+    if (auto it = root.find("shop"); it != root.end()) {
+        OnlyKeys(*it, "shop", {"chests"});
+        if (auto chests = it->find("chests"); chests != it->end()) {
+            if (!chests->is_object()) Fail("shop.chests", "must be an object");
+            c.shop_chests.clear();
+            for (auto ch = chests->begin(); ch != chests->end(); ++ch) {
+                std::string where = "shop.chests." + ch.key();
+                int32_t goods = 0;
+                try {
+                    size_t used = 0;
+                    goods = std::stoi(ch.key(), &used);
+                    if (used != ch.key().size()) throw std::invalid_argument("trailing text");
+                } catch (const std::exception&) {
+                    Fail(where, "the key must be a goods number");
+                }
+                OnlyKeys(*ch, where, {"price", "count", "thresholds"});
+                ShopChest chest;
+                ReadInt(*ch, where, "price", chest.price, 0, kI32Max);
+                ReadInt(*ch, where, "count", chest.count, 1, 1000);
+                auto t = ch->find("thresholds");
+                if (t == ch->end() || !t->is_array() || t->empty()) Fail(where + ".thresholds", "must be a list of integers");
+                for (const auto& v : *t) {
+                    if (!v.is_number_integer()) Fail(where + ".thresholds", "must be a list of integers");
+                    chest.thresholds.push_back(v.get<int32_t>());
+                }
+                // Every draw of 1 to 99 must fall in a tier.
+                if (chest.thresholds.back() < 99) Fail(where + ".thresholds", "the last must be at least 99");
+                c.shop_chests[goods] = chest;
+            }
+        }
+    }
+    if (auto it = root.find("achievements"); it != root.end()) {
+        OnlyKeys(*it, "achievements", {"reward_LingShi"});
+        ReadInt(*it, "achievements", "reward_LingShi", c.achievement_reward, 0, kI32Max);
+    }
+    if (auto it = root.find("adverts"); it != root.end()) {
+        OnlyKeys(*it, "adverts", {"callback_secret", "placements"});
+        ReadString(*it, "adverts", "callback_secret", c.advert_callback_secret);
+        if (auto ps = it->find("placements"); ps != it->end()) {
+            if (!ps->is_object()) Fail("adverts.placements", "must be an object");
+            c.advert_placements.clear();
+            for (auto p = ps->begin(); p != ps->end(); ++p) {
+                std::string where = "adverts.placements." + p.key();
+                OnlyKeys(*p, where, {"reward_name", "amount", "currency", "daily_cap"});
+                AdvertPlacement placement;
+                ReadString(*p, where, "reward_name", placement.reward_name);
+                ReadInt(*p, where, "amount", placement.amount, 0, kI32Max);
+                ReadString(*p, where, "currency", placement.currency);
+                if (placement.currency != "" && placement.currency != "LingShi")
+                    Fail(where + ".currency", "must be \"LingShi\" or \"\"");
+                ReadInt(*p, where, "daily_cap", placement.daily_cap, 0, 100000);
+                c.advert_placements[p.key()] = placement;
+            }
+        }
     }
     return c;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/Assert.h"
 
 namespace server {
 
@@ -48,7 +49,15 @@ GameRules::GameRules(const ConfigTables& tables, const Config& config) : config_
         std::sort(ids.begin(), ids.end());
         for (size_t i = 0; i < ids.size(); ++i) fragments_[ids[i]] = FragmentKind{skill, i};
         skills_.push_back({skill, ids.size()});
+        suipian_[skill] = ids;
     }
+    for (const auto& r : tables.ChengJiuJson.data) {
+        if (!achievements_.count(r->leixing)) achievement_order_.push_back(r->leixing);
+        achievements_[r->leixing].push_back(r);
+    }
+    int64_t kills = int64_t(tables.RushBossJson.data.size());
+    for (const auto& w : tables.RushEnemyJson.data) kills += std::max(0, w->enemy);
+    max_battle_kills_ = static_cast<int32_t>(std::clamp<int64_t>(kills, 1, std::numeric_limits<int32_t>::max()));
     std::sort(skills_.begin(), skills_.end(), [](const SkillLine& a, const SkillLine& b) { return a.id < b.id; });
 
     if (attributes_.empty()) throw std::runtime_error("tables: CharUpgradeJson has no attribute");
@@ -142,6 +151,8 @@ std::vector<FragmentsItem> GameRules::Fragments(AccountTx& tx, int32_t uid) cons
 GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_t id) const {
     auto role = tx.GetRole(uid);
     if (!role) return Result::Refuse("no_account");
+    // The endpoint checked the id against KnownAttribute.
+    BW_ASSERT(KnownAttribute(id), "an attribute of the tables");
     size_t index = 0;
     while (attributes_[index].id != id) ++index;
     const Attribute& attr = attributes_[index];
@@ -152,6 +163,7 @@ GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_
     role->Gold -= next->second;
     tx.PutRole(uid, *role);
     tx.PutAttribute(uid, id, level + 1);
+    Bump(tx, uid, kUpgrades, 1);
     Result r;
     r.reply.Key("Gold").Int(role->Gold).Key("level").Int(level + 1);
     return r;
@@ -160,11 +172,15 @@ GameRules::Result GameRules::UpgradeAttribute(AccountTx& tx, int32_t uid, int32_
 GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t id) const {
     auto role = tx.GetRole(uid);
     if (!role) return Result::Refuse("no_account");
+    // The endpoint checked the id against KnownWeapon; every weapon of the
+    // tables has its row (Weapons fills the missing ones).
+    BW_ASSERT(KnownWeapon(id), "a weapon of the tables");
     size_t line = 0;
     while (weapons_[line].id != id) ++line;
     const auto& levels = weapons_[line].linghun;
     auto weapons = Weapons(tx, uid);
     auto w = std::find_if(weapons.begin(), weapons.end(), [&](const WeaponInfo& x) { return x.id == id; });
+    BW_ASSERT(w != weapons.end(), "the account's row of the weapon");
     if (!w->unlock) return Result::Refuse("weapon_locked");
     if (w->lvl >= static_cast<int32_t>(levels.size())) return Result::Refuse("max_level");
     // Souls go toward the next level's need: all the account holds, or at
@@ -188,12 +204,14 @@ GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t i
     if (w->lvl >= static_cast<int32_t>(levels.size()) && line + 1 < weapons_.size()) {
         auto next = std::find_if(weapons.begin(), weapons.end(),
                                  [&](const WeaponInfo& x) { return x.id == weapons_[line + 1].id; });
+        BW_ASSERT(next != weapons.end(), "the account's row of the next weapon");
         if (!next->unlock) {
             next->unlock = true;
             tx.PutWeapon(uid, *next);
         }
     }
     tx.PutRole(uid, *role);
+    Bump(tx, uid, kInfusions, 1);
     Result r;
     r.reply.Key("exp").Int(w->exp).Key("level").Int(w->lvl).Key("LingHun").Int(role->LingHun);
     return r;
@@ -241,14 +259,20 @@ GameRules::Result GameRules::UpgradeSkill(AccountTx& tx, int32_t uid, int32_t it
     return r;
 }
 
-void GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward, int32_t chapter) const {
+GameRules::Granted GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward,
+                                    int32_t chapter) const {
     auto amount = [&](int32_t base, int32_t per_chapter) {
         int64_t v = int64_t{base} + int64_t{per_chapter} * chapter;
         return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
     };
-    role.LingShi = AddClamped(role.LingShi, amount(reward.LingShi, reward.LingShi_per_chapter));
-    role.Gold = AddClamped(role.Gold, amount(reward.Gold, reward.Gold_per_chapter));
-    role.LingHun = AddClamped(role.LingHun, amount(reward.LingHun, reward.LingHun_per_chapter));
+    Granted g;
+    g.LingShi = amount(reward.LingShi, reward.LingShi_per_chapter);
+    g.Gold = amount(reward.Gold, reward.Gold_per_chapter);
+    g.LingHun = amount(reward.LingHun, reward.LingHun_per_chapter);
+    g.fragments = reward.fragments;
+    role.LingShi = AddClamped(role.LingShi, g.LingShi);
+    role.Gold = AddClamped(role.Gold, g.Gold);
+    role.LingHun = AddClamped(role.LingHun, g.LingHun);
     if (reward.fragments > 0) {
         auto stored = Fragments(tx, uid);
         for (const auto& [item, kind] : fragments_) {
@@ -258,25 +282,177 @@ void GameRules::Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Rewa
             tx.PutFragment(uid, FragmentsItem{item, AddClamped(num, reward.fragments)});
         }
     }
+    return g;
 }
 
 GameRules::Result GameRules::PassLevel(AccountTx& tx, int32_t uid, int32_t level) const {
     auto role = tx.GetRole(uid);
     if (!role) return Result::Refuse("no_account");
     int32_t current = role->CurChapterLv;
-    if (level == current + 1) {
-        // The highest chapter won: the next one opens, unless it was the last.
-        Grant(tx, uid, *role, config_.highest_chapter, current);
+    // The chapters cleared so far; the account's chapter says as much for
+    // every chapter but the last, whose clear opens nothing.
+    int32_t cleared = std::max(tx.GetCounters(uid)[kChaptersCleared], current - 1);
+    Granted g;
+    if (level == current + 1 && cleared < current) {
+        // The highest chapter won for the first time: the next one opens, unless it was the last.
+        g = Grant(tx, uid, *role, config_.highest_chapter, current);
         if (current < max_chapter_) role->CurChapterLv = level;
-    } else if (level == current) {
-        // An earlier chapter won again.
-        Grant(tx, uid, *role, config_.earlier_chapter, 0);
+        tx.PutCounter(uid, kChaptersCleared, current);
+    } else if (level == current || level == current + 1) {
+        // An earlier chapter won again, or the last one replayed.
+        g = Grant(tx, uid, *role, config_.earlier_chapter, 0);
     } else {
         return Result::Refuse("bad_level");
     }
     tx.PutRole(uid, *role);
     Result r;
     r.reply.Key("lingshi").Int(role->LingShi);
+    r.reply.Key("granted").BeginObject();
+    r.reply.Key("LingShi").Int(g.LingShi).Key("Gold").Int(g.Gold).Key("LingHun").Int(g.LingHun);
+    r.reply.Key("fragments").Int(g.fragments).EndObject();
+    r.reply.Key("Gold").Int(role->Gold).Key("LingHun").Int(role->LingHun).Key("CurChapterLv").Int(role->CurChapterLv);
+    r.reply.Key("fragments").List(Fragments(tx, uid));
+    return r;
+}
+
+void GameRules::Bump(AccountTx& tx, int32_t uid, const char* counter, int32_t by) const {
+    tx.PutCounter(uid, counter, AddClamped(tx.GetCounters(uid)[counter], by));
+}
+
+int32_t GameRules::StepOf(AccountTx& tx, int32_t uid, int32_t type) const {
+    for (const auto& [t, step] : tx.GetAchievementSteps(uid))
+        if (t == type) return step;
+    return 1;
+}
+
+int32_t GameRules::TierOf(const std::vector<int32_t>& thresholds, int32_t value) {
+    for (size_t i = 0; i < thresholds.size(); ++i)
+        if (thresholds[i] >= value) return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+bool GameRules::StepDone(int32_t type, const ChengJiu& step, const std::map<std::string, int32_t>& counters,
+                         const RoleBaseData& role) const {
+    auto value = [&](const char* name) {
+        auto it = counters.find(name);
+        return it == counters.end() ? 0 : it->second;
+    };
+    switch (type) {
+    case 1: return value(kKills) >= step.cishu;
+    case 2: return step.chapter <= std::max(value(kChaptersCleared), role.CurChapterLv - 1);
+    case 4: return value(kUpgrades) >= step.cishu;
+    case 5: return value(kDraws) >= step.cishu;
+    case 6: return value(kAdverts) >= step.cishu;
+    case 7: return value(kInfusions) >= step.cishu;
+    default: return false;  // a type without a progress rule is never done
+    }
+}
+
+void GameRules::WriteProgress(AccountTx& tx, int32_t uid, const RoleBaseData& role, JsonWriter& reply) const {
+    auto counters = tx.GetCounters(uid);
+    reply.Key("counters").BeginObject();
+    for (const char* name : {kKills, kUpgrades, kDraws, kAdverts, kInfusions}) reply.Key(name).Int(counters[name]);
+    reply.Key(kChaptersCleared).Int(std::max(counters[kChaptersCleared], role.CurChapterLv - 1));
+    reply.EndObject();
+    auto stored = tx.GetAchievementSteps(uid);
+    reply.Key("steps").BeginArray();
+    for (int32_t type : achievement_order_) {
+        int32_t step = 1;
+        for (const auto& [t, s] : stored)
+            if (t == type) step = s;
+        reply.BeginObject().Key("type").Int(type).Key("rank").Int(step).EndObject();
+    }
+    reply.EndArray();
+    reply.Key("LingShi").Int(role.LingShi);
+}
+
+GameRules::Result GameRules::Achievements(AccountTx& tx, int32_t uid, int32_t kills) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    if (kills > 0) Bump(tx, uid, kKills, std::min(kills, max_battle_kills_));
+    Result r;
+    WriteProgress(tx, uid, *role, r.reply);
+    return r;
+}
+
+GameRules::Result GameRules::ClaimAchievement(AccountTx& tx, int32_t uid, int32_t type) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    int32_t step = StepOf(tx, uid, type);
+    std::shared_ptr<ChengJiu> row;
+    for (const auto& r : achievements_.at(type))
+        if (r->rank == step) {
+            row = r;
+            break;
+        }
+    if (!row) return Result::Refuse("all_claimed");
+    if (!StepDone(type, *row, tx.GetCounters(uid), *role)) return Result::Refuse("not_done");
+    tx.PutAchievementStep(uid, type, step + 1);
+    role->LingShi = AddClamped(role->LingShi, config_.achievement_reward);
+    tx.PutRole(uid, *role);
+    Result r;
+    r.reply.Key("granted").Int(config_.achievement_reward);
+    WriteProgress(tx, uid, *role, r.reply);
+    return r;
+}
+
+GameRules::Result GameRules::OpenChest(AccountTx& tx, int32_t uid, int32_t goods, const Random& random) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    const ShopChest& chest = config_.shop_chests.at(goods);
+    if (role->LingShi < chest.price) return Result::Refuse("not_enough_lingshi");
+    role->LingShi -= chest.price;
+    auto fragments = Fragments(tx, uid);
+    std::vector<int32_t> items;
+    for (int32_t i = 0; i < chest.count; ++i) {
+        // A draw of 1 to 99 picks the tier; one fragment of that tier's group, evenly.
+        int32_t tier = TierOf(chest.thresholds, random(1, 100));
+        auto group = suipian_.find(tier);
+        if (group == suipian_.end() || group->second.empty()) continue;
+        int32_t id = group->second[static_cast<size_t>(random(0, static_cast<int32_t>(group->second.size())))];
+        items.push_back(id);
+        auto stack = std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == id; });
+        if (stack == fragments.end()) {
+            fragments.push_back(FragmentsItem{id, 0});
+            stack = fragments.end() - 1;
+        }
+        stack->num = AddClamped(stack->num, 1);
+    }
+    std::sort(fragments.begin(), fragments.end(), [](const FragmentsItem& a, const FragmentsItem& b) { return a.id < b.id; });
+    for (const auto& f : fragments) tx.PutFragment(uid, f);
+    tx.PutRole(uid, *role);
+    Bump(tx, uid, kDraws, 1);
+    Result r;
+    r.reply.Key("items").BeginArray();
+    for (int32_t id : items) r.reply.Int(id);
+    r.reply.EndArray();
+    r.reply.Key("LingShi").Int(role->LingShi).Key("QiuDaoCount").Int(tx.GetCounters(uid)[kDraws]);
+    r.reply.Key("fragments").List(fragments);
+    return r;
+}
+
+GameRules::Result GameRules::AdvertReward(AccountTx& tx, int32_t uid, const std::string& placement,
+                                          const std::string& trans_id, int64_t day) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    const AdvertPlacement& p = config_.advert_placements.at(placement);
+    Result r;
+    if (!tx.AddAdvertView(uid, trans_id, placement, day)) {
+        // The same view reported again (a network retries until it hears back): paid once already.
+        r.reply.Key("repeated").Bool(true);
+    } else {
+        if (tx.CountAdvertViews(uid, placement, day) > p.daily_cap) return Result::Refuse("daily_cap");
+        if (p.currency == "LingShi") {
+            role->LingShi = AddClamped(role->LingShi, p.amount);
+            role->GetDimondCount = AddClamped(role->GetDimondCount, 1);
+            tx.PutRole(uid, *role);
+        }
+        Bump(tx, uid, kAdverts, 1);
+        r.reply.Key("repeated").Bool(false);
+    }
+    r.reply.Key("LingShi").Int(role->LingShi).Key("GetDimondCount").Int(role->GetDimondCount);
+    r.reply.Key("KanGuangGao").Int(tx.GetCounters(uid)[kAdverts]);
+    r.reply.Key("today").Int(tx.CountAdvertViews(uid, placement, day)).Key("daily_cap").Int(p.daily_cap);
     return r;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/ChengJiu.h"
 #include "data/ConfigTables.h"
 #include "server/AccountTx.h"
 #include "server/Config.h"
@@ -53,6 +56,39 @@ public:
     Result UpgradeSkill(AccountTx& tx, int32_t uid, int32_t item_id) const;
     Result PassLevel(AccountTx& tx, int32_t uid, int32_t level) const;
 
+    // The progress counters the achievements count, by their names in the
+    // client's state. The server raises all but the kills itself; the
+    // battle reports those.
+    static constexpr const char* kKills = "KillEnemyCount";
+    static constexpr const char* kUpgrades = "LianTiCount";
+    static constexpr const char* kDraws = "QiuDaoCount";
+    static constexpr const char* kAdverts = "KanGuangGao";
+    static constexpr const char* kInfusions = "ShenBingZhuHun";
+    static constexpr const char* kChaptersCleared = "ChaptersCleared";
+
+    bool KnownChest(int32_t goods) const { return config_.shop_chests.count(goods) != 0; }
+    bool KnownAchievement(int32_t type) const { return achievements_.count(type) != 0; }
+    // The most kills one battle can have: every wave and every boss of the tables.
+    int32_t MaxBattleKills() const { return max_battle_kills_; }
+
+    // Adds the kills of battles not reported yet (at most one battle's worth)
+    // and gives the achievement state: the counters, each type's step and the
+    // spirit stones.
+    Result Achievements(AccountTx& tx, int32_t uid, int32_t kills) const;
+    // Claims the current step of an achievement type once it is done.
+    Result ClaimAchievement(AccountTx& tx, int32_t uid, int32_t type) const;
+    // Buys one chest of the shop: the price is paid and the fragments drawn
+    // here go into the account's stock. `random(lo, hi)` is an integer in [lo, hi).
+    using Random = std::function<int32_t(int32_t lo, int32_t hi)>;
+    Result OpenChest(AccountTx& tx, int32_t uid, int32_t goods, const Random& random) const;
+    // Pays one finished rewarded advert of a placement, once per transaction
+    // id and at most the placement's daily cap per day.
+    Result AdvertReward(AccountTx& tx, int32_t uid, const std::string& placement, const std::string& trans_id,
+                        int64_t day) const;
+    // The tier of a draw: the 1-based position of the first threshold at
+    // or above it, 0 when none is.
+    static int32_t TierOf(const std::vector<int32_t>& thresholds, int32_t value);
+
 private:
     struct Attribute {
         int32_t id;
@@ -72,13 +108,26 @@ private:
         size_t slots;
     };
 
-    void Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward, int32_t chapter) const;
+    struct Granted {
+        int32_t LingShi = 0, Gold = 0, LingHun = 0, fragments = 0;
+    };
+    Granted Grant(AccountTx& tx, int32_t uid, RoleBaseData& role, const Reward& reward, int32_t chapter) const;
+    void Bump(AccountTx& tx, int32_t uid, const char* counter, int32_t by) const;
+    // Whether the account's current step of `type` is done.
+    bool StepDone(int32_t type, const ChengJiu& step, const std::map<std::string, int32_t>& counters,
+                  const RoleBaseData& role) const;
+    void WriteProgress(AccountTx& tx, int32_t uid, const RoleBaseData& role, JsonWriter& reply) const;
+    int32_t StepOf(AccountTx& tx, int32_t uid, int32_t type) const;
 
     std::vector<Attribute> attributes_;
     std::vector<WeaponLine> weapons_;  // in table order
     std::map<int32_t, int32_t> rank_cost_;  // fragments to reach each rank
     std::map<int32_t, FragmentKind> fragments_;
     std::vector<SkillLine> skills_;
+    std::map<int32_t, std::vector<int32_t>> suipian_;  // fragment ids by skill (the chests' tiers), ascending
+    std::map<int32_t, std::vector<std::shared_ptr<ChengJiu>>> achievements_;  // steps by type, table order
+    std::vector<int32_t> achievement_order_;  // types in the order they first occur
+    int32_t max_battle_kills_ = 0;
     int32_t first_rank_ = 0;
     int32_t max_chapter_ = 0;
     Config config_;

@@ -1,5 +1,6 @@
 #include "server/HttpServer.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <list>
@@ -10,6 +11,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include "server/Metrics.h"
 
 namespace server {
 
@@ -32,6 +35,7 @@ struct HttpServer::Loop {
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     std::unique_ptr<RequestHandler> handler;
     std::optional<asio::steady_timer> sweeper;
+    ServerCounters* counters = nullptr;
 };
 
 struct HttpServer::Acceptor {
@@ -52,6 +56,7 @@ const char* Reason(int status) {
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -59,19 +64,38 @@ const char* Reason(int status) {
     }
 }
 
+void Count(ServerCounters* counters, std::atomic<uint64_t> ServerCounters::*which) {
+    if (counters) (counters->*which).fetch_add(1, std::memory_order_relaxed);
+}
+
+// Obsolete line folding (a header line that starts with a space or a tab)
+// in the header block of `bytes`, which ends at its first empty line.
+bool HasObsFold(std::string_view bytes) {
+    size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string_view::npos) end = bytes.size();
+    for (size_t i = bytes.find('\n'); i != std::string_view::npos && i + 1 < end; i = bytes.find('\n', i + 1))
+        if (bytes[i + 1] == ' ' || bytes[i + 1] == '\t') return true;
+    return false;
+}
+
 // One client connection: read a request, answer it, and again while the
 // client keeps the connection alive.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, HttpServer::Loop& loop, const HttpOptions& options, std::atomic<int>& count)
+    Connection(tcp::socket socket, std::string peer, HttpServer& server, HttpServer::Loop& loop,
+               const HttpOptions& options, std::atomic<int>& count)
         : socket_(std::move(socket)),
+          peer_(std::move(peer)),
           buffer_(static_cast<size_t>(options.max_request_bytes) * 2),
+          server_(server),
           loop_(loop),
           options_(options),
           count_(count) {}
     ~Connection() {
         if (registered_) loop_.connections.erase(self_);
         count_.fetch_sub(1, std::memory_order_relaxed);
+        if (loop_.counters) loop_.counters->open_connections.fetch_sub(1, std::memory_order_relaxed);
+        server_.Released(peer_);
     }
 
     void Start() {
@@ -86,43 +110,107 @@ public:
         if (now > deadline_) Close();
     }
 
+    // Waiting for a next request that has not begun: since when, or nothing.
+    std::optional<Clock::time_point> IdleSince() const {
+        if (!idle_ || !socket_.is_open()) return std::nullopt;
+        return idle_since_;
+    }
+    void Shed() {
+        Count(loop_.counters, &ServerCounters::shed_idle);
+        Close();
+    }
+
 private:
     void Read() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(options_.max_request_bytes));
         parser_->body_limit(0);
+        parser_->eager(true);
         deadline_ = Clock::now() + std::chrono::seconds(options_.read_timeout_seconds);
-        http::async_read(socket_, buffer_, *parser_, beast::bind_front_handler(&Connection::OnRead, shared_from_this()));
+        idle_ = buffer_.size() == 0;
+        idle_since_ = Clock::now();
+        Parse();
     }
 
-    void OnRead(beast::error_code ec, size_t) {
-        if (ec == http::error::end_of_stream || ec == asio::error::connection_reset ||
-            ec == asio::error::operation_aborted || ec == asio::error::eof || ec == asio::error::bad_descriptor) {
-            return Close();
+    // Parses what the buffer holds (a pipelined request may be there
+    // already), and reads more while the request is not whole.
+    void Parse() {
+        if (buffer_.size() > 0) {
+            idle_ = false;
+            std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+            if (!parser_->is_header_done() && HasObsFold(bytes)) return Refused(400, "obsolete_line_folding");
+            beast::error_code ec;
+            size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec && ec != http::error::need_more) return OnError(ec);
+            // Requests carry no body, so any transfer coding is a framing the
+            // server does not take: refused before the bytes after it are read
+            // as another request.
+            if (parser_->is_header_done() && parser_->get().count(http::field::transfer_encoding))
+                return Refused(400, "bad_transfer_encoding");
+            if (parser_->is_done()) return OnRequest();
+            if (!ec && used > 0) return Parse();
         }
-        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-            return Reply(loop_.handler->Refuse(431, "request_too_large"), false);
-        }
-        if (ec == http::error::body_limit || ec == http::error::unexpected_body) {
-            return Reply(loop_.handler->Refuse(413, "body_not_allowed"), false);
-        }
-        if (ec) return Reply(loop_.handler->Refuse(400, "bad_request"), false);
+        size_t room = buffer_.max_size() - buffer_.size();
+        if (room == 0) return Refused(431, "request_too_large");
+        socket_.async_read_some(buffer_.prepare(std::min<size_t>(room, 4096)),
+                                beast::bind_front_handler(&Connection::OnRead, shared_from_this()));
+    }
 
+    void OnRead(beast::error_code ec, size_t n) {
+        if (ec) return Close();  // closed, reset or aborted by the sweep
+        buffer_.commit(n);
+        Parse();
+    }
+
+    void OnError(beast::error_code ec) {
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return Refused(431, "request_too_large");
+        if (ec == http::error::body_limit || ec == http::error::unexpected_body)
+            return Refused(413, "body_not_allowed");
+        Refused(400, "bad_request");
+    }
+
+    void Refused(int status, const char* code) {
+        Count(loop_.counters, &ServerCounters::refused_bad_http);
+        Reply(loop_.handler->Refuse(status, code), false);
+    }
+
+    void OnRequest() {
         const auto& req = parser_->get();
-        if (req.method() != http::verb::get) return Reply(loop_.handler->Refuse(405, "method_not_allowed"), false);
-        if (req.target().size() > static_cast<size_t>(options_.max_target_bytes))
-            return Reply(loop_.handler->Refuse(414, "target_too_long"), false);
-        std::string_view target(req.target().data(), req.target().size());
         http10_ = req.version() == 10;
+        head_ = req.method() == http::verb::head;
+        if (req.method() != http::verb::get && !head_) return Refused(405, "method_not_allowed");
+        // HTTP/1.1 names its host exactly once; HTTP/1.0 may leave it out.
+        size_t hosts = req.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && !http10_)) return Refused(400, "bad_host");
+        if (req.target().size() > static_cast<size_t>(options_.max_target_bytes))
+            return Refused(414, "target_too_long");
+        std::string_view target(req.target().data(), req.target().size());
+        bool keep_alive = req.keep_alive();
+        // The browser build's page: files from memory, answered on the loop.
         if (options_.web && StaticFiles::Serves(target)) {
             return Reply(options_.web->Serve(target, req[http::field::accept_encoding], req[http::field::if_none_match]),
-                         req.keep_alive());
+                         keep_alive);
         }
-        Reply(loop_.handler->Handle(target), req.keep_alive());
+        // The handler may answer from another thread; until then nothing
+        // times the connection out (the handler answers within its own deadline).
+        deadline_ = Clock::time_point::max();
+        auto self = shared_from_this();
+        loop_.handler->Handle(HttpRequest{target, peer_}, [self, keep_alive](HttpReply reply) mutable {
+            auto c = std::move(self);
+            if (!c) return;
+            if (c->loop_.ioc.get_executor().running_in_this_thread()) return c->Reply(std::move(reply), keep_alive);
+            auto& ioc = c->loop_.ioc;
+            asio::post(ioc, [c = std::move(c), reply = std::move(reply), keep_alive]() mutable {
+                c->Reply(std::move(reply), keep_alive);
+            });
+        });
     }
 
     // The reply's header is written by hand: a handful of fixed fields.
     void Reply(HttpReply reply, bool keep_alive) {
+        if (!socket_.is_open()) return;
         keep_alive_ = keep_alive;
         out_.clear();
         out_ += "HTTP/1.1 ";
@@ -134,26 +222,47 @@ private:
         out_ += "\r\nCache-Control: ";
         out_ += reply.cache_control;
         out_ += "\r\n";
-        out_ += reply.headers;
-        body_ = std::move(reply.shared_body);
+        out_ += reply.headers;  // whole lines
         out_ += "Content-Length: ";
-        out_ += std::to_string(body_ ? body_->size() : reply.body.size());
+        out_ += std::to_string(reply.shared_body ? reply.shared_body->size() : reply.body.size());
+        if (reply.retry_after_seconds > 0) {
+            out_ += "\r\nRetry-After: ";
+            out_ += std::to_string(reply.retry_after_seconds);
+        }
         if (!keep_alive) out_ += "\r\nConnection: close\r\n\r\n";
         else if (http10_) out_ += "\r\nConnection: keep-alive\r\n\r\n";  // HTTP/1.0 closes unless told
         else out_ += "\r\n\r\n";
+        // HEAD: the same header, no body
+        body_ = head_ ? nullptr : std::move(reply.shared_body);
+        if (!head_) out_ += reply.body;
+        head_ = false;
         deadline_ = Clock::now() + std::chrono::seconds(options_.write_timeout_seconds);
         if (body_) {
             std::array<asio::const_buffer, 2> parts{asio::buffer(out_), asio::buffer(*body_)};
             asio::async_write(socket_, parts, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
             return;
         }
-        out_ += reply.body;
         asio::async_write(socket_, asio::buffer(out_), beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, size_t) {
-        if (ec || !keep_alive_) return Close();
+        if (ec) return Close();
+        if (!keep_alive_) return Linger();
         Read();
+    }
+
+    // After a closing reply: stop sending and read what the client still
+    // sends until it closes too (or briefly), so that the reply is not lost
+    // to a reset of the connection.
+    void Linger() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        deadline_ = Clock::now() + std::chrono::seconds(1);
+        buffer_.clear();
+        socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->Close();
+            self->Linger();
+        });
     }
 
     void Close() {
@@ -164,18 +273,63 @@ private:
     }
 
     tcp::socket socket_;
+    std::string peer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::string out_;
     std::shared_ptr<const std::string> body_;  // a page file being written
     bool keep_alive_ = false;
     bool http10_ = false;
+    bool head_ = false;
+    bool idle_ = false;
+    Clock::time_point idle_since_;
     Clock::time_point deadline_;
+    HttpServer& server_;
     HttpServer::Loop& loop_;
     const HttpOptions& options_;
     std::atomic<int>& count_;
     std::list<std::weak_ptr<Connection>>::iterator self_;
     bool registered_ = false;
+};
+
+// A connection that cannot be taken: a short 503 with Retry-After, then
+// closed the same careful way as a closing reply.
+class Turnaway : public std::enable_shared_from_this<Turnaway> {
+public:
+    explicit Turnaway(tcp::socket socket) : socket_(std::move(socket)), timer_(socket_.get_executor()) {}
+    void Start(const std::string& code) {
+        body_ = R"({"success":"fail","code":")" + code + "\"}";
+        out_ = "HTTP/1.1 503 Service Unavailable\r\nServer: bladewave\r\nContent-Type: application/json\r\n"
+               "Cache-Control: no-store\r\nRetry-After: 1\r\nContent-Length: " +
+               std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+        timer_.expires_after(std::chrono::seconds(1));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->Close();
+        });
+        asio::async_write(socket_, asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->Close();
+            beast::error_code ignored;
+            self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+            self->Drain();
+        });
+    }
+
+private:
+    void Drain() {
+        socket_.async_read_some(asio::buffer(sink_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->Close();
+            self->Drain();
+        });
+    }
+    void Close() {
+        beast::error_code ignored;
+        timer_.cancel();
+        socket_.close(ignored);
+    }
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::string body_, out_;
+    char sink_[1024];
 };
 
 void Sweep(HttpServer::Loop& loop) {
@@ -192,6 +346,18 @@ void Sweep(HttpServer::Loop& loop) {
     });
 }
 
+// Closes up to `count` of the loop's idle connections, longest idle first.
+void ShedIdle(HttpServer::Loop& loop, int count) {
+    std::vector<std::pair<Clock::time_point, std::shared_ptr<Connection>>> idle;
+    for (auto& weak : loop.connections)
+        if (auto c = weak.lock())
+            if (auto since = c->IdleSince()) idle.emplace_back(*since, std::move(c));
+    size_t n = std::min(idle.size(), static_cast<size_t>(std::max(count, 0)));
+    std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(n), idle.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < n; ++i) idle[i].second->Shed();
+}
+
 }  // namespace
 
 HttpServer::HttpServer(const HttpOptions& options, const HandlerFactory& make_handler) : options_(options) {
@@ -199,6 +365,7 @@ HttpServer::HttpServer(const HttpOptions& options, const HandlerFactory& make_ha
     for (int i = 0; i < options_.threads; ++i) {
         auto loop = std::make_unique<Loop>();
         loop->handler = make_handler(i);
+        loop->counters = options_.counters;
         loops_.push_back(std::move(loop));
     }
     acceptor_ = std::make_unique<Acceptor>(loops_[0]->ioc);
@@ -218,6 +385,13 @@ HttpServer::HttpServer(const HttpOptions& options, const HandlerFactory& make_ha
 
 HttpServer::~HttpServer() { Stop(); }
 
+void HttpServer::Released(const std::string& address) {
+    if (options_.max_connections_per_address <= 0) return;
+    std::lock_guard<std::mutex> lock(addresses_lock_);
+    auto it = per_address_.find(address);
+    if (it != per_address_.end() && --it->second <= 0) per_address_.erase(it);
+}
+
 void HttpServer::Accept() {
     Loop& target = *loops_[next_loop_];
     next_loop_ = (next_loop_ + 1) % loops_.size();
@@ -229,16 +403,46 @@ void HttpServer::Accept() {
             pause->async_wait([this, pause](beast::error_code) { Accept(); });
             return;
         }
-        if (connections_.fetch_add(1, std::memory_order_relaxed) >= options_.max_connections) {
+        beast::error_code ignored;
+        auto remote = socket.remote_endpoint(ignored);
+        std::string peer = ignored ? std::string() : remote.address().to_string();
+        const char* refusal = nullptr;
+        int open = connections_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (open > options_.max_connections) {
+            refusal = "server_full";
+            Count(options_.counters, &ServerCounters::refused_full);
+        } else if (options_.max_connections_per_address > 0) {
+            std::lock_guard<std::mutex> lock(addresses_lock_);
+            int& mine = per_address_[peer];
+            if (mine >= options_.max_connections_per_address) {
+                refusal = "too_many_connections";
+                Count(options_.counters, &ServerCounters::refused_per_address);
+            } else {
+                ++mine;
+            }
+        }
+        if (refusal) {
             connections_.fetch_sub(1, std::memory_order_relaxed);
-            beast::error_code ignored;
-            socket.close(ignored);
-        } else {
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            asio::post(target.ioc, [this, &target, s = std::move(socket)]() mutable {
-                std::make_shared<Connection>(std::move(s), target, options_, connections_)->Start();
+            asio::post(target.ioc, [s = std::move(socket), refusal]() mutable {
+                std::make_shared<Turnaway>(std::move(s))->Start(refusal);
             });
+        } else {
+            if (options_.counters) options_.counters->open_connections.fetch_add(1, std::memory_order_relaxed);
+            socket.set_option(tcp::no_delay(true), ignored);
+            asio::post(target.ioc, [this, &target, s = std::move(socket), peer = std::move(peer)]() mutable {
+                std::make_shared<Connection>(std::move(s), std::move(peer), *this, target, options_, connections_)->Start();
+            });
+            // Near full: every loop closes its share of idle keep-alive connections.
+            int high = static_cast<int>(int64_t{options_.max_connections} * options_.shed_idle_percent / 100);
+            if (open > high && !shedding_.exchange(true)) {
+                int share = (open - high) / static_cast<int>(loops_.size()) + 1;
+                auto left = std::make_shared<std::atomic<int>>(static_cast<int>(loops_.size()));
+                for (auto& loop : loops_)
+                    asio::post(loop->ioc, [this, l = loop.get(), share, left] {
+                        ShedIdle(*l, share);
+                        if (left->fetch_sub(1) == 1) shedding_ = false;
+                    });
+            }
         }
         Accept();
     });

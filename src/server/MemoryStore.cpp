@@ -28,6 +28,14 @@ public:
         return uid;
     }
     bool LockAccount(int32_t uid) override { return s_.accounts.count(uid) != 0; }
+    bool RenameAccount(int32_t uid, const std::string& device) override {
+        auto it = s_.accounts.find(uid);
+        if (it == s_.accounts.end() || s_.devices.count(device)) return false;
+        s_.devices.erase(it->second.device);
+        it->second.device = device;
+        s_.devices[device] = uid;
+        return true;
+    }
     std::optional<RoleBaseData> GetRole(int32_t uid) override {
         auto* a = Find(uid);
         if (!a) return std::nullopt;
@@ -66,6 +74,34 @@ public:
     }
     void PutFragment(int32_t uid, const FragmentsItem& f) override {
         if (auto* a = Find(uid)) a->fragments[f.id] = f;
+    }
+
+    std::map<std::string, int32_t> GetCounters(int32_t uid) override {
+        auto* a = Find(uid);
+        return a ? a->counters : std::map<std::string, int32_t>{};
+    }
+    void PutCounter(int32_t uid, const std::string& name, int32_t value) override {
+        if (auto* a = Find(uid)) a->counters[name] = value;
+    }
+    std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) override {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        if (auto* a = Find(uid))
+            for (auto& [type, step] : a->achievement_steps) out.emplace_back(type, step);
+        return out;
+    }
+    void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override {
+        if (auto* a = Find(uid)) a->achievement_steps[type] = step;
+    }
+    bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) override {
+        auto* a = Find(uid);
+        return a && a->advert_views.emplace(trans_id, std::make_pair(placement, day)).second;
+    }
+    int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) override {
+        int32_t n = 0;
+        if (auto* a = Find(uid))
+            for (auto& [id, view] : a->advert_views)
+                if (view.first == placement && view.second == day) ++n;
+        return n;
     }
 
 private:

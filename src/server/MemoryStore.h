@@ -21,6 +21,9 @@ public:
         std::map<int32_t, WeaponInfo> weapons;
         std::map<int32_t, SkillItem> skills;
         std::map<int32_t, FragmentsItem> fragments;
+        std::map<std::string, int32_t> counters;
+        std::map<int32_t, int32_t> achievement_steps;
+        std::map<std::string, std::pair<std::string, int64_t>> advert_views;  // trans id -> (placement, day)
     };
     struct State {
         int32_t next_uid = 1;

@@ -9,13 +9,32 @@
 
 namespace server {
 
+// Counts of the connection layer, the limits and the storage pool. Each is
+// written by whichever thread sees the event; a scrape reads them all.
+struct ServerCounters {
+    std::atomic<int64_t> open_connections{0};
+    std::atomic<uint64_t> refused_full{0};          // a new connection while the server was full
+    std::atomic<uint64_t> refused_per_address{0};   // a new connection over its address's cap
+    std::atomic<uint64_t> shed_idle{0};             // idle keep-alive connections closed to make room
+    std::atomic<uint64_t> refused_bad_http{0};      // requests refused by the HTTP layer
+    std::atomic<uint64_t> limited_logins{0};
+    std::atomic<uint64_t> limited_new_accounts{0};
+    std::atomic<uint64_t> limited_writes{0};
+    std::atomic<int64_t> storage_queued{0};         // storage jobs waiting or running now
+    std::atomic<uint64_t> storage_timeouts{0};
+    std::atomic<uint64_t> storage_busy{0};          // refused because the queue was full
+    std::atomic<uint64_t> storage_commits{0};       // database commits of the write workers
+    std::atomic<uint64_t> storage_transactions{0};  // transactions in those commits (group commit)
+};
+
 // Request counts, failures and latency by endpoint, in Prometheus text.
 // Each event loop writes its own shard; a scrape adds the shards up.
 class Metrics {
 public:
-    static constexpr std::array<std::string_view, 12> kEndpoints = {
+    static constexpr std::array<std::string_view, 16> kEndpoints = {
         "login", "curliantixiuling", "liantixiuling", "curweapon", "weapon", "changeweapon",
-        "curskill", "updateskill", "levelpassed", "healthz", "metrics", "other"};
+        "curskill", "updateskill", "levelpassed", "chengjiu", "chengjiureward", "shopchest", "advertreward",
+        "healthz", "metrics", "other"};
     static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                         0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 
@@ -26,9 +45,9 @@ public:
 
     // One answered request on a loop's shard.
     void Record(int shard, int endpoint, bool failed, double seconds);
-    void ConnectionOpened() { connections_.fetch_add(1, std::memory_order_relaxed); }
-    void ConnectionClosed() { connections_.fetch_sub(1, std::memory_order_relaxed); }
-    int64_t OpenConnections() const { return connections_.load(std::memory_order_relaxed); }
+    int64_t OpenConnections() const { return counters.open_connections.load(std::memory_order_relaxed); }
+
+    ServerCounters counters;
 
     std::string Render() const;
 
@@ -40,7 +59,6 @@ private:
         std::array<std::atomic<uint64_t>, kEndpoints.size()> micros{};
     };
     std::vector<std::unique_ptr<Shard>> shards_;
-    std::atomic<int64_t> connections_{0};
 };
 
 }  // namespace server

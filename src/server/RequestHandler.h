@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,15 +16,27 @@ struct HttpReply {
     const char* cache_control = "no-store";
     std::string headers{};
     std::shared_ptr<const std::string> shared_body{};
+    int retry_after_seconds = 0;  // > 0: a Retry-After field (limits, a full server, a busy database)
+};
+
+// One request as the HTTP layer hands it to the game.
+struct HttpRequest {
+    std::string_view target;  // path and query
+    std::string_view peer;    // the client's address
 };
 
 // What the HTTP layer asks of the game: one reply per request. Each event
 // loop owns one handler and calls it from its own thread only.
 class RequestHandler {
 public:
+    // Takes the reply; may be called at once or later from another thread,
+    // exactly once.
+    using Answer = std::function<void(HttpReply)>;
+
     virtual ~RequestHandler() = default;
-    // A whole GET request, by its target (path and query).
-    virtual HttpReply Handle(std::string_view target) = 0;
+    // A whole GET (or HEAD) request. The handler may answer later: the
+    // connection waits for it without blocking the loop.
+    virtual void Handle(const HttpRequest& request, Answer answer) = 0;
     // A request that the HTTP layer refused before it reached the game
     // (too large, malformed, wrong method): the reply that carries `code`.
     virtual HttpReply Refuse(int status, std::string_view code) = 0;

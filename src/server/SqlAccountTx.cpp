@@ -53,6 +53,7 @@ void AddRoleParams(std::vector<SqlParam>& params, const RoleBaseData& role) {
 }
 
 const SqlStatement kFind{"SELECT uid FROM accounts WHERE device = $1"};
+const SqlStatement kRename{"UPDATE accounts SET device = $1 WHERE uid = $2 RETURNING uid"};
 const SqlStatement kLock{"SELECT uid FROM accounts WHERE uid = $1", "SELECT uid FROM accounts WHERE uid = $1 FOR UPDATE"};
 const SqlStatement kGetSession{"SELECT token_hash, login_time, expires_at FROM sessions WHERE uid = $1"};
 const SqlStatement kPutSession{
@@ -78,6 +79,20 @@ const SqlStatement kPutFragment{
     "INSERT INTO fragments (uid, item_id, num) VALUES ($1, $2, $3)"
     " ON CONFLICT (uid, item_id) DO UPDATE SET num = excluded.num"};
 
+const SqlStatement kGetCounters{"SELECT name, value FROM counters WHERE uid = $1 ORDER BY name"};
+const SqlStatement kPutCounter{
+    "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, name) DO UPDATE SET value = excluded.value"};
+const SqlStatement kGetSteps{"SELECT type, step FROM achievement_steps WHERE uid = $1 ORDER BY type"};
+const SqlStatement kPutStep{
+    "INSERT INTO achievement_steps (uid, type, step) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, type) DO UPDATE SET step = excluded.step"};
+const SqlStatement kAddAdvertView{
+    "INSERT INTO advert_views (uid, trans_id, placement, day) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (uid, trans_id) DO NOTHING RETURNING uid"};
+const SqlStatement kCountAdvertViews{
+    "SELECT COUNT(*) FROM advert_views WHERE uid = $1 AND placement = $2 AND day = $3"};
+
 int32_t I32(const SqlRows& rows, size_t r, int c) { return static_cast<int32_t>(rows.Int(r, c)); }
 
 }  // namespace
@@ -95,6 +110,10 @@ std::optional<int32_t> SqlAccountTx::CreateAccount(const std::string& device, co
     SqlRows rows = db_.Query(Role().create, params);
     if (rows.Count() == 0) return std::nullopt;
     return I32(rows, 0, 0);
+}
+
+bool SqlAccountTx::RenameAccount(int32_t uid, const std::string& device) {
+    return db_.Query(kRename, {std::string_view(device), int64_t{uid}}).Count() == 1;
 }
 
 bool SqlAccountTx::LockAccount(int32_t uid) { return db_.Query(kLock, {int64_t{uid}}).Count() == 1; }
@@ -187,6 +206,36 @@ std::vector<FragmentsItem> SqlAccountTx::GetFragments(int32_t uid) {
 
 void SqlAccountTx::PutFragment(int32_t uid, const FragmentsItem& f) {
     db_.Query(kPutFragment, {int64_t{uid}, int64_t{f.id}, int64_t{f.num}});
+}
+
+std::map<std::string, int32_t> SqlAccountTx::GetCounters(int32_t uid) {
+    SqlRows rows = db_.Query(kGetCounters, {int64_t{uid}});
+    std::map<std::string, int32_t> out;
+    for (size_t r = 0; r < rows.Count(); ++r) out[rows.Text(r, 0)] = I32(rows, r, 1);
+    return out;
+}
+
+void SqlAccountTx::PutCounter(int32_t uid, const std::string& name, int32_t value) {
+    db_.Query(kPutCounter, {int64_t{uid}, std::string_view(name), int64_t{value}});
+}
+
+std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAchievementSteps(int32_t uid) {
+    SqlRows rows = db_.Query(kGetSteps, {int64_t{uid}});
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (size_t r = 0; r < rows.Count(); ++r) out.emplace_back(I32(rows, r, 0), I32(rows, r, 1));
+    return out;
+}
+
+void SqlAccountTx::PutAchievementStep(int32_t uid, int32_t type, int32_t step) {
+    db_.Query(kPutStep, {int64_t{uid}, int64_t{type}, int64_t{step}});
+}
+
+bool SqlAccountTx::AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) {
+    return db_.Query(kAddAdvertView, {int64_t{uid}, std::string_view(trans_id), std::string_view(placement), day}).Count() == 1;
+}
+
+int32_t SqlAccountTx::CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) {
+    return I32(db_.Query(kCountAdvertViews, {int64_t{uid}, std::string_view(placement), day}), 0, 0);
 }
 
 }  // namespace server

@@ -13,6 +13,7 @@ public:
     std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
                                          const RoleBaseData& role, int64_t now) override;
     bool LockAccount(int32_t uid) override;
+    bool RenameAccount(int32_t uid, const std::string& device) override;
     std::optional<RoleBaseData> GetRole(int32_t uid) override;
     void PutRole(int32_t uid, const RoleBaseData& role) override;
     std::optional<SessionRecord> GetSession(int32_t uid) override;
@@ -25,6 +26,12 @@ public:
     void PutSkill(int32_t uid, const SkillItem& skill) override;
     std::vector<FragmentsItem> GetFragments(int32_t uid) override;
     void PutFragment(int32_t uid, const FragmentsItem& fragment) override;
+    std::map<std::string, int32_t> GetCounters(int32_t uid) override;
+    void PutCounter(int32_t uid, const std::string& name, int32_t value) override;
+    std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) override;
+    void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override;
+    bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) override;
+    int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) override;
 
 private:
     SqlConnection& db_;

@@ -47,6 +47,7 @@ public:
     virtual void Begin(AccountStore::Mode mode) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;  // never throws
+    virtual bool InTransaction() const = 0;
 
     // Runs a statement of static storage; its prepared form is kept per connection.
     virtual SqlRows Query(const SqlStatement& statement, const SqlParam* params, size_t count) = 0;

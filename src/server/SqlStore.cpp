@@ -9,10 +9,14 @@ namespace server {
 
 namespace {
 const SqlStatement kPing{"SELECT 1"};
+const SqlStatement kSavepoint{"SAVEPOINT request"};
+const SqlStatement kRelease{"RELEASE request"};
+const SqlStatement kUndo{"ROLLBACK TO request"};
 constexpr int kAttempts = 8;
 }  // namespace
 
 void SqlStore::Run(Mode mode, const std::function<bool(AccountTx&)>& body) {
+    if (in_group_) return RunInGroup(body);
     if (mode == Mode::Write && writer_) {
         std::lock_guard<std::mutex> lock(*writer_lock_);
         RunOn(*writer_, mode, body);
@@ -42,6 +46,50 @@ void SqlStore::RunOn(SqlConnection& db, Mode mode, const std::function<bool(Acco
             std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
         }
     }
+}
+
+bool SqlStore::BeginGroup() {
+    // Only SQLite's one writer groups its commits; PostgreSQL's many
+    // connections commit in parallel and the database groups them itself.
+    if (db_->Kind() != SqlConnection::Dialect::Sqlite || writer_) return false;
+    db_->Begin(Mode::Write);
+    in_group_ = true;
+    return true;
+}
+
+void SqlStore::CommitGroup() {
+    in_group_ = false;
+    db_->Commit();
+}
+
+void SqlStore::RollbackGroup() {
+    in_group_ = false;
+    db_->Rollback();
+}
+
+bool SqlStore::GroupBroken() { return in_group_ && !db_->InTransaction(); }
+
+// One request inside the group's transaction: its own savepoint, so that a
+// refusal or a failure undoes only its own changes.
+void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
+    if (!db_->InTransaction()) throw StorageError("the group's transaction has ended", false);
+    db_->Query(kSavepoint, {});
+    SqlAccountTx tx(*db_);
+    bool keep;
+    try {
+        keep = body(tx);
+    } catch (...) {
+        if (db_->InTransaction()) {
+            try {
+                db_->Query(kUndo, {});
+                db_->Query(kRelease, {});
+            } catch (const StorageError&) {
+            }
+        }
+        throw;
+    }
+    if (!keep) db_->Query(kUndo, {});
+    db_->Query(kRelease, {});
 }
 
 bool SqlStore::Healthy() {

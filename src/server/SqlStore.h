@@ -18,9 +18,15 @@ public:
         : db_(std::move(db)), writer_(shared_writer), writer_lock_(writer_lock) {}
     void Run(Mode mode, const std::function<bool(AccountTx&)>& body) override;
     bool Healthy() override;
+    bool BeginGroup() override;
+    void CommitGroup() override;
+    void RollbackGroup() override;
+    bool GroupBroken() override;
 
 private:
     void RunOn(SqlConnection& db, Mode mode, const std::function<bool(AccountTx&)>& body);
+    void RunInGroup(const std::function<bool(AccountTx&)>& body);
+    bool in_group_ = false;
 
     std::unique_ptr<SqlConnection> db_;
     SqlConnection* writer_;

@@ -81,6 +81,8 @@ void SqliteConnection::Rollback() {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+bool SqliteConnection::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
 sqlite3_stmt* SqliteConnection::Prepare(const SqlStatement& statement) {
     auto it = prepared_.find(&statement);
     if (it != prepared_.end()) return it->second;

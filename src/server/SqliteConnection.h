@@ -22,6 +22,7 @@ public:
     void Begin(AccountStore::Mode mode) override;
     void Commit() override;
     void Rollback() override;
+    bool InTransaction() const override;
     using SqlConnection::Query;
     SqlRows Query(const SqlStatement& statement, const SqlParam* params, size_t count) override;
     void Script(const std::string& sql) override;

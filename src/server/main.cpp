@@ -27,6 +27,8 @@
 #include "server/GameRules.h"
 #include "server/HttpServer.h"
 #include "server/Metrics.h"
+#include "server/Setup.h"
+#include "server/StoragePool.h"
 
 namespace {
 
@@ -92,15 +94,17 @@ int main(int argc, char** argv) {
         }
         if (tables_dir.empty()) tables_dir = Locate("assets/tables", BW_SOURCE_ROOT "/assets/tables");
 
-        server::HttpOptions http;
+        const int threads =
+            config.threads > 0 ? config.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        server::Metrics metrics(threads);
+        server::HttpOptions http = server::HttpOptionsOf(config, &metrics.counters);
         if (!SplitHostPort(config.listen, http.host, http.port))
             throw std::runtime_error("--listen wants HOST:PORT, got " + config.listen);
-        http.threads = config.threads > 0 ? config.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        http.max_connections = config.max_connections;
-        http.max_request_bytes = config.max_request_bytes;
-        http.max_target_bytes = config.max_target_bytes;
-        http.read_timeout_seconds = config.read_timeout_seconds;
-        http.write_timeout_seconds = config.write_timeout_seconds;
+        http.threads = threads;
+        server::HttpOptions metrics_http = server::HttpOptionsOf(config, nullptr);
+        metrics_http.threads = 1;
+        if (!config.metrics_listen.empty() && !SplitHostPort(config.metrics_listen, metrics_http.host, metrics_http.port))
+            throw std::runtime_error("metrics_listen wants HOST:PORT, got " + config.metrics_listen);
 
         // The page: --web must name a folder; the config's folder is served when it has been built.
         if (web_dir.empty() && !config.web.empty()) {
@@ -119,9 +123,10 @@ int main(int argc, char** argv) {
         }
         server::GameRules rules(tables, config);
 
-        server::StorageOptions storage{config.sqlite_synchronous, config.busy_timeout_ms};
-        auto database = server::AccountDatabase::Open(config.db, storage);
-        server::Metrics metrics(http.threads);
+        auto database = server::AccountDatabase::Open(config.db, server::StorageOptionsOf(config));
+        // The loops never wait for the database: its calls run on these workers.
+        server::StoragePool pool(*database, server::PoolOptionsOf(config), &metrics.counters);
+        auto limits = server::LimitsOf(config);
 
         // Each connection is a file descriptor: allow as many as the system lets us.
         rlimit files{};
@@ -138,12 +143,19 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         server::HttpServer httpd(http, [&](int loop) {
-            return std::make_unique<server::Api>(database->Connect(), rules, config, metrics, loop);
+            return std::make_unique<server::Api>(pool, *limits, rules, config, metrics, loop);
         });
+        std::unique_ptr<server::HttpServer> metrics_httpd;
+        if (!config.metrics_listen.empty()) {
+            metrics_httpd = std::make_unique<server::HttpServer>(
+                metrics_http, [&](int) { return std::make_unique<server::MetricsEndpoint>(metrics); });
+            metrics_httpd->Start();
+            std::printf("metrics on %s:%u\n", metrics_http.host.c_str(), static_cast<unsigned>(metrics_httpd->Port()));
+        }
         httpd.Start();
         // The database URL may hold a password: only its kind is shown.
-        engine::Log("bladewave-server: " + std::to_string(http.threads) + " loops, " + database->Kind() +
-                    " storage, tables from " + tables_dir);
+        engine::Log("bladewave-server: " + std::to_string(http.threads) + " loops, " + database->Kind() + " storage (" +
+                    std::to_string(config.storage_workers) + " workers), tables from " + tables_dir);
         if (http.web) engine::Log("bladewave-server: the page from " + http.web->Root().string());
         std::printf("listening on %s:%u\n", http.host.c_str(), static_cast<unsigned>(httpd.Port()));
         std::fflush(stdout);
@@ -151,7 +163,10 @@ int main(int argc, char** argv) {
         int sig = 0;
         sigwait(&signals, &sig);
         engine::Log("bladewave-server: stopping");
+        // The loops first, then the workers that may still answer into them.
         httpd.Stop();
+        if (metrics_httpd) metrics_httpd->Stop();
+        pool.Stop();
     } catch (const std::exception& e) {
         engine::Log(std::string("bladewave-server: ") + e.what());
         return 1;

@@ -150,7 +150,7 @@ bool AutoplayBot::Ready(const void* panel, float look) {
 }
 
 engine::Button* AutoplayBot::HandlerButton(engine::GameObject* root, std::string_view handler) {
-    if (!root) return nullptr;
+    if (!root || !root->ActiveSelf()) return nullptr;  // a hidden button cannot be pressed
     if (auto* fvb = root->GetComponent<FightViewButton>())
         if (std::find(fvb->handlers.begin(), fvb->handlers.end(), handler) != fvb->handlers.end())
             if (auto* b = root->GetComponent<engine::Button>()) return b;

@@ -15,9 +15,12 @@ std::string Text(const std::string& s) { return nlohmann::json(s).dump(); }
 
 std::string BattleResult::ToJson() const {
     std::string out = "{\"chapter\":" + std::to_string(chapter) + ",\"seed\":" + std::to_string(seed) +
+                      ",\"player\":" + Text(player) +
                       ",\"result\":" + Text(won ? "win" : "loss") + ",\"ended\":" + Text(ended) +
                       ",\"seconds\":" + Fixed(seconds, 2) + ",\"kills\":" + std::to_string(kills) +
-                      ",\"level\":" + std::to_string(level) + ",\"skills\":[";
+                      ",\"level\":" + std::to_string(level) + ",\"enemies_seen\":" + std::to_string(enemiesSeen) +
+                      ",\"lowest_hp\":" + Fixed(lowestHp, 3) +
+          ",\"skills\":[";
     for (size_t i = 0; i < skills.size(); ++i) {
         const SkillState& s = skills[i];
         out += (i ? "," : "") + std::string("{\"id\":") + std::to_string(s.id) + ",\"name\":" + Text(s.name) +
@@ -47,6 +50,7 @@ std::string SummaryJson(const std::vector<BattleResult>& results, double wallSec
     }
     const double n = results.empty() ? 1 : static_cast<double>(results.size());
     std::string out = "{\"summary\":true,\"chapter\":" + std::to_string(results.empty() ? 0 : results.front().chapter) +
+                      ",\"player\":" + Text(results.empty() ? "bot" : results.front().player) +
                       ",\"runs\":" + std::to_string(results.size()) + ",\"wins\":" + std::to_string(wins) +
                       ",\"win_rate\":" + Fixed(wins / n, 3) + ",\"mean_seconds\":" + Fixed(seconds / n, 2) +
                       ",\"mean_win_seconds\":" + Fixed(wins ? winSeconds / wins : 0, 2) +

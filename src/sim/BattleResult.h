@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/DamageMeter.h"
+#include "battle/DamageMeter.h"
 
 // What one simulated battle came to, and its JSON line.
 struct BattleResult {
@@ -16,12 +16,17 @@ struct BattleResult {
 
     int32_t chapter = 0;
     uint64_t seed = 0;
+    std::string player = "bot";  // "bot" or "idle"
     bool won = false;
     // "GameSucess", "GameFail", or "time limit" when neither came in time.
     std::string ended;
     double seconds = 0;   // battle time (game seconds)
     int32_t kills = 0;
     int32_t level = 0;
+    // The most living enemies on screen at once in the first 15 seconds.
+    int32_t enemiesSeen = 0;
+    // The least hit points the hero had, as a share of its most (1: never hurt).
+    double lowestHp = 1;
     std::vector<SkillState> skills;  // the skills owned at the end, in table order
     DamageBook damage;
     int64_t frames = 0;

@@ -5,6 +5,7 @@
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
 #include "battle/PlayerController.h"
+#include "battle_ui/FightView.h"
 #include "data/ConfigTables.h"
 #include "data/EventManager.h"
 #include "data/GameData.h"
@@ -58,10 +59,8 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
     if (setup.afterChapterStart) setup.afterChapterStart();
 
     engine::Rng().Seed(setup.seed);
-    meterDamage_ = setup.meterDamage;
     won_ = lost_ = false;
     frames_ = 0;
-    damage_ = DamageBook{};
     EventManager::Subscriber(EventType::GameSucess, Handler(this, &BattleSession::OnGameSucess));
     EventManager::Subscriber(EventType::GameFail, Handler(this, &BattleSession::OnGameFail));
 
@@ -81,6 +80,8 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
         world_.reset();
         return false;
     }
+    if (engine::GameObject* obj = world_->Find("Canvas/FightView")) panel_ = obj->GetComponent<FightView>();
+    if (panel_) panel_->meterDamage = setup.meterDamage;
     return true;
 }
 
@@ -90,25 +91,11 @@ void BattleSession::OnGameFail() { lost_ = true; }
 void BattleSession::Frame(float seconds) {
     world_->Frame(seconds);
     ++frames_;
-    if (meterDamage_) WatchNewEnemies();
 }
 
-void BattleSession::WatchNewEnemies() {
-    GameMainController* director = Director();
-    if (!director) return;
-    // New enemies join the end of the list; pruning keeps the order.
-    auto& all = director->AllEnemy;
-    size_t first = all.size();
-    while (first > 0) {
-        engine::GameObject* obj = all[first - 1].Get();
-        if (obj && obj->GetComponent<DamageMeter>()) break;
-        --first;
-    }
-    for (size_t i = first; i < all.size(); ++i) {
-        engine::GameObject* obj = all[i].Get();
-        if (!obj || obj->GetComponent<DamageMeter>()) continue;
-        if (auto* enemy = obj->GetComponent<EnemyController>()) obj->AddComponent<DamageMeter>()->Watch(enemy, &damage_);
-    }
+const DamageBook& BattleSession::Damage() const {
+    if (world_ && panel_) return panel_->Damage();
+    return noDamage_;
 }
 
 double BattleSession::GameSeconds() const { return world_ ? world_->clock().gameTime : 0; }

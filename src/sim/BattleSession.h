@@ -5,13 +5,14 @@
 #include <string>
 
 #include "engine/Handle.h"
-#include "sim/DamageMeter.h"
+#include "battle/DamageMeter.h"
 #include "sim/SimProfile.h"
 
 namespace engine {
 class ResourceStore;
 class World;
 }  // namespace engine
+class FightView;
 class GameMainController;
 class PlayerController;
 
@@ -31,7 +32,7 @@ public:
         // Called after the chapter start, before the scene opens: fixtures
         // change the battle's state here (waves, enemies, the hero's values).
         std::function<void()> afterChapterStart;
-        // Books the enemies' damage by source (the benchmarks leave it out).
+        // The panel books the enemies' damage by source (the benchmarks leave it out).
         bool meterDamage = true;
     };
 
@@ -46,8 +47,6 @@ public:
 
     // One frame of `seconds` (unscaled).
     void Frame(float seconds);
-    // Books the damage of every enemy that came since the last call.
-    void WatchNewEnemies();
 
     bool Ended() const { return won_ || lost_; }
     bool Won() const { return won_; }
@@ -58,7 +57,8 @@ public:
     engine::World& World() { return *world_; }
     GameMainController* Director() const;
     PlayerController* Hero() const;
-    const DamageBook& Damage() const { return damage_; }
+    // The damage booked by the battle panel (empty without metering).
+    const DamageBook& Damage() const;
 
     // Event handlers of the end of the battle.
     void OnGameSucess();
@@ -67,10 +67,10 @@ public:
 private:
     engine::ResourceStore& store_;
     std::unique_ptr<engine::World> world_;
-    DamageBook damage_;
+    DamageBook noDamage_;
     bool won_ = false;
     bool lost_ = false;
     int64_t frames_ = 0;
     engine::Handle<GameMainController> director_;
-    bool meterDamage_ = true;
+    engine::Handle<FightView> panel_;
 };

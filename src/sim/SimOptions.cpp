@@ -28,12 +28,13 @@
 #endif
 
 const char* SimUsage() {
-    return "usage: bladewave-sim [--chapter N] [--seed S] [--runs K] [--profile FILE] [--json]\n"
+    return "usage: bladewave-sim [--chapter N] [--seed S] [--runs K] [--profile FILE] [--player bot|idle] [--json]\n"
            "                     [--time-limit SECONDS] [--assets DIR] [--server-config FILE] [--log]\n"
            "       bladewave-sim --enemies N [--frames F] [--seed S] [--profile FILE] [--json] [--census]\n"
-           "Plays battles headless with the autoplay bot and prints one line per battle and a summary;\n"
-           "battle i plays with seed S + i. Without a profile the account is a new one, as the server\n"
-           "makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at level 11\n"
+           "Plays battles headless and prints one line per battle and a summary; battle i plays with\n"
+           "seed S + i. --player bot (the default) plays with the autoplay bot; --player idle never\n"
+           "moves and takes the first card of every level-up choice. Without a profile the account is\n"
+           "a new one, as the server makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at level 11\n"
            "in their super form, F frames.\n";
 }
 
@@ -105,6 +106,14 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions& out, std::st
             }
         } else if (a == "--runs") {
             if (!value(v) || !WholeNumber<int32_t>(a, v, 1, 100000, out.runs, error)) return false;
+        } else if (a == "--player") {
+            if (!value(v)) return false;
+            if (v == "bot") out.player = SimPlayer::Bot;
+            else if (v == "idle") out.player = SimPlayer::Idle;
+            else {
+                error = "--player needs bot or idle, not \"" + v + "\"";
+                return false;
+            }
         } else if (a == "--profile") {
             if (!value(out.profile)) return false;
         } else if (a == "--time-limit") {
@@ -190,8 +199,8 @@ std::string Readable(const BattleResult& r) {
     const int secs = static_cast<int>(r.seconds);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", secs / 60, secs % 60);
-    s << "chapter " << r.chapter << " seed " << r.seed << ": " << (r.won ? "win" : "loss") << " after " << clock
-      << " (" << r.ended << "), " << r.kills << " kills, Lv." << r.level << ", skills";
+    s << "chapter " << r.chapter << " seed " << r.seed << ", " << r.player << ": " << (r.won ? "win" : "loss")
+      << " after " << clock << " (" << r.ended << "), " << r.kills << " kills, Lv." << r.level << ", skills";
     for (const auto& k : r.skills) s << " " << k.name << k.lv << (k.super ? "*" : "");
     s << ", " << r.frames << " frames in " << r.wallSeconds << " s";
     return s.str();
@@ -250,6 +259,7 @@ int RunSim(const SimOptions& o) {
     std::vector<BattleResult> results;
     PlayOptions play;
     play.timeLimit = o.timeLimit;
+    play.player = o.player;
     for (int32_t i = 0; i < o.runs; ++i) {
         BattleSession::Setup setup;
         setup.chapter = chapter;

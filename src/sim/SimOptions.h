@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/PlayBattle.h"
+
 // The command line of bladewave-sim.
 struct SimOptions {
     std::optional<int32_t> chapter;  // default: the profile's current chapter
@@ -11,6 +13,7 @@ struct SimOptions {
     int32_t runs = 1;
     std::string profile;             // default: a new account
     bool json = false;
+    SimPlayer player = SimPlayer::Bot;  // --player bot|idle
     double timeLimit = 3600;         // battle seconds before a battle counts as lost
     // The frame benchmark scene.
     std::optional<int32_t> enemies;

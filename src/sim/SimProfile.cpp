@@ -259,6 +259,8 @@ void SimProfile::ApplyToGameData() const {
     GameData::UserLoginData = login;
     // The hero's values from the base values, as the login reply stores them.
     LoginServer::CopyBaseValues(role, GameData::UserData);
+    GameData::AccountEnemyAttackSpeed = role.EnemyAttackSpeed;
+    GameData::AccountEnemyMoveSpeed = role.EnemyMoveSpeed;
     GameData::LianTiAtributeLv = attribute_levels;
     GameData::WeaponInfoData = weapons;
     std::stable_sort(GameData::WeaponInfoData.begin(), GameData::WeaponInfoData.end(),

@@ -171,6 +171,14 @@ TEST_F(Replay, WaitForWaitsUntilAnObjectIsShown) {
     EXPECT_NE(failure.find("no such object"), std::string::npos) << failure;
 }
 
+TEST_F(Replay, WaitGoneWaitsUntilAnObjectIsHiddenOrGone) {
+    // Hidden for its first 30 frames, and not there at all: both end the wait at once.
+    EXPECT_EQ(Play(1, "waitgone Canvas/Hidden 0.1\nwaitgone Canvas/Nowhere 0.1\nwaitfor Canvas/Hidden 1\n"), 0);
+    std::string failure;
+    EXPECT_EQ(Play(1, "waitfor Canvas/Hidden 1\nwaitgone Canvas/Hidden 0.25\n", &failure), 1);
+    EXPECT_NE(failure.find("Canvas/Hidden was still shown after 0.25 s"), std::string::npos) << failure;
+}
+
 TEST_F(Replay, BusyFramesDoNotCountTowardAWait) {
     // 15 counted frames alone are too few for the button to show...
     std::string failure;

@@ -42,6 +42,7 @@ TEST(Script, MalformedLinesNameTheFileAndLine) {
         {"wait soon", "wait needs"},
         {"waitfor Canvas/Panel", "waitfor needs"},
         {"waitfor Canvas/Panel 0", "waitfor needs"},
+        {"waitgone Canvas/Panel", "waitgone needs"},
         {"tap 10", "tap needs X Y"},
         {"tap 10 20 30", "tap needs X Y"},
         {"drag 1 2 3 4", "drag needs"},
@@ -72,6 +73,10 @@ TEST(CommandLine, ReadsTheFlagsAndRefusesBadOnes) {
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.scene, "gallery");
     EXPECT_EQ(o.server, "http://127.0.0.1:9/");
+    EXPECT_FALSE(o.devKeys);  // a player's game has none
+    AppOptions dev;
+    ASSERT_TRUE(ParseArgs({"--dev-keys"}, dev, error));
+    EXPECT_TRUE(dev.devKeys);
     const std::vector<std::vector<std::string>> bad = {
         {"--seed"}, {"--seed", "x1"}, {"--seed", "-3"}, {"--script"}, {"--scene", "--headless"}, {"--fast"}};
     for (const auto& args : bad) {

@@ -97,10 +97,18 @@ TEST_F(Sound, SettingsPanelShowsOneFacePerSwitchAndItsButtonsToggle) {
     world.Find("Setting/YinXiaoKai")->GetComponent<engine::Button>()->Click();  // effects off
     EXPECT_FALSE(GameData::IsOpenYinXiao);
     EXPECT_TRUE(shown("YinXiaoGuan"));
-    // Switched off in the settings, a new battle switches music on again.
+    // Switched off in the settings, entering a battle keeps it off (and
+    // stops a track something else started); switched on, the battle's plays.
     world.LoadSceneFromText(R"({"objects": []})", "Fight");
-    MusicController::instance->KaiQiYinYue();
-    EXPECT_TRUE(GameData::IsOpenYinYue);
+    Source("Main")->Play();
+    MusicController::instance->EnterScene();
+    EXPECT_FALSE(GameData::IsOpenYinYue);
+    EXPECT_FALSE(Source("Fight")->IsPlaying());
+    EXPECT_FALSE(Source("Main")->IsPlaying());
+    MusicController::instance->KaiQiYinYue();  // music on, as the settings do
+    MusicController::instance->EnterScene();
+    EXPECT_TRUE(Source("Fight")->IsPlaying());
+    EXPECT_FALSE(Source("Main")->IsPlaying());
 }
 
 TEST_F(Sound, ThePlayerIsKeptThroughSceneChangesAndForgottenWhenGone) {

@@ -6,6 +6,7 @@
 #include "engine/AnimationPlayer.h"
 #include "engine/FloatingTexts.h"
 #include "engine/Navigation.h"
+#include "engine/Text.h"
 
 using battletest::BattleTest;
 
@@ -385,4 +386,32 @@ TEST_F(BattleTest, EnemyKeepsChasingWhenItsComponentsChange) {
     EXPECT_LT(e->transform().Position().x, 0.8f);  // it turned back toward the hero
     EXPECT_FALSE(e->spr);  // the handle was for the picture it had at the start
     EXPECT_EQ(e->agent->destination.x, -5);
+}
+
+// A hit that takes at least 30 % of the enemy's full hit points floats in
+// yellow at 36 px instead of white at 30; smaller hits keep the plain look.
+TEST_F(BattleTest, HeavyHitsFloatLargerInYellow) {
+    engine::FloatingTexts* numbers = MakeHurtTexts();
+    struct Case {
+        int hit;
+        bool heavy;
+    } cases[] = {{29, false}, {30, true}, {80, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hit);
+        EnemyController* e = MakeEnemy({0, 0, 0}, 100);
+        e->BeYuJianShuSkillAttack(c.hit);
+        const engine::FloatingTexts::Item& number = *numbers->Items().back();
+        EXPECT_EQ(number.size, c.heavy ? 36.0f / 30.0f : 1.0f);
+        const engine::Color tint = c.heavy ? EnemyController::kHeavyHitColor : engine::Color{};
+        EXPECT_EQ(number.tint, tint);
+        EXPECT_EQ(numbers->LookOf(number).color.b, tint.b) << "the template's white times the tint";
+    }
+    // Without the battle's list the number's own text takes the look.
+    engine::Destroy(&numbers->gameObject());
+    Step();
+    EnemyController* e = MakeEnemy({0, 0, 0}, 100);
+    e->BeYuJianShuSkillAttack(50);
+    engine::Text* text = e->gameObject().Find("HurtText")->GetComponent<engine::Text>();
+    EXPECT_EQ(text->fontSize, 36);
+    EXPECT_EQ(text->color, EnemyController::kHeavyHitColor);
 }

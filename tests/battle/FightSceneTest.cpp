@@ -105,10 +105,11 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
 // experience.
 TEST_F(FightSceneTest, RoadOfOneKill) {
     OpenFight();
-    Run(2);  // the first enemy comes after the first wave's 1.6 s
+    // The first enemy comes after the first wave's interval, the second after two.
+    Run(1.5f * GameData::WaveCount.front()->rushspeed);
     ASSERT_EQ(director->AllEnemy.size(), 1u);
     EXPECT_EQ(director->WaveCountText->text, "第1波");
-    EXPECT_EQ(director->EnemyCount->text, "1");
+    EXPECT_EQ(director->EnemyCount->text, "击杀 0");
     EnemyController* enemy = director->AllEnemy[0]->GetComponent<EnemyController>();
     ASSERT_NE(enemy, nullptr);
     EXPECT_EQ(enemy->Hp, static_cast<int>(GameData::AllChapter[0]->hp * GameData::AllEnemy[0]->hp));

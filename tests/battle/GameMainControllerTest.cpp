@@ -62,6 +62,11 @@ protected:
         GameData::UserLoginData.role_data.CurChapterLv = 1;
         GameData::WeaponInfoData = {WeaponInfo{true, true, 1, 1, 0}};
         SkillCount();
+        GameMainController::DeveloperKeys = true;  // the key tests below use them
+    }
+    void TearDown() override {
+        GameMainController::DeveloperKeys = false;
+        BattleTest::TearDown();
     }
 
     // The director over a bare hero and two labels; its set-up runs when it is shown.
@@ -125,7 +130,7 @@ TEST_F(DirectorTest, WavesSpawnInOrderAndSkipEmptyOnes) {
         SCOPED_TRACE(i);
         ASSERT_EQ(d->AllEnemy.size(), i + 1);
         EXPECT_EQ(waveText->text, texts[i]);
-        EXPECT_EQ(countText->text, std::to_string(i + 1));
+        EXPECT_EQ(countText->text, "击杀 0") << "the skull counts kills, not enemies on the field";
         EXPECT_EQ(d->AllEnemy.back()->Name(), "enemey" + std::to_string(i));
     }
     EXPECT_EQ(d->CurEnemyCount, 5);
@@ -276,7 +281,7 @@ TEST_F(DirectorTest, PruningAndRegrouping) {
     d->RemoveDieEnemy();
     ASSERT_EQ(d->AllEnemy.size(), 2u);
     EXPECT_EQ(d->AllEnemy[0].Get(), &far->gameObject());
-    EXPECT_EQ(countText->text, "2");
+    EXPECT_EQ(countText->text, "击杀 0");
     const engine::Vec3 p = far->transform().Position();
     EXPECT_GE(p.x, 95);
     EXPECT_LT(p.x, 105);
@@ -401,6 +406,34 @@ TEST_F(DirectorTest, DigitKeyAppliesOneUpgradeStep) {
     EXPECT_TRUE(Logged("skill142up"));
     engine::GetInput().KeyUp("3");
     engine::GetInput().BeginFrame();
+}
+
+// A player's game: Space, the digits and A change no skill (A steers).
+TEST_F(DirectorTest, DeveloperKeysAreOffUnlessAsked) {
+    GameMainController::DeveloperKeys = false;
+    GameData::WaveCount = {Wave(1, 0, 1)};
+    for (int id = 1; id <= 5; ++id) GameData::UserData.HaveSkill.push_back(MakeSkill(id));
+    GameData::SkillExpLv[5] = {std::make_shared<SkillUp>()};
+    auto row = std::make_shared<SuperSkill>();
+    row->ID = 5;
+    GameData::AllSuperSkill = {row};
+    MakeDirector();
+    const Skill before = *GameData::UserData.HaveSkill[4];
+    for (const char* key : {"space", "0", "3", "9", "a"}) {
+        engine::GetInput().KeyDown(key);
+        engine::GetInput().BeginFrame();
+        Step();
+        engine::GetInput().KeyUp(key);
+        engine::GetInput().BeginFrame();
+        Step();
+    }
+    EXPECT_EQ(skillChanges, 0);
+    const Skill& after = *GameData::UserData.HaveSkill[4];
+    EXPECT_FALSE(after.isSuperSkill);
+    EXPECT_EQ(after.attack, before.attack);
+    EXPECT_EQ(after.lv, before.lv);
+    EXPECT_FLOAT_EQ(after.aoe, before.aoe);
+    EXPECT_EQ(GameData::SkillExpLv[5].size(), 1u);
 }
 
 // Space announces the skill at `index`; A turns the skill `superid` into its super form.

@@ -5,6 +5,8 @@
 #include "engine/AnimationPlayer.h"
 #include "engine/SpriteRenderer.h"
 
+#include <cmath>
+
 using battletest::BattleTest;
 using battletest::PeekRange;
 
@@ -165,4 +167,47 @@ TEST_F(BattleTest, HeroSpeedReachesTheJoystick) {
     hero->playcontroller = stick;
     hero->SetSpeed(2.5f);
     EXPECT_FLOAT_EQ(stick->Speed, 2.5f);
+}
+
+// A revive: full hit points, two seconds in which no hit lands while the body
+// blinks between alpha 0.4 and 1 eight times a second, and the enemies close
+// by knocked out of reach; those farther off stay where they are.
+TEST_F(BattleTest, ReviveRestoresTheHitPointsGuardsTwoSecondsAndKnocksTheNearestAway) {
+    GameData::UserData.Hp = 500;
+    GameData::UserData.Speed = 1;
+    PlayerController* hero = Spawn("Hero_qinggang")->GetComponent<PlayerController>();
+    ASSERT_NE(hero, nullptr);
+    engine::SpriteRenderer* body = hero->animator->gameObject().GetComponent<engine::SpriteRenderer>();
+    EnemyController* close = MakeEnemy({1, 0, 0}, 100, 50);
+    EnemyController* onTop = MakeEnemy({0, 0, 0}, 100, 50);
+    EnemyController* far = MakeEnemy({7, 0, 0}, 100, 50);
+    Step();
+    hero->SetHp(-20);
+    hero->Revive();
+    EXPECT_EQ(hero->Hp(), 500);
+    EXPECT_TRUE(hero->Invulnerable());
+    hero->Miss = 0;
+    hero->BeAttack(close);
+    EXPECT_EQ(hero->Hp(), 500) << "no hit lands while guarded";
+
+    int flips = 0;
+    float last = body->color.a;
+    for (int i = 0; i < 50; ++i) {  // one second
+        Step();
+        const float a = body->color.a;
+        EXPECT_TRUE(a == 1.0f || std::abs(a - 0.4f) < 1e-6f) << a;
+        if (a != last && a == 1.0f) ++flips;
+        last = a;
+    }
+    EXPECT_GE(flips, 7);
+    EXPECT_LE(flips, 9);
+    EXPECT_GE(engine::Distance2D(close->transform().Position(), {}), 5.5f);
+    EXPECT_GE(engine::Distance2D(onTop->transform().Position(), {}), 4.5f);
+    EXPECT_FLOAT_EQ(far->transform().Position().x, 7);
+
+    Run(1.05f);
+    EXPECT_FALSE(hero->Invulnerable());
+    EXPECT_EQ(body->color.a, 1.0f);
+    hero->BeAttack(close);
+    EXPECT_EQ(hero->Hp(), 450);
 }

@@ -331,6 +331,39 @@ TEST_F(SkillReleaseTest, TaiChiArrayIsMadeOnceAndItsSuperFormThrowsBullets) {
     EXPECT_EQ(Tagged("TaiJiZhenZiDan"), 16u);
 }
 
+// Re-arming the super form keeps one bullet timer; throwing the super prop
+// away (the record back to normal, SkillChang again) ends the bullets and
+// puts the array's own picture back.
+TEST_F(SkillReleaseTest, TaiChiBulletsEndWithTheirSuperForm) {
+    auto taiji = MakeSkill(3);
+    EventManager::Fire(EventType::SkillChang, taiji);
+    Frame();
+    ASSERT_TRUE(director->TaiJiZhenObj);
+    auto* spr = director->TaiJiZhenObj->gameObject().GetComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(spr);
+    const engine::Sprite* normal = spr->sprite;
+
+    taiji->isSuperSkill = true;
+    taiji->count2 = 8;
+    for (int i = 0; i < 2; ++i) {  // picked up, then upgraded while super
+        EventManager::Fire(EventType::SkillChang, taiji);
+        Frame();
+    }
+    EXPECT_NE(spr->sprite, normal);
+    const size_t before = Tagged("TaiJiZhenZiDan");
+    RunUntil(engine::Time::GameTime() + 0.5);
+    EXPECT_EQ(Tagged("TaiJiZhenZiDan"), before + 8);  // one volley, not two
+
+    taiji->isSuperSkill = false;
+    EventManager::Fire(EventType::SkillChang, taiji);
+    Frame();
+    EXPECT_FALSE(director->IsInvoking("ReleaseTaiJiZhenZiDan"));
+    EXPECT_EQ(spr->sprite, normal);
+    RunUntil(engine::Time::GameTime() + 12);  // the last bullets live 10 s
+    EXPECT_EQ(Tagged("TaiJiZhenZiDan"), 0u);
+    EXPECT_EQ(Tagged("TaiJiZhen"), 1u);  // the array itself stays
+}
+
 // Where each kind of effect is placed.
 TEST_F(SkillReleaseTest, Placement) {
     hero->transform().SetPosition({10, -4, 0});

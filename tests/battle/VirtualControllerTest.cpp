@@ -2,7 +2,10 @@
 
 #include "BattleTestSupport.h"
 #include "battle/VirtualController.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/Input.h"
 #include "engine/RectTransform.h"
+#include "engine/UiSystem.h"
 
 using battletest::BattleTest;
 
@@ -41,22 +44,26 @@ Stick MakeStick() {
 
 TEST_F(BattleTest, JoystickTakesItsRestingPlaceAndRadius) {
     Stick s = MakeStick();
-    s.knob->transform().SetLocalPosition({3, 4, 0});
+    s.knob->anchoredPosition = {3, 4};
     Step();
     EXPECT_EQ(s.stick->centerPos, (engine::Vec2{3, 4}));
     EXPECT_FLOAT_EQ(s.stick->r, 96);
 }
 
-// A tap shows the ring where the finger is and moves nothing.
-TEST_F(BattleTest, TapShowsTheRingAndLeavesItShown) {
+// A tap shows the ring where the finger is and moves nothing; the release
+// takes the ring away (no ghost joystick is left on screen).
+TEST_F(BattleTest, TapShowsTheRingUntilTheFingerLifts) {
     Stick s = MakeStick();
     Step();
-    s.stick->PointerDown({200, 300});
+    s.stick->OnPointerDown({{200, 300}, {}, {200, 300}});
     EXPECT_TRUE(s.ring->gameObject().ActiveSelf());
     EXPECT_EQ(s.ring->transform().LocalPosition(), (engine::Vec3{200, 300, 0}));
     Run(0.5f);
     EXPECT_EQ(s.hero->transform().Position(), (engine::Vec3{}));
     EXPECT_TRUE(s.ring->gameObject().ActiveSelf());
+    s.stick->OnPointerUp({{200, 300}, {}, {200, 300}});
+    EXPECT_FALSE(s.ring->gameObject().ActiveSelf());
+    EXPECT_EQ(s.stick->Directon, (engine::Vec2{}));
 }
 
 // Any drag moves the hero at Speed x 2.5 units a second; the knob stops at r.
@@ -111,6 +118,33 @@ TEST_F(BattleTest, HeroFacesTheDragAndItsBarStaysReadable) {
     }
 }
 
+// WASD steer as the arrows do.
+TEST_F(BattleTest, WasdSteersLikeTheArrows) {
+    const struct {
+        const char* key;
+        engine::Vec3 way;
+    } cases[] = {{"a", {-5, 0, 0}}, {"d", {5, 0, 0}}, {"w", {0, 5, 0}}, {"s", {0, -5, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Stick s = MakeStick();
+        Step();
+        engine::GetInput().KeyDown(c.key);
+        engine::GetInput().BeginFrame();
+        Step();
+        const engine::Vec3 start = s.hero->transform().Position();
+        Run(1);
+        const engine::Vec3 moved = s.hero->transform().Position() - start;
+        EXPECT_NEAR(moved.x, c.way.x, 1e-3f);
+        EXPECT_NEAR(moved.y, c.way.y, 1e-3f);
+        engine::GetInput().KeyUp(c.key);
+        engine::GetInput().BeginFrame();
+        Step();
+        engine::Destroy(&s.stick->gameObject());
+        engine::Destroy(s.hero);
+        Step();
+    }
+}
+
 TEST_F(BattleTest, ArrowKeysSteerWhileNoFingerDrags) {
     Stick s = MakeStick();
     Step();
@@ -127,4 +161,63 @@ TEST_F(BattleTest, ArrowKeysSteerWhileNoFingerDrags) {
     const engine::Vec3 stop = s.hero->transform().Position();
     Run(0.2f);
     EXPECT_EQ(s.hero->transform().Position(), stop);
+}
+
+// The battle scene's own joystick, every frame laid out as in a window: the
+// ring shows under the finger from the first press of the battle on, the
+// knob follows the drag, and both go when the finger lifts, after a tap too.
+TEST_F(BattleTest, TheBattlesJoystickShowsUnderTheFingerAndGoesWithIt) {
+    LoadTables();
+    GameData::UserLoginData.role_data.CurChapterLv = 1;
+    GameData::WeaponInfoData.clear();
+    for (int i = 0; i < 4; ++i) GameData::WeaponInfoData.push_back(WeaponInfo{true, i == 0, 1, i + 1, 0});
+    GameData::UserData.Hp = 1000;
+    GameData::UserData.Speed = 1;
+    std::unique_ptr<engine::HeadlessBackend> backend = engine::HeadlessBackend::Create();
+    ASSERT_TRUE(backend);
+    backend->SetPresenting(false);
+    world->LoadSceneNow("Fight");
+    backend->Attach(*world);
+    Run(0.5f);
+    engine::GameObject* ring = engine::Find("Joystick/Touch/Ring");
+    engine::GameObject* knob = engine::Find("Joystick/Touch/Ring/Knob");
+    ASSERT_TRUE(ring && knob);
+    engine::Input& in = engine::GetInput();
+    auto centre = [](engine::GameObject* o) {
+        const engine::RectF r = engine::UiSystem::CanvasRectOf(*o);
+        return engine::Vec2{r.x + r.w / 2, r.y + r.h / 2};
+    };
+    auto expectAt = [](engine::Vec2 got, engine::Vec2 want) {
+        EXPECT_NEAR(got.x, want.x, 0.01f);
+        EXPECT_NEAR(got.y, want.y, 0.01f);
+    };
+
+    // Two drags, the first of the battle and one more, anywhere on the lower screen.
+    for (engine::Vec2 at : {engine::Vec2{200, 300}, engine::Vec2{560, 180}}) {
+        SCOPED_TRACE(at.x);
+        in.PointerDown(at.x, at.y);
+        Step();
+        ASSERT_TRUE(ring->ActiveInHierarchy());
+        expectAt(centre(ring), at);
+        expectAt(centre(knob), at);
+        for (int i = 1; i <= 6; ++i) {
+            in.PointerMove(at.x + 10.0f * i, at.y);
+            Step();
+        }
+        expectAt(centre(ring), at);
+        expectAt(centre(knob), {at.x + 60, at.y});
+        in.PointerUp(at.x + 60, at.y);
+        Step();
+        EXPECT_FALSE(ring->ActiveInHierarchy());
+    }
+
+    // A tap without a drag leaves nothing behind.
+    in.PointerDown(420, 260);
+    Step();
+    EXPECT_TRUE(ring->ActiveInHierarchy());
+    expectAt(centre(ring), {420, 260});
+    in.PointerUp(420, 260);
+    Step();
+    EXPECT_FALSE(ring->ActiveInHierarchy());
+    backend->Detach();
 }

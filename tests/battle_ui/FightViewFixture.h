@@ -146,6 +146,7 @@ protected:
         engine::GameObject* o = Obj(path);
         return o && o->ActiveInHierarchy();
     }
+    std::string TextOf(const std::string& path) { return Obj(path)->GetComponent<engine::Text>()->text; }
     engine::GameObject* Card(int j) { return view->AllSkillItem[static_cast<size_t>(j)].Get(); }
     std::string CardText(int j, const std::string& child) {
         return Card(j)->Find(child)->GetComponent<engine::Text>()->text;

@@ -1,8 +1,15 @@
 // Levels from experience, the level-up heal and pause, and the choice of skills.
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
 #include "FightViewFixture.h"
 #include "data/LoadResources.h"
+#include "engine/Font.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/RectTransform.h"
+#include "engine/UiSystem.h"
 
 namespace fightviewtest {
 namespace {
@@ -239,6 +246,68 @@ TEST_F(FightViewTest, ARedrawKeepsThePauseAndDropsTheOldOffers) {
     EXPECT_EQ(announced.skillChang.size(), 1u);
     EXPECT_EQ(s->lv, 2);
     EXPECT_EQ(GameData::SkillExpLv.Find(5)->size(), rows - 1);
+}
+
+// The cards slide in from the right one after another and stay where the
+// panel lays them out, with every frame laid out and built as in a window and
+// screenshots taken during the entrance (once, the first layout of a card
+// took its entrance's start for its place, and the cards left to the left).
+TEST_F(FightViewTest, LevelUpCardsSlideInAndStayAtTheirLaidOutPlaces) {
+    std::unique_ptr<engine::HeadlessBackend> backend = engine::HeadlessBackend::Create();
+    ASSERT_TRUE(backend);
+    std::unique_ptr<engine::Font> font = engine::Font::Open(engine::Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
+    engine::SetFont(font.get());
+    backend->Attach(*world);
+    backend->SetPresenting(false);
+    const std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("bw_levelup_" + std::to_string(::getpid()) + ".png");
+
+    Open();
+    EventManager::Fire(EventType::AddExp, 51.0f);
+    ASSERT_TRUE(Shown("SelectView"));
+    // The panel (672 x 1000, 90 px below the centre) holds the cards 640 x 200
+    // at 226, 2 and -222 px from its centre.
+    const engine::RectF placed[3] = {{40, 676, 640, 200}, {40, 452, 640, 200}, {40, 228, 640, 200}};
+    auto rect = [&](int j) { return engine::UiSystem::CanvasRectOf(*Card(j)); };
+
+    int frame = 0;
+    auto until = [&](float seconds) {
+        for (; frame < static_cast<int>(seconds * 60 + 0.5f); ++frame) Frame();
+    };
+    Frame();  // the frame that opened the choice is drawn
+    ASSERT_TRUE(backend->Screenshot(shot));
+    for (int j = 0; j < 3; ++j) EXPECT_GT(rect(j).x, placed[j].x + 600) << j;  // all still far to the right
+    until(0.1f);
+    ASSERT_TRUE(backend->Screenshot(shot));
+    EXPECT_LT(rect(0).x, 720);  // the first is on its way in, the last still waits
+    EXPECT_GT(rect(0).x, placed[0].x);
+    EXPECT_GE(rect(2).x, 720);
+    until(0.5f);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(rect(j), placed[j]) << j;
+    until(1.5f);
+    ASSERT_TRUE(backend->Screenshot(shot));
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_TRUE(Card(j)->ActiveInHierarchy());
+        EXPECT_EQ(rect(j), placed[j]);
+        EXPECT_EQ(Card(j)->GetComponent<engine::RectTransform>()->anchoredPosition, (engine::Vec2{0, 226.0f - 224 * j}));
+        // The card is there for a tap: its centre reaches its button.
+        const engine::RectF r = rect(j);
+        engine::GameObject* hit = engine::GetUi().HitTest({r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_EQ(hit, Card(j)->Find("Button"));
+    }
+    // And a tap there picks it.
+    const engine::RectF r = rect(1);
+    engine::GetInput().PointerDown(r.x + r.w / 2, r.y + r.h / 2);
+    Frame();
+    engine::GetInput().PointerUp(r.x + r.w / 2, r.y + r.h / 2);
+    Frame();
+    EXPECT_FALSE(Shown("SelectView"));
+    EXPECT_EQ(announced.skillChang.size(), 1u);
+
+    backend->Detach();
+    engine::SetFont(nullptr);
+    std::filesystem::remove(shot);
 }
 
 }  // namespace

@@ -30,10 +30,14 @@ TEST_F(FightViewTest, TheSixSubscriptionsComeWithThePanelAndGoWithItsScene) {
     EventManager::Fire(EventType::GameFail);
 }
 
-TEST_F(FightViewTest, ShowingThePanelSwitchesTheBattleMusicOn) {
+TEST_F(FightViewTest, ShowingThePanelPlaysTheBattleMusicOnlyWhileMusicIsOn) {
     GameData::IsOpenYinYue = false;
     Open();
-    EXPECT_TRUE(GameData::IsOpenYinYue);
+    EXPECT_FALSE(GameData::IsOpenYinYue);  // switched off in the settings, it stays off
+    EXPECT_FALSE(MusicController::instance->FightBGAduio->IsPlaying());
+    Restart();
+    GameData::IsOpenYinYue = true;
+    Open();
     EXPECT_TRUE(MusicController::instance->FightBGAduio->IsPlaying());
 }
 
@@ -58,15 +62,16 @@ TEST_F(FightViewTest, LosingShowsTheLossPanelWhoseButtonsResumeOrGoBack) {
     EventManager::Fire(EventType::GameFail);
     EXPECT_TRUE(Shown("FailView"));
 
-    // Revive resumes with the hit points as they were, and the panel steps aside.
+    // Revive resumes with full hit points, and the panel steps aside.
     hero->SetHp(0);
     Press("FailView/Panel/BtnFuHuo");
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
     EXPECT_FALSE(Shown("FailView"));
-    EXPECT_EQ(hero->Hp(), 0);
+    EXPECT_EQ(hero->Hp(), hero->HP);
 
     EventManager::Fire(EventType::GameFail);
     EXPECT_TRUE(Shown("FailView"));
+    EXPECT_FALSE(Shown("FailView/Panel/BtnFuHuo")) << "a revive is offered once a battle";
     engine::Time::SetTimeScale(0);
     Press("FailView/Panel/BtnGet");
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);

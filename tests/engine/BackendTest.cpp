@@ -117,13 +117,46 @@ TEST(Backend, RunsAWorldsFramesFromSceneFilesWithInputAndScreenshots) {
     ASSERT_TRUE(f.backend->Screenshot(shot, &error)) << error;
     EXPECT_TRUE(std::filesystem::file_size(shot) > 1000);
 
-    // Not presenting every frame, a screenshot still shows the world as it is now.
+    // Not presenting, frames are still built (and laid out) but not drawn; a
+    // screenshot shows the last frame as a window would have shown it.
     f.backend->SetPresenting(false);
-    Find("Player")->transform().SetPosition({3, 6, 0});  // the camera stays at (3, 4) until a frame
+    const std::uint64_t presented = f.backend->FramesPresented();
+    auto* bar = Find("Canvas/JyJinDu")->GetComponent<Image>();
+    bar->fillAmount = 0.25f;
+    f.world.Frame(1 / 60.0f);
+    EXPECT_EQ(f.backend->FramesPresented(), presented);
+    bar->fillAmount = 1;  // after the frame: not shown yet
     ASSERT_TRUE(f.backend->Screenshot(shot, &error)) << error;
     pixels = f.backend->ReadCanvas();
-    EXPECT_TRUE(Near(CanvasPixel(pixels, 360, 640 + 128), Color32{230, 20, 20, 255}));
-    EXPECT_FALSE(Near(CanvasPixel(pixels, 360, 640), Color32{230, 20, 20, 255}));
+    EXPECT_TRUE(Near(CanvasPixel(pixels, 24 + 100, 1280 - 30), exp));
+    EXPECT_FALSE(Near(CanvasPixel(pixels, 24 + 300, 1280 - 30), exp));
+    EXPECT_EQ(f.backend->FramesPresented(), presented + 1);
+}
+
+// A frame that would draw what the canvas already shows is not drawn again;
+// any change, or a window that lost its picture, draws the next one.
+TEST(Backend, DrawsOnlyFramesThatChangeWhatIsShown) {
+    SceneFixture f;
+    f.world.LoadSceneFromText(kScene, "test");
+    f.backend->Attach(f.world);
+    for (int i = 0; i < 3; ++i) f.world.Frame(1 / 60.0f);  // the camera settles
+    const std::uint64_t presented = f.backend->FramesPresented();
+    const std::uint64_t unchanged = f.backend->FramesUnchanged();
+    for (int i = 0; i < 10; ++i) f.world.Frame(1 / 60.0f);
+    EXPECT_EQ(f.backend->FramesPresented(), presented);
+    EXPECT_EQ(f.backend->FramesUnchanged(), unchanged + 10);
+
+    Find("Canvas/JyJinDu")->GetComponent<Image>()->fillAmount = 0.75f;
+    f.world.Frame(1 / 60.0f);
+    EXPECT_EQ(f.backend->FramesPresented(), presented + 1);
+    const auto pixels = f.backend->ReadCanvas();
+    EXPECT_TRUE(Near(CanvasPixel(pixels, 24 + 490, 1280 - 30), Color32::Parse("#58b6e8").value()));
+    f.world.Frame(1 / 60.0f);
+    EXPECT_EQ(f.backend->FramesPresented(), presented + 1);
+
+    f.backend->RequestRedraw();
+    f.world.Frame(1 / 60.0f);
+    EXPECT_EQ(f.backend->FramesPresented(), presented + 2);
 }
 
 TEST(Backend, WidgetFieldsComeFromFilesAndCopyWithTheObject) {

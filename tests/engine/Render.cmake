@@ -1,7 +1,7 @@
 # Tests of the drawing side: one program per file, so a broken file stops only its own.
 set(BW_RENDER_TESTS
   CanvasTest DrawListTest HeadlessBackendTest FontTest UiTest AnimationPlayerTest CameraTest AudioTest InputTest BackendTest SdlBackendTest
-  SpritesTest FloatingTextsTest
+  SpritesTest FloatingTextsTest TranslationTest AudioMixerTest
 )
 foreach(test_name IN LISTS BW_RENDER_TESTS)
   if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/${test_name}.cpp)

@@ -10,12 +10,14 @@
 #include "TestHttpServer.h"
 #include "engine/Text.h"
 #include "net/LoginServer.h"
+#include "net/NetworkInterfaces.h"
 
 namespace {
 
 const char* kLoginOk = R"({"uid":12,"code":"","time":1700000000123,"session":"abc","success":true,
   "role_data":{"BaseHp":100,"BaseDefened":1.5,"BaseCrt":0.05,"BaseSpeed":4.5,"BaseMiss":0.1,"BaseCD":0.2,
-               "BaseHealthy":2,"BaseHealLv":3,"BaseExpBuf":10,"BaseExp":5,"BaseAttack":20,"Gold":500,"CurChapterLv":2}})";
+               "BaseHealthy":2,"BaseHealLv":3,"BaseExpBuf":10,"BaseExp":5,"BaseAttack":20,"Gold":500,"CurChapterLv":2,
+               "EnemyAttackSpeed":5,"EnemyMoveSpeed":3}})";
 const char* kLianTi = R"({"success":"success","data":[1,2,3,4,5,6]})";
 const char* kWeapons = R"({"success":"success","data":[{"id":3,"lvl":1},{"id":1,"lvl":4,"used":true,"unlock":true},
   {"id":2,"lvl":2,"unlock":true}]})";
@@ -70,8 +72,11 @@ TEST_F(LoginTest, TheChainFillsGameDataAndOpensTheMainScene) {
 
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
+    // The account is the machine's hashed id; the old name rides along as the device.
+    const std::string old_name = LoginServer::GetMacAddress();
     EXPECT_EQ(requests[0].target, "/vekt/login?channel=0&version=1.0&platform=PC&account=" +
-                                      LoginServer::GetMacAddress() + "&device=");
+                                      NetworkInterfaces::DeviceId(NetworkInterfaces::MachineId(), old_name) +
+                                      "&device=" + old_name);
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(requests[i].query, "uid=12&session=abc&time=1700000000123");
     EXPECT_EQ(Paths(server), (std::vector<std::string>{"/vekt/login", "/vekt/curliantixiuling", "/vekt/curweapon",
                                                        "/vekt/curskill"}));
@@ -90,6 +95,9 @@ TEST_F(LoginTest, TheChainFillsGameDataAndOpensTheMainScene) {
     EXPECT_FLOAT_EQ(hero.ExpBuf, 10);
     EXPECT_EQ(hero.Exp, 5.0f);
     EXPECT_EQ(hero.Attack, 20);
+    // The account's enemy modifiers, kept for every chapter start.
+    EXPECT_FLOAT_EQ(GameData::AccountEnemyAttackSpeed, 5);
+    EXPECT_FLOAT_EQ(GameData::AccountEnemyMoveSpeed, 3);
     EXPECT_EQ(GameData::LianTiAtributeLv, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(GameData::WeaponInfoData.size(), 3u);
     EXPECT_EQ(GameData::WeaponInfoData[0].id, 1);
@@ -110,6 +118,7 @@ TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
     } cases[] = {
         {R"({"success":false,"code":"账号已被封禁","uid":4})", "账号已被封禁"},
         {R"({"success":false})", LoginServer::kRefusedText},
+        {R"({"success":false,"code":"bad_version"})", LoginServer::kOldVersionText},
     };
     for (const auto& c : cases) {
         TestHttpServer server(Serve(Replies(c.reply)));
@@ -118,13 +127,29 @@ TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
         RunFor(100);
         EXPECT_EQ(tips->text, c.shown);
         EXPECT_EQ(server.RequestCount(), 1u);
-        EXPECT_EQ(GameData::UserLoginData.uid, c.shown == LoginServer::kRefusedText ? 0 : 4);
+        EXPECT_EQ(GameData::UserLoginData.uid, c.shown == "账号已被封禁" ? 4 : 0);
         EXPECT_FALSE(GameData::UserLoginData.success);
         EXPECT_EQ(world.ActiveSceneName(), "");
         engine::Destroy(&login->gameObject());
         engine::Destroy(&ServerManager::Instance->gameObject());
         world.Frame(1 / 60.f);
     }
+}
+
+// Each code the game server refuses a login with has the player's words; a
+// reason in words of the server's own shows as it stands; a machine code
+// nobody knows never reaches the screen.
+TEST(LoginRefusal, EveryCodeOfTheServerHasThePlayersMessage) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"bad_version", LoginServer::kOldVersionText},   {"bad_channel", LoginServer::kBadChannelText},
+        {"bad_platform", LoginServer::kBadPlatformText}, {"missing_account", LoginServer::kBadDeviceText},
+        {"bad_account", LoginServer::kBadDeviceText},    {"bad_device", LoginServer::kBadDeviceText},
+        {"bad_parameters", LoginServer::kBadRequestText}, {"target_too_long", LoginServer::kBadRequestText},
+        {"storage_unavailable", LoginServer::kBusyText}, {"internal_error", LoginServer::kBusyText},
+        {"", LoginServer::kRefusedText},                 {"banned_for_cheating", LoginServer::kRefusedText},
+        {"账号已被封禁", "账号已被封禁"},
+    };
+    for (const auto& [code, shown] : cases) EXPECT_EQ(LoginServer::RefusalMessage(code), shown) << code;
 }
 
 TEST_F(LoginTest, AFailedStepStopsTheChainSilentlyAndKeepsWhatCameBefore) {

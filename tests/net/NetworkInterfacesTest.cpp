@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "net/LoginServer.h"
 #include "net/NetworkInterfaces.h"
 
@@ -72,4 +74,27 @@ TEST(NetworkInterfaces, ListsDevicesFirstThenVirtualOnesEachByName) {
 
     EXPECT_TRUE(NetworkInterfaces::List(root / "missing").empty());
     std::filesystem::remove_all(root);
+}
+
+TEST(DeviceId, AStableHashThatShowsNeitherInput) {
+    const std::string id = NetworkInterfaces::DeviceId("4c4c4544004d3510804bb7c04f4e3332", "0A1B2C3D4E5F");
+    EXPECT_EQ(id, NetworkInterfaces::DeviceId("4c4c4544004d3510804bb7c04f4e3332", "0A1B2C3D4E5F"));
+    ASSERT_EQ(id.size(), 64u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(id.find("0A1B2C3D4E5F"), std::string::npos);
+    EXPECT_NE(id, NetworkInterfaces::DeviceId("another machine", "0A1B2C3D4E5F"));
+    EXPECT_NE(id, NetworkInterfaces::DeviceId("4c4c4544004d3510804bb7c04f4e3332", "0A1B2C3D4E60"));
+    EXPECT_NE(NetworkInterfaces::DeviceId("", "0A1B2C3D4E5F"), "");  // a machine without an id still has one
+    EXPECT_EQ(NetworkInterfaces::DeviceId("", ""), "");
+}
+
+TEST(DeviceId, TheMachineIdIsReadTrimmedWithItsFallback) {
+    auto dir = std::filesystem::temp_directory_path() / ("bw-machine-id-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "machine-id") << "abc123\n";
+    std::ofstream(dir / "dbus-id") << "def456\n";
+    EXPECT_EQ(NetworkInterfaces::MachineId(dir / "machine-id", dir / "dbus-id"), "abc123");
+    EXPECT_EQ(NetworkInterfaces::MachineId(dir / "missing", dir / "dbus-id"), "def456");
+    EXPECT_EQ(NetworkInterfaces::MachineId(dir / "missing", dir / "missing-too"), "");
+    std::filesystem::remove_all(dir);
 }

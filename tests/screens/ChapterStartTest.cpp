@@ -5,6 +5,7 @@
 
 #include "ScreensFixture.h"
 #include "data/TableJson.h"
+#include "engine/UiSystem.h"
 #include "engine/ScrollView.h"
 #include "screens/ChapterView.h"
 
@@ -79,6 +80,22 @@ TEST_F(ChapterStartTest, AfterABattleEverythingIsBackAtItsLoadedValuesInFreshCop
     EXPECT_FALSE(SharesARecord(GameData::WaveCount, GameData::WaveCountCopy));
 }
 
+// A common prop held in a battle adds to the role's enemy attack and move
+// speed; the next chapter start puts the account's values back, so two
+// battles with the prop do not add up.
+TEST_F(ChapterStartTest, EnemySpeedBonusesOfPropsEndWithTheirBattle) {
+    RoleBaseData& role = GameData::UserLoginData.role_data;
+    GameData::AccountEnemyAttackSpeed = role.EnemyAttackSpeed = 5;
+    GameData::AccountEnemyMoveSpeed = role.EnemyMoveSpeed = 0;
+    for (int battle = 0; battle < 2; ++battle) {
+        ChapterView::InitLevelData();
+        EXPECT_FLOAT_EQ(role.EnemyAttackSpeed, 5) << battle;
+        EXPECT_FLOAT_EQ(role.EnemyMoveSpeed, 0) << battle;
+        role.EnemyAttackSpeed += 8;  // what the prop panel adds for the prop picked up
+        role.EnemyMoveSpeed += 10;
+    }
+}
+
 TEST_F(ChapterStartTest, EveryCultivationLineAddsToTheBaseAndTheLastUnlockedWeaponArms) {
     // Two lines whose rows differ in every value: each adds its row at its level to the base.
     auto row = [](int32_t id, int32_t level, float v, int32_t expup) {
@@ -140,7 +157,7 @@ TEST_F(ChapterStartTest, AChosenChapterBeyondTheUnlockedOneStaysWithAMessage) {
     Press("Canvas/ChapterView/StartBtn");
     Frame();
     EXPECT_TRUE(Logged("请通过上面的关卡"));
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"請通過前面的関卡"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"请通过前面的关卡"}));
     EXPECT_EQ(world->ActiveSceneName(), "MainScene");
     EXPECT_EQ(GameData::TempChapterLv, 1);
 
@@ -199,25 +216,31 @@ TEST_F(ChapterStartTest, MissingDataShowsAMessageAndChangesNothing) {
     }
 }
 
-TEST_F(ChapterStartTest, TheListScrollsToTheHighestUnlockedChapter) {
-    struct Case {
-        int32_t chapter;
-        float position;
-    };
-    // The positions are indexed by the chapter number itself; 15 is past
-    // their end and takes the last one.
-    const Case cases[] = {{1, 1}, {4, 1}, {5, 0.57f}, {6, 0.73f}, {8, 0.58f}, {9, 0.27f}, {10, 0}, {14, 0}, {15, 0}};
-    for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(ChapterView::ScrollPosition(c.chapter), c.position) << c.chapter;
-        GameData::UserLoginData.role_data.CurChapterLv = c.chapter;
-        ChapterView* view = OpenChapterList();
-        EXPECT_FLOAT_EQ(view->scroll->HorizontalNormalizedPosition(), c.position) << c.chapter;
-        // Choosing a card jumps back there too.
-        Press(Card(1));
-        EXPECT_FLOAT_EQ(view->scroll->HorizontalNormalizedPosition(), c.position) << c.chapter;
+// The list opens with the highest unlocked chapter's card in view: in the
+// middle of the list where the list's ends allow, at an end otherwise; a
+// chapter past the last card shows the last card. Choosing a card jumps back.
+TEST_F(ChapterStartTest, TheListScrollsToTheHighestUnlockedChaptersCard) {
+    engine::UiSystem ui;
+    auto rectOf = [&](const std::string& path) { return engine::UiSystem::CanvasRectOf(*Obj(path)); };
+    for (int32_t chapter : {1, 2, 5, 8, 10, 14, 15, 16}) {
+        SCOPED_TRACE(chapter);
+        GameData::UserLoginData.role_data.CurChapterLv = chapter;
+        OpenChapterList();
+        for (int pressed = 0; pressed < 2; ++pressed) {
+            Frame();
+            ui.Layout(world->Roots());  // as a window lays the screen out before drawing
+            const engine::RectF list = rectOf("Canvas/ChapterView/Scroll");
+            const engine::RectF card = rectOf(Card(std::min(chapter, 15)));
+            EXPECT_GE(card.x, list.x);
+            EXPECT_LE(card.x + card.w, list.x + list.w);
+            const float offCentre = (card.x + card.w / 2) - (list.x + list.w / 2);
+            // The cards run from chapter 15 on the left to chapter 1 on the right.
+            if (chapter <= 2) EXPECT_GT(offCentre, 1);
+            else if (chapter >= 14) EXPECT_LT(offCentre, -1);
+            else EXPECT_NEAR(offCentre, 0, 1);
+            Press(Card(1));
+        }
     }
-    GameData::ChapterPos = {1, 0.5f, 0.25f};
-    EXPECT_FLOAT_EQ(ChapterView::ScrollPosition(7), 0.25f);
 }
 
 TEST_F(ChapterStartTest, ACardShowsItsTipsAndTheSecondTapHidesThem) {

@@ -92,26 +92,52 @@ TEST_F(ChengJiuViewTest, AChapterStepIsDoneOnceTheNextChapterIsOpen) {
     EXPECT_TRUE(On(third, "NotGet/Get"));
     EXPECT_TRUE(On(third, "NotGet/slidebg/slide"));
     EXPECT_FALSE(On(third, "NotGet/weiwancheng"));
-    Press(third->Find("NotGet/Get"));
-    Frame();
+    GameData::ChengJiuData[2] = 2;  // claimed (the server's step)
+    Get<ChengJiuView>(kPanel)->UpdateUI();
     engine::GameObject* fourth = Entry("clear 4");
+    ASSERT_NE(fourth, nullptr);
     EXPECT_FALSE(On(fourth, "NotGet/Get"));
     EXPECT_FALSE(On(fourth, "NotGet/slidebg/slide"));
     EXPECT_TRUE(On(fourth, "NotGet/weiwancheng"));
 }
 
-TEST_F(ChengJiuViewTest, AClaimGivesTwentyStonesAndMovesOnUntilTheTypeIsDone) {
+// The server checks and pays a claim; the list then shows the server's steps and stones.
+TEST_F(ChengJiuViewTest, AClaimIsPaidByTheServerAndMovesOnUntilTheTypeIsDone) {
     GameData::KillEnemyCount = 500;
+    GameData::ServerKillEnemyCount = 500;
+    auto state = [](int rank, int stones) {
+        return R"({"success":"success","counters":{"KillEnemyCount":500},"steps":[{"type":1,"rank":)" +
+               std::to_string(rank) + R"(}],"LingShi":)" + std::to_string(stones) + "}";
+    };
+    Server().Answer("/vekt/chengjiu", state(1, 200));
+    Server().Answer("/vekt/chengjiureward", state(2, 220));
     Open();
+    ASSERT_TRUE(AwaitReplies(1));  // the achievement screen reads the server's state
     Press(Entry("kill 50")->Find("NotGet/Get"));
+    ASSERT_TRUE(AwaitReplies(2));
+    EXPECT_EQ(Server().Requests().back().query, "uid=7&session=0123456789abcdef&time=1700000000000&id=1");
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 220);
     EXPECT_EQ(GameData::ChengJiuData.Get(1), 2);
-    EXPECT_EQ(Titles().front(), "kill 100");  // the next step at once
+    EXPECT_EQ(Titles().front(), "kill 100");
     EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "220");
-    Frame();
+    Server().Answer("/vekt/chengjiureward", state(3, 240));
     Press(Entry("kill 100")->Find("NotGet/Get"));
+    ASSERT_TRUE(AwaitReplies(3));
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 240);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"clear 3", "cultivate once", "watch once", "no rule"}));
+}
+
+TEST_F(ChengJiuViewTest, ARefusedClaimChangesNothingAndSaysSo) {
+    GameData::KillEnemyCount = 500;
+    Server().Answer("/vekt/chengjiu", R"({"success":"fail","code":"bad_session"})", 401);
+    Server().Answer("/vekt/chengjiureward", R"({"success":"fail","code":"not_done"})");
+    Open();
+    ASSERT_TRUE(AwaitReplies(2));  // 500 kills not reported: the main screen reports them, the list reads
+    Press(Entry("kill 50")->Find("NotGet/Get"));
+    ASSERT_TRUE(AwaitReplies(3));
+    EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 200);
+    EXPECT_EQ(GameData::ChengJiuData.Get(1), 1);
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{ChengJiuView::kNotClaimed}));
 }
 
 TEST_F(ChengJiuViewTest, CultivationAndAdvertsCountTowardTheirSteps) {

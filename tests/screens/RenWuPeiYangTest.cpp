@@ -60,7 +60,7 @@ TEST_F(RenWuPeiYangTest, TooLittleGoldSendsNothingAndExactlyEnoughSendsTheReques
     Open();
     Press(Box("BtnShengJi"));
     Frame();
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足,无法升级"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足，无法升级"}));
     RunSeconds(0.1f);
     EXPECT_EQ(s.RequestCount(), 0u);
 
@@ -106,7 +106,7 @@ TEST_F(RenWuPeiYangTest, ARefusalChangesNothingAndSaysWhy) {
         std::string message;
     };
     const Case cases[] = {
-        {R"({"success":"fail","code":"not_enough_gold"})", 200, "锐金不足,无法升级"},
+        {R"({"success":"fail","code":"not_enough_gold"})", 200, "锐金不足，无法升级"},
         {R"({"success":"fail","code":"max_level"})", 200, "已达最高等级"},
         {R"({"success":"fail","code":"session_expired"})", 401, "登录已失效，请重新进入游戏"},
         {R"({"success":true,"Gold":1,"level":9})", 200, "升级失败，请稍后再试"},

@@ -5,6 +5,7 @@
 #include "ScreensFixture.h"
 #include "net/LoginServer.h"
 #include "server/Config.h"
+#include "screens/ServerRefusal.h"
 #include "screens/WeaponView.h"
 
 namespace screenstest {
@@ -45,12 +46,12 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
 
     // A client that thinks it is rich meets the server's count.
     GameData::UserLoginData.role_data.Gold = 1000000;
-    for (int i = 0; i < 30 && TipsShown() != std::vector<std::string>{"锐金不足,无法升级"}; ++i) {
+    for (int i = 0; i < 30 && TipsShown() != std::vector<std::string>{"锐金不足，无法升级"}; ++i) {
         RunSeconds(1.6f);
         GameData::UserLoginData.role_data.Gold = 1000000;
         PressAndAwait("Canvas/RenWuPeiYang/Box/BtnShengJi");
     }
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足,无法升级"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"锐金不足，无法升级"}));
     EXPECT_EQ(GameData::UserLoginData.role_data.Gold, 1000000);  // the refusal changed nothing
     RunSeconds(1.6f);
     Press("Canvas/RenWuPeiYang/Box/Close");
@@ -60,7 +61,7 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
     Frame();
     const std::vector<SkillItem> skills = GameData::SkillFragData;
     PressAndAwait("Canvas/SkillView/Box/Attr/BtnQiangHua");
-    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"碎片不足,无法充值"}));
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"碎片不足，无法强化"}));
     EXPECT_EQ(GameData::SkillFragData.front().prop, skills.front().prop);
     RunSeconds(1.6f);
     Press("Canvas/SkillView/Box/Close");
@@ -85,6 +86,36 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
     Frame();
     EXPECT_EQ(world->ActiveSceneName(), "Fight");
     EXPECT_EQ(GameData::TempChapterLv, 1);
+}
+
+// With the committed settings, the souls of the first win of chapter 1
+// are enough to forge the first weapon once; the forge line says how many
+// the forge takes.
+TEST_F(ScreensServerTest, TheFirstWinsSoulsForgeTheFirstWeaponOnce) {
+    LogIn();
+    HttpParams pass = ServerManager::Credentials();
+    pass.Add("level", 2);  // chapter 1 cleared: chapter 2 opens
+    bool passed = false;
+    ServerManager::Instance->PassLvReq(std::move(pass), [&](const std::string& text) {
+        passed = ServerRefusal::Succeeded(text);
+    });
+    ASSERT_TRUE(RunUntil([] { return ServerManager::Instance->Runner().InFlight() == 0; }));
+    ASSERT_TRUE(passed);
+    // The next session reads the souls the server holds: its login chain
+    // ends by opening the main scene again.
+    engine::Handle<LoginServer> again(world->CreateObject("LoginServer")->AddComponent<LoginServer>());
+    ASSERT_TRUE(RunUntil([&] { return !again; })) << "the second login did not finish";
+    Frame(2);
+    const int32_t souls = GameData::UserLoginData.role_data.LingHun;
+    EXPECT_GT(souls, WeaponView::kSoulsNeeded);
+
+    Press("Canvas/EnterGameView/Nav/BtnWeaponView");
+    Frame();
+    EXPECT_EQ(TextOf("Canvas/WeaponView/Box/Btnlvup/SoulHint"), WeaponView::kSoulHint);
+    PressAndAwait("Canvas/WeaponView/Box/Btnlvup");
+    EXPECT_TRUE(TipsShown().empty()) << TipsShown().front();
+    EXPECT_EQ(GameData::WeaponInfoData[0].lvl, 2);
+    EXPECT_LT(GameData::UserLoginData.role_data.LingHun, souls);
 }
 
 }  // namespace

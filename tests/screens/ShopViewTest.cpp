@@ -14,6 +14,8 @@ class ShopViewTest : public ScreensTest {
 protected:
     ShopView* Open() {
         OpenMainScene();
+        // The main screen reads the achievement state when a server is there.
+        RunUntil([] { return !ServerManager::Instance || ServerManager::Instance->Runner().InFlight() == 0; });
         Press("Canvas/EnterGameView/Nav/BtnShopView");
         Frame();
         return Get<ShopView>(kPanel);
@@ -24,6 +26,17 @@ protected:
         for (engine::GameObject* c : Obj(P("QiuYuanView/Box/Layout"))->transform().Children())
             if (c->ActiveSelf() && !c->RemovalPending()) out.push_back(c);
         return out;
+    }
+    // The server's answer to a chest: `count` fragments of the first tier's
+    // first kind, the stones left, the draws counted.
+    void AnswerChest(int count, int32_t stonesLeft, int draws) {
+        const int32_t id = GameData::AllSuiPian.ValueAt(0).front()->ID;
+        std::string items;
+        for (int i = 0; i < count; ++i) items += (i ? "," : "") + std::to_string(id);
+        Server().Answer("/vekt/shopchest", R"({"success":"success","items":[)" + items + R"(],"LingShi":)" +
+                                               std::to_string(stonesLeft) + R"(,"QiuDaoCount":)" + std::to_string(draws) +
+                                               R"(,"fragments":[{"id":)" + std::to_string(id) + R"(,"num":)" +
+                                               std::to_string(count) + "}]}");
     }
     // Taps the open chest until the opening view closes; the number of taps.
     int TapUntilClosed(const std::string& chest) {
@@ -67,32 +80,60 @@ TEST_F(ShopViewTest, EachChestHasItsPriceAndItsMessage) {
         bool bought;
         const char* message;
     };
-    const Case cases[] = {{3, 149, false, "靈石不足"}, {3, 150, true, ""},
-                          {4, 299, false, "次數不足,無法獲取"}, {4, 300, true, ""}};
+    const Case cases[] = {{3, 149, false, "灵石不足，开启需要150灵石"}, {3, 150, true, ""},
+                          {4, 299, false, "灵石不足，开启需要300灵石"}, {4, 300, true, ""}};
+    size_t requests = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.goods) + " with " + std::to_string(c.stones));
         GameData::UserLoginData.role_data.LingShi = c.stones;
         GameData::QiuDaoCount = 0;
+        AnswerChest(c.goods == 3 ? 5 : 12, 0, 1);
         Open();
+        requests = Server().RequestCount();
         Press(P("Box/WuPin" + std::to_string(c.goods) + "/BtnWuPin" + std::to_string(c.goods)));
+        if (c.bought) {
+            ASSERT_TRUE(AwaitReplies(requests + 1));
+        }
         Frame();
         EXPECT_EQ(Shown(P("ChouKaAnimView")), c.bought);
         EXPECT_EQ(GameData::QiuDaoCount, c.bought ? 1 : 0);
         if (c.bought) {
+            EXPECT_EQ(Server().Requests().back().target,
+                      "/vekt/shopchest?uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(c.goods));
             EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 0);
             EXPECT_EQ(TextOf(P("Box/Have/Lingshitext")), "0");
+            EXPECT_EQ(GameData::FragmentData.size(), 1u);  // the server's stock
             EXPECT_TRUE(TipsShown().empty());
         } else {
+            EXPECT_EQ(Server().RequestCount(), requests);  // too few stones: nothing asked
             EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, c.stones);
             EXPECT_EQ(TipsShown(), (std::vector<std::string>{c.message}));
         }
+        RunSeconds(1.6f);
     }
+}
+
+// The server can refuse what the client thought it could pay: nothing opens.
+TEST_F(ShopViewTest, ARefusedPurchaseOpensNothing) {
+    Server().Answer("/vekt/shopchest", R"({"success":"fail","code":"not_enough_lingshi"})");
+    GameData::UserLoginData.role_data.LingShi = 1000;
+    Open();
+    size_t requests = Server().RequestCount();
+    Press(P("Box/WuPin3/BtnWuPin3"));
+    ASSERT_TRUE(AwaitReplies(requests + 1));
+    Frame();
+    EXPECT_FALSE(Shown(P("ChouKaAnimView")));
+    EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 1000);
+    EXPECT_EQ(TipsShown(), (std::vector<std::string>{"灵石不足，开启需要150灵石"}));
 }
 
 TEST_F(ShopViewTest, TheOpeningRevealsOneFragmentPerTapThenCloses) {
     GameData::UserLoginData.role_data.LingShi = 450;
+    AnswerChest(5, 300, 1);
     ShopView* shop = Open();
+    size_t requests = Server().RequestCount();
     Press(P("Box/WuPin3/BtnWuPin3"));
+    ASSERT_TRUE(AwaitReplies(requests + 1));
     Frame();
     EXPECT_TRUE(Shown(P("ChouKaAnimView/xiangzi2")));
     EXPECT_FALSE(Shown(P("ChouKaAnimView/xiangzi1")));
@@ -115,7 +156,9 @@ TEST_F(ShopViewTest, TheOpeningRevealsOneFragmentPerTapThenCloses) {
     // The star chest: twelve fragments, thirteen taps; the grid shows only its own.
     Press(P("QiuYuanView/Box/BtnLingQu"));
     EXPECT_FALSE(Shown(P("QiuYuanView")));
+    AnswerChest(12, 0, 2);
     Press(P("Box/WuPin4/BtnWuPin4"));
+    ASSERT_TRUE(AwaitReplies(requests + 2));
     Frame();
     EXPECT_TRUE(Shown(P("ChouKaAnimView/xiangzi3")));
     EXPECT_FALSE(Shown(P("ChouKaAnimView/xiangzi2")));
@@ -129,22 +172,28 @@ TEST_F(ShopViewTest, TheOpeningRevealsOneFragmentPerTapThenCloses) {
     EXPECT_EQ(tiers, 5);  // only the azure chest logs its tiers
 }
 
-TEST_F(ShopViewTest, ClosingTheShopRefreshesTheMainScreensStones) {
+TEST_F(ShopViewTest, TheMainScreensStonesFollowTheShopAndStayAfterItCloses) {
     GameData::UserLoginData.role_data.LingShi = 200;
     GameData::UserLoginData.role_data.GetDimondCount = 3;
     GameData::UserLoginData.role_data.TianCiQiYuanCount = 2;
     Open();
     EXPECT_EQ(TextOf(P("Box/WuPin1/Count/LingShiCount")), "3次");
     EXPECT_EQ(TextOf(P("Box/WuPin2/Count/TCQYCount")), "2次");
+    AnswerChest(5, 50, 1);
+    size_t requests = Server().RequestCount();
     Press(P("Box/WuPin3/BtnWuPin3"));
+    ASSERT_TRUE(AwaitReplies(requests + 1));
+    Frame();
     TapUntilClosed("xiangzi2");
     Press(P("QiuYuanView/Box/BtnLingQu"));
-    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "200");
+    // The top bar above the shop shows what the server holds at once, not
+    // the old stones until the shop closes.
+    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "50");
     Press(P("Box/Close"));
     EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "50");
 }
 
-TEST_F(ShopViewTest, TheAdvertPlaysAndIsOnlyLogged) {
+TEST_F(ShopViewTest, WithoutAServerTheAdvertIsOnlyLogged) {
     GameData::AddLingShi = "placement-lingshi";
     Open();
     Press(P("Box/WuPin1/BtnWuPin1"));
@@ -158,6 +207,42 @@ TEST_F(ShopViewTest, TheAdvertPlaysAndIsOnlyLogged) {
     EXPECT_EQ(GameData::KanGuangGao, 1);
     RunSeconds(1.5f);
     EXPECT_EQ(world->Find("AdvertOverlay"), nullptr);
+}
+
+// A finished advert is reported to the server, which pays what the overlay
+// promised; the shop then shows the server's stones and count.
+TEST_F(ShopViewTest, AFinishedAdvertIsPaidByTheServerAndTheCountMoves) {
+    GameData::AddLingShi = "bw_rv_add_ling_shi";
+    Server().Answer("/vekt/advertreward",
+                    R"({"success":"success","repeated":false,"LingShi":260,"GetDimondCount":1,"KanGuangGao":1,"today":1,"daily_cap":10})");
+    Open();
+    EXPECT_EQ(TextOf(P("Box/WuPin1/Count/LingShiCount")), "0次");
+    size_t requests = Server().RequestCount();
+    Press(P("Box/WuPin1/BtnWuPin1"));
+    RunSeconds(5.6f);
+    ASSERT_TRUE(AwaitReplies(requests + 1));
+    Frame();
+    const std::string query = Server().Requests().back().query;
+    EXPECT_TRUE(query.starts_with("uid=7&session=0123456789abcdef&time=1700000000000&placement=bw_rv_add_ling_shi&trans_id=7-"))
+        << query;
+    EXPECT_TRUE(query.ends_with("&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60")) << query;
+    EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 260);
+    EXPECT_EQ(GameData::KanGuangGao, 1);
+    EXPECT_EQ(TextOf(P("Box/Have/Lingshitext")), "260");
+    EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "260") << "the top bar follows";
+    EXPECT_EQ(TextOf(P("Box/WuPin1/Count/LingShiCount")), "1次");
+    EXPECT_TRUE(Logged("onRewardVerify reward_normal_v placement=bw_rv_add_ling_shi reward=灵石 amount=60"));
+
+    // The day's cap: the overlay says so and nothing is granted.
+    Server().Answer("/vekt/advertreward", R"({"success":"fail","code":"daily_cap"})");
+    RunSeconds(2);
+    Press(P("Box/WuPin1/BtnWuPin1"));
+    RunSeconds(5.6f);
+    ASSERT_TRUE(AwaitReplies(requests + 2));
+    Frame();
+    EXPECT_EQ(TextOf("AdvertOverlay/Panel/StatusText"), "今日奖励次数已用完");
+    EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 260);
+    EXPECT_EQ(TextOf(P("Box/WuPin1/Count/LingShiCount")), "1次");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(SkillViewTest, TheBonusLabelAndPriceOfTheChosenAttribute) {
     // Rank 2 has an attack bonus of 2 and a critical-rate bonus of 0.5.
     ASSERT_EQ(Rank(2)->attackbuf, 2);
     ASSERT_FLOAT_EQ(Rank(2)->crtbuf, 0.5f);
-    const Case cases[] = {{0, 2, "傷害增加+2"}, {1, 2, "暴擊增加+0.5"}, {2, 2, "爆傷增加+2"}, {3, 2, "冷卻減少-0.5"}};
+    const Case cases[] = {{0, 2, "伤害增加+2"}, {1, 2, "暴击增加+0.5"}, {2, 2, "爆伤增加+2"}, {3, 2, "冷却减少-0.5"}};
     GameData::FragmentData = {FragmentsItem{FragmentId(1, 1), 3}};
     SkillView* view = Open();
     for (const Case& c : cases) {
@@ -101,7 +101,7 @@ TEST_F(SkillViewTest, ASuccessReplacesTheFragmentsAndOnlyThatSkill) {
     EXPECT_EQ(GameData::SkillFragData[1].prop, (std::vector<int32_t>{2, 1, 1, 1}));
     EXPECT_EQ(GameData::SkillFragData[0].prop, (std::vector<int32_t>{1, 1, 1, 1}));
     EXPECT_EQ(GameData::SkillFragData[2].prop, (std::vector<int32_t>{1, 1, 1, 1}));
-    EXPECT_EQ(TextOf(Attr("Descript")), "傷害增加+2");
+    EXPECT_EQ(TextOf(Attr("Descript")), "伤害增加+2");
     EXPECT_TRUE(TipsShown().empty());
 }
 
@@ -111,8 +111,8 @@ TEST_F(SkillViewTest, ARefusalChangesNothingAndSaysWhy) {
         std::string message;
     };
     const Case cases[] = {
-        {R"({"success":"fail","code":"not_enough_fragments"})", "碎片不足,无法充值"},
-        {R"({"success":"fail","code":"unknown_fragment"})", "碎片不足,无法充值"},
+        {R"({"success":"fail","code":"not_enough_fragments"})", "碎片不足，无法强化"},
+        {R"({"success":"fail","code":"unknown_fragment"})", "碎片不足，无法强化"},
         {R"({"success":"fail","code":"max_rank"})", "已达最高等级"},
         {R"({"success":"fail","code":"storage_unavailable"})", "服务器繁忙，请稍后再试"},
         {"", "网络异常，请稍后再试"},

@@ -90,7 +90,9 @@ TEST_F(WeaponViewTest, ForgingNeedsMoreThanAHundredSouls) {
     ScriptedServer& s = Server();
     s.Answer(kForge, R"({"success":"success","exp":100,"level":1,"LingHun":1})");
     GameData::UserLoginData.role_data.LingHun = 100;
-    Open();
+    WeaponView* view = Open();
+    // The forge line names the least the forge takes, as the check counts.
+    EXPECT_EQ(TextOf(Box("Btnlvup/SoulHint")), "需拥有101灵魂才能铸魂");
     Press(Box("Btnlvup"));
     Frame();
     EXPECT_EQ(TipsShown(), (std::vector<std::string>{"灵魂不足，无法铸魂"}));
@@ -98,6 +100,8 @@ TEST_F(WeaponViewTest, ForgingNeedsMoreThanAHundredSouls) {
     EXPECT_EQ(s.RequestCount(), 0u);
 
     GameData::UserLoginData.role_data.LingHun = 101;
+    view->UpdateUI();
+    EXPECT_EQ(TextOf(Box("Btnlvup/SoulHint")), WeaponView::kSoulHint);
     Press(Box("Btnlvup"));
     ASSERT_TRUE(AwaitReplies(1));
     EXPECT_EQ(s.Requests().front().query, "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(Id(0)));

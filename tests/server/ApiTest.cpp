@@ -208,11 +208,13 @@ TEST_P(ApiTest, TheHighestChaptersRewardGrowsWithItsNumber) {
     nlohmann::json a = Login("climber");
     EXPECT_EQ(Call("levelpassed", a, "level=2").json["lingshi"], 200 + 40);
     EXPECT_EQ(Call("levelpassed", a, "level=3").json["lingshi"], 240 + 50);
-    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 290 + 60);  // the last chapter, again and again
-    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 350 + 60);
+    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 290 + 60);  // the last chapter, cleared once
+    // Replays of the last chapter are replays: the earlier-chapter reward (30 stones), not the first clear's.
+    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 350 + 30);
+    EXPECT_EQ(Call("levelpassed", a, "level=4").json["lingshi"], 380 + 30);
     auto role = Login("climber")["role_data"];
-    EXPECT_EQ(role["Gold"], 500 + 150 * (1 + 2 + 3 + 3));
-    EXPECT_EQ(role["LingHun"], 100 * (1 + 2 + 3 + 3));
+    EXPECT_EQ(role["Gold"], 500 + 150 * (1 + 2 + 3) + 100 * 2);
+    EXPECT_EQ(role["LingHun"], 100 * (1 + 2 + 3) + 100 * 2);
     EXPECT_EQ(role["CurChapterLv"], 3);
 }
 

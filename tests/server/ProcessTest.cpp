@@ -20,11 +20,13 @@
 
 namespace {
 
-// Settings for a rich new account, so that writes can go on for a while.
+// Settings for a rich new account, so that writes can go on for a while:
+// six clients write to it flat out, far past a player's per-account limit.
 std::string WriteConfig(const TempDir& dir) {
     std::string path = dir.File("server.json");
     std::ofstream(path) << R"({
         "threads": 4,
+        "limits": {"writes_per_second": 0},
         "rules": {"weapon_infusion_souls": 100},
         "new_account": {"role": {"Gold": 100000000, "LingHun": 100000000, "LingShi": 10, "CurChapterLv": 1},
                         "fragments": 1000000}

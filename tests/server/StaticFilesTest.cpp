@@ -23,7 +23,7 @@ void Write(const fs::path& file, const std::string& text) {
 // The game's side answers "game" to whatever reaches it.
 class GameHandler : public server::RequestHandler {
 public:
-    server::HttpReply Handle(std::string_view) override { return {200, "game", "application/json"}; }
+    void Handle(const server::HttpRequest&, Answer answer) override { answer({200, "game", "application/json"}); }
     server::HttpReply Refuse(int status, std::string_view) override { return {status, "refused", "application/json"}; }
 };
 
@@ -55,9 +55,9 @@ protected:
         http->Start();
     }
 
-    Reply Get(const std::string& target, const std::string& headers = "") {
-        std::string raw = HttpClient::Raw(http->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers +
-                                                            "Connection: close\r\n\r\n");
+    Reply Get(const std::string& target, const std::string& headers = "", const std::string& method = "GET") {
+        std::string raw = HttpClient::Raw(http->Port(), method + " " + target + " HTTP/1.1\r\nHost: x\r\n" +
+                                                            headers + "Connection: close\r\n\r\n");
         Reply r;
         size_t end = raw.find("\r\n\r\n");
         r.head = raw.substr(0, end);
@@ -84,6 +84,12 @@ TEST_F(StaticFilesTest, ServesThePageItsFilesAndLeavesTheGameItsPaths) {
     EXPECT_TRUE(wasm.Has("Cache-Control: public, max-age=31536000, immutable"));
     EXPECT_TRUE(Get("/fonts/bladewave.ttf").Has("Content-Type: font/ttf"));
     EXPECT_EQ(Get("/missing.js").status, 404);
+    // HEAD: the same header, the file's length, no body.
+    Reply head = Get("/bladewave.0123456789abcdef.wasm", "", "HEAD");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.Has("Content-Length: 4"));
+    EXPECT_TRUE(head.Has("Content-Type: application/wasm"));
+    EXPECT_EQ(head.body, "");
 
     EXPECT_EQ(Get("/vekt/login?account=a").body, "game");
     EXPECT_EQ(Get("/healthz").body, "game");

@@ -4,6 +4,7 @@
 #                             random password), or DIR/absent when PostgreSQL
 #                             is not installed
 #   pg_cluster.sh stop DIR    stops the cluster and removes its files
+# BW_PG_FSYNC=on keeps PostgreSQL's own durability (the tests turn it off).
 # As root the cluster runs as the unprivileged user nobody.
 set -euo pipefail
 cmd=${1:?start or stop}
@@ -45,7 +46,7 @@ start)
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     port=$(( 20000 + RANDOM % 40000 ))
     if as_owner "$bin/pg_ctl" -D "$data/db" -l "$data/server.log" -w -t 30 \
-         -o "-c listen_addresses=127.0.0.1 -p $port -k $data -c fsync=off -c max_connections=200" start \
+         -o "-c listen_addresses=127.0.0.1 -p $port -k $data -c fsync=${BW_PG_FSYNC:-off} -c max_connections=200" start \
          > /dev/null 2>&1; then
       echo "postgresql://bw:$password@127.0.0.1:$port/postgres" > "$dir/url"
       chmod 600 "$dir/url"

@@ -13,6 +13,11 @@ TEST(SimOptions, ReadsTheCommandLine) {
     EXPECT_EQ(o.profile, "top.json");
     EXPECT_TRUE(o.json);
     EXPECT_FALSE(o.enemies);
+    EXPECT_EQ(o.player, SimPlayer::Bot);
+
+    SimOptions idle;
+    ASSERT_TRUE(ParseSimArgs({"--player", "idle"}, idle, error)) << error;
+    EXPECT_EQ(idle.player, SimPlayer::Idle);
 
     SimOptions b;
     ASSERT_TRUE(ParseSimArgs({"--enemies", "10000", "--frames", "50"}, b, error)) << error;
@@ -29,6 +34,8 @@ TEST(SimOptions, BadArgumentsAreNamed) {
         {{"--seed", "-1"}, "--seed needs a whole number of 0 or more, not \"-1\""},
         {{"--seed", "abc"}, "--seed needs a whole number of 0 or more, not \"abc\""},
         {{"--profile", "--json"}, "--profile needs a value"},
+        {{"--player", "smart"}, "--player needs bot or idle, not \"smart\""},
+        {{"--player"}, "--player needs a value"},
         {{"--fast"}, "unknown argument \"--fast\""},
     };
     for (const auto& [args, message] : cases) {

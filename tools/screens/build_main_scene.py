@@ -237,9 +237,11 @@ def chapter_card(a):
         node("Mark", [rect(0, 392, 56, 56), image("sprites/ui/point", raycast=False)]),
     ], active=False)
     tips = []
-    for i in range(4):
+    # The chapter's name, its waves, then two lines of lore, which take the
+    # most room (English runs to three lines each).
+    for i, (y, h) in enumerate([(132, 90), (67, 36), (-10, 110), (-123, 110)]):
         color = "#7a2e1e" if i == 1 else PARCHMENT_TEXT
-        tips.append(node("Tips%d" % (i + 1), [rect(0, 120 - i * 80, 140, 76),
+        tips.append(node("Tips%d" % (i + 1), [rect(0, y, 140, h),
                                                text("", 24, color, "middleCenter", bold=(i == 0))]))
     detail = node("Image", [rect(0, -195, 152, 360), image("sprites/ui/panel_parchment", sliced=True, raycast=False)],
                   tips, active=False)
@@ -578,7 +580,7 @@ def settings():
     for i, (caption, kai, guan, on, off) in enumerate([
             ("音乐", "YinYueKai", "YinYueGuan", "sprites/ui/icon_music_on", "sprites/ui/icon_music_off"),
             ("音效", "YinXiaoKai", "YinXiaoGuan", "sprites/ui/icon_sound_on", "sprites/ui/icon_sound_off")]):
-        y = 110 - i * 150
+        y = 180 - i * 150
         rows.append(node("Row%d" % (i + 1), [rect(0, y, 460, 120), image("sprites/ui/panel_lacquer", sliced=True,
                                                                          raycast=False)], [
             label("Caption", caption, -110, 0, 200, 56, 36, LACQUER_TEXT, bold=True),
@@ -589,10 +591,17 @@ def settings():
                 node("Icon", [rect(-44, 0, 60, 60), image(off, raycast=False)]),
                 node("Text", [rect(28, 0, 80, 50), text("关", 32, LACQUER_TEXT, bold=True)])], active=False),
         ]))
-    return panel("Setting", "设置", box_w=560, box_h=620, components=[{
+    # The language: the button shows the language in use, in its own words,
+    # and switches to the other one.
+    rows.append(node("Row3", [rect(0, -120, 460, 120), image("sprites/ui/panel_lacquer", sliced=True,
+                                                             raycast=False)], [
+        label("Caption", "语言", -110, 0, 200, 56, 36, LACQUER_TEXT, bold=True),
+        button("YuYan", "简体中文", 130, 0, 176, 92, "gold", 30)]))
+    return panel("Setting", "设置", box_w=560, box_h=760, components=[{
         "type": "Setting", "YinYueKai": box + "/Row1/YinYueKai", "YinYueGuan": box + "/Row1/YinYueGuan",
-        "YinXiaoKai": box + "/Row2/YinXiaoKai", "YinXiaoGuan": box + "/Row2/YinXiaoGuan"}], box_children=rows + [
-        button("Back", "返回", 0, -196, 240, 96, "lacquer", 34, extra=[switch(hide=["Canvas/Setting"])])])
+        "YinXiaoKai": box + "/Row2/YinXiaoKai", "YinXiaoGuan": box + "/Row2/YinXiaoGuan",
+        "YuYan": box + "/Row3/YuYan"}], box_children=rows + [
+        button("Back", "返回", 0, -270, 240, 96, "lacquer", 34, extra=[switch(hide=["Canvas/Setting"])])])
 
 
 def scene():
@@ -613,9 +622,10 @@ def scene():
 
 # --- templates --------------------------------------------------------------
 
+# Centred in the upper third of the screen; more messages stack below.
 def tips():
     return {"name": "Tips", "components": [
-        rect(0, -40, 600, 104), image("sprites/ui/panel_lacquer", color="#ffffffee", sliced=True, raycast=False),
+        rect(0, 213, 600, 104), image("sprites/ui/panel_lacquer", color="#ffffffee", sliced=True, raycast=False),
         {"type": "Tips", "TipText": "TipText"},
         {"type": "AnimationPlayer", "defaultState": "show", "unscaledTime": True, "states": [
             {"name": "show", "length": 1.5, "scale": [{"t": 0, "v": [0.9, 0.9]}, {"t": 0.15, "v": [1, 1]}],

@@ -311,12 +311,18 @@ def fight_lv_table():
 #
 # Wave i (from 1) brings WAVES[i-1] enemies of kind i, one every rushspeed
 # seconds. A chapter plays its first `wave` waves.
+#
+# Every wave lasts about 45 seconds. The first enemy comes within a second
+# and they keep coming: six to nine are on screen at once in the first 15
+# seconds, a crowd that a hero who stands still cannot outlast (the blade and
+# a skill or two keep it off only until the first boss). The spawns quicken
+# from one every 0.8 seconds in wave 1 to one every 0.5 in wave 20.
 
 WAVES = [
-    (25, 1.6), (30, 1.5), (30, 1.4), (35, 1.3), (40, 1.2),
-    (40, 1.1), (40, 1.0), (45, 1.0), (45, 0.9), (50, 0.9),
-    (50, 0.85), (55, 0.8), (55, 0.8), (60, 0.75), (60, 0.75),
-    (65, 0.7), (65, 0.7), (70, 0.65), (70, 0.65), (80, 0.6),
+    (50, 0.8), (60, 0.78), (55, 0.77), (60, 0.75), (65, 0.74),
+    (60, 0.72), (55, 0.71), (65, 0.69), (60, 0.67), (70, 0.66),
+    (65, 0.64), (70, 0.63), (70, 0.61), (75, 0.59), (80, 0.58),
+    (80, 0.56), (85, 0.55), (85, 0.53), (90, 0.52), (95, 0.5),
 ]
 
 
@@ -329,14 +335,16 @@ def rush_enemy_table():
 #
 # hp, attack, attackspeed (seconds between hits), move (hundredths of a unit
 # per second). The hero walks 2.5 x Speed units a second (3 at Speed 1.2);
-# only the bats and hawks come close to that.
+# only the bats and hawks come close to that. A new account's blade deals 50:
+# from the boar on, an enemy takes two swings and reaches the hero between
+# them, so a hero that does not move takes the hits.
 
 ENEMY_STATS = {
-    1: (30, 8, 1.2, 130),     # wolf: the first pack
-    2: (45, 10, 1.4, 110),    # boar spirit: sturdier
-    3: (50, 10, 1.2, 120),    # skeleton
-    4: (40, 9, 1.0, 180),     # bat: fast, frail
-    5: (70, 12, 1.2, 125),    # spider
+    1: (45, 12, 1.2, 130),    # wolf: the first pack, one swing each
+    2: (67, 15, 1.4, 110),    # boar spirit: sturdier
+    3: (75, 15, 1.2, 120),    # skeleton
+    4: (60, 13, 1.0, 180),    # bat: fast, frail
+    5: (105, 18, 1.2, 125),   # spider
     6: (130, 16, 1.6, 85),    # stone golem: slow, tough
     7: (90, 14, 1.1, 150),    # fox spirit
     8: (170, 18, 1.5, 90),    # tree demon: slow, tough
@@ -354,8 +362,12 @@ ENEMY_STATS = {
     20: (680, 38, 1.1, 150),  # heavenly demon
 }
 
+# The first boss (end of waves 3 and 5) is the wall of chapter 1: it hits for
+# 120 every 1.5 seconds, so a hero that stands in its way falls within ten
+# seconds, and only a hero who kept collecting gems has the skills to kill it
+# while walking away.
 BOSS_STATS = {
-    101: (1200, 30, 1.5, 120),
+    101: (4000, 120, 1.5, 120),
     102: (2000, 40, 1.5, 115),
     103: (3000, 50, 1.4, 120),
     104: (4500, 60, 1.3, 135),
@@ -414,9 +426,11 @@ def rush_boss_table():
 
 # Enemy strength by chapter, measured with bladewave-sim over 20 seeds each
 # (bench/sim/balance.sh), every cultivation line adding its level's values:
-# a new account wins chapter 1 in about four minutes, still clears chapter 8
-# but seldom chapter 11, and never the last chapter, which an account with
-# every line, weapon and rank at the top wins more than eight times in ten.
+# a new account played by the bot wins chapter 1 in four to four and a half
+# minutes and nearly always chapter 5, clears chapter 8 about every other
+# time and seldom chapter 11, and never the last chapter, which an account
+# with every line, weapon and rank at the top wins about nine times in ten.
+# A new account that never moves loses chapter 1 at its first boss.
 # The later waves bring stronger kinds of their own, so the multipliers
 # rise steadily rather than steeply.
 CHAPTER_HP = [1.0, 1.35, 1.75, 2.15, 2.55, 2.95, 3.3, 3.65, 4.0, 4.4,

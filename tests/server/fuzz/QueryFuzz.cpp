@@ -79,7 +79,13 @@ void CheckReply(const server::HttpReply& reply) {
     if (reply.status < 200 || reply.status > 599) __builtin_trap();
     if (std::string_view(reply.content_type) != "application/json") return;
     auto j = nlohmann::json::parse(reply.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("success")) __builtin_trap();
+    if (j.is_discarded() || !j.is_object()) __builtin_trap();
+    // /healthz says how the database is, in a "status" of its own.
+    if (j.contains("status") && !j.contains("success")) {
+        if (j["status"] != "ok" && j["status"] != "unavailable") __builtin_trap();
+        return;
+    }
+    if (!j.contains("success")) __builtin_trap();
     // A refusal always names its reason.
     bool ok = j["success"] == "success" || j["success"] == true;
     if (!ok && !j.contains("code")) __builtin_trap();

@@ -2,6 +2,7 @@
 
 #include "PgTestCluster.h"
 #include "server/Api.h"
+#include "server/Setup.h"
 
 namespace {
 
@@ -58,6 +59,26 @@ ConfigTables TestTables() {
         i.skill = id / 100;
         t.ItemJson.data.push_back(Make(i));
     }
+    // Achievements: kills (type 1), chapters (type 2), chest draws (type 5).
+    struct Step {
+        int32_t type, rank, cishu, chapter;
+    };
+    for (Step st : {Step{1, 1, 5, 0}, Step{1, 2, 12, 0}, Step{2, 1, 0, 1}, Step{2, 2, 0, 2}, Step{5, 1, 1, 0}}) {
+        ChengJiu r;
+        r.ID = st.type * 100 + st.rank;
+        r.leixing = st.type;
+        r.rank = st.rank;
+        r.cishu = st.cishu;
+        r.chapter = st.chapter;
+        t.ChengJiuJson.data.push_back(Make(r));
+    }
+    // Three waves of four enemies: a battle has at most 12 kills.
+    for (int w = 1; w <= 3; ++w) {
+        RushEnemy r;
+        r.wave = w;
+        r.enemy = 4;
+        t.RushEnemyJson.data.push_back(Make(r));
+    }
     for (int c = 1; c <= 3; ++c) {
         Chapter ch;
         ch.chapter = c;
@@ -82,31 +103,32 @@ server::Config TestConfig() {
     c.session_lifetime_seconds = 3600;
     c.read_timeout_seconds = 2;
     c.write_timeout_seconds = 2;
+    c.storage_workers = 4;  // many test servers share one PostgreSQL
     return c;
 }
 
 TestServer::TestServer(const std::string& db_url, server::Config config, int threads)
     : config_(std::move(config)), tables_(TestTables()), now_ms_(server::Api::SystemClock()) {
     rules_ = std::make_unique<server::GameRules>(tables_, config_);
-    db_ = server::AccountDatabase::Open(db_url, server::StorageOptions{config_.sqlite_synchronous, config_.busy_timeout_ms});
+    db_ = server::AccountDatabase::Open(db_url, server::StorageOptionsOf(config_));
     metrics_ = std::make_unique<server::Metrics>(threads);
-    server::HttpOptions http;
+    pool_ = std::make_unique<server::StoragePool>(*db_, server::PoolOptionsOf(config_), &metrics_->counters);
+    limits_ = server::LimitsOf(config_);
+    server::HttpOptions http = server::HttpOptionsOf(config_, &metrics_->counters);
     http.host = "127.0.0.1";
     http.port = 0;
     http.threads = threads;
-    http.max_connections = config_.max_connections;
-    http.max_request_bytes = config_.max_request_bytes;
-    http.max_target_bytes = config_.max_target_bytes;
-    http.read_timeout_seconds = config_.read_timeout_seconds;
-    http.write_timeout_seconds = config_.write_timeout_seconds;
     http_ = std::make_unique<server::HttpServer>(http, [this](int loop) {
-        return std::make_unique<server::Api>(db_->Connect(), *rules_, config_, *metrics_, loop,
+        return std::make_unique<server::Api>(*pool_, *limits_, *rules_, config_, *metrics_, loop,
                                              [this] { return now_ms_.load(); });
     });
     http_->Start();
 }
 
-TestServer::~TestServer() { http_->Stop(); }
+TestServer::~TestServer() {
+    http_->Stop();
+    pool_->Stop();
+}
 
 std::optional<std::string> FreshDatabase(const std::string& kind, const std::string& dir, std::string& why) {
     if (kind == "sqlite") return "sqlite:" + dir + "/accounts.db";

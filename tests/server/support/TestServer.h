@@ -10,6 +10,8 @@
 #include "server/GameRules.h"
 #include "server/HttpServer.h"
 #include "server/Metrics.h"
+#include "server/RateLimiter.h"
+#include "server/StoragePool.h"
 
 // Small tables whose numbers the tests know:
 //   attribute 1: levels 1..3 costing 0, 100, 150 gold; attribute 2: levels 1..30 at 30 gold each;
@@ -34,6 +36,7 @@ public:
     uint16_t Port() const { return http_->Port(); }
     void AdvanceClock(int64_t ms) { now_ms_ += ms; }
     const server::Config& Settings() const { return config_; }
+    server::Metrics& Counters() { return *metrics_; }
 
 private:
     server::Config config_;
@@ -41,6 +44,8 @@ private:
     std::unique_ptr<server::GameRules> rules_;
     std::unique_ptr<server::AccountDatabase> db_;
     std::unique_ptr<server::Metrics> metrics_;
+    std::unique_ptr<server::StoragePool> pool_;
+    std::unique_ptr<server::Limits> limits_;
     std::atomic<int64_t> now_ms_;
     std::unique_ptr<server::HttpServer> http_;
 };

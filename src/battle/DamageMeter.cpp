@@ -1,4 +1,4 @@
-#include "sim/DamageMeter.h"
+#include "battle/DamageMeter.h"
 
 #include <algorithm>
 
@@ -39,6 +39,26 @@ int DamageBook::SourceOfTag(std::string_view tag) {
 
 void DamageBook::Add(int source, int64_t amount) {
     if (source >= 0 && static_cast<size_t>(source) < kSources) damage[static_cast<size_t>(source)] += amount;
+}
+
+int64_t DamageBook::Total() const {
+    int64_t sum = 0;
+    for (int64_t d : damage) sum += d;
+    return sum;
+}
+
+void WatchNewEnemies(const std::vector<engine::Handle<engine::GameObject>>& all, DamageBook& book) {
+    size_t first = all.size();
+    while (first > 0) {
+        engine::GameObject* obj = all[first - 1].Get();
+        if (obj && obj->GetComponent<DamageMeter>()) break;
+        --first;
+    }
+    for (size_t i = first; i < all.size(); ++i) {
+        engine::GameObject* obj = all[i].Get();
+        if (!obj || obj->GetComponent<DamageMeter>()) continue;
+        if (auto* enemy = obj->GetComponent<EnemyController>()) obj->AddComponent<DamageMeter>()->Watch(enemy, &book);
+    }
 }
 
 void DamageMeter::Watch(EnemyController* e, DamageBook* into) {

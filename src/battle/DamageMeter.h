@@ -2,8 +2,10 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Handle.h"
 
 class EnemyController;
@@ -23,6 +25,7 @@ struct DamageBook {
     // The source behind the tag of an object that touched an enemy, or -1.
     static int SourceOfTag(std::string_view tag);
     void Add(int source, int64_t amount);
+    int64_t Total() const;
 };
 
 // Watches one enemy's hit points and books every loss on its source. A hit
@@ -48,3 +51,8 @@ private:
     int32_t lastPoisonLeft_ = 0;
     bool lastDead_ = false;
 };
+
+// Gives every enemy of the director's list that has no meter yet one booking
+// into `book`. New enemies join the end of the list and pruning keeps the
+// order, so only the tail after the last metered one is looked at.
+void WatchNewEnemies(const std::vector<engine::Handle<engine::GameObject>>& all, DamageBook& book);

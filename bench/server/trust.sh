@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# The server under load and abuse, two builds side by side in one run:
+#   bench/server/trust.sh BEFORE_SERVER AFTER_SERVER
+# For each build: reads alone and while writes run (SQLite); SQLite writes
+# with 1 and with many loops (same durability); PostgreSQL writes with its
+# default durability (fsync on); another player's read p99 during a burst of
+# passes on one account (both databases); /healthz and a request without
+# storage while PostgreSQL is stopped by SIGSTOP; one client holding the
+# connections while others connect. Loopback only; every run is bounded.
+# THREADS (loops, default 8), DURATION (seconds per wrk run, default 4).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+before=${1:?before server binary}
+after=${2:?after server binary}
+threads=${THREADS:-8}
+duration=${DURATION:-4}
+for tool in wrk curl python3; do command -v "$tool" > /dev/null || { echo "trust.sh: $tool missing" >&2; exit 1; }; done
+
+work=$(mktemp -d /tmp/bw-trust.XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  if [ -f "$work/pgstate/data" ]; then
+    data=$(cat "$work/pgstate/data")
+    [ -f "$data/db/postmaster.pid" ] && kill -CONT "$(head -1 "$data/db/postmaster.pid")" 2> /dev/null || true
+    for c in $(pgrep -P "$(head -1 "$data/db/postmaster.pid" 2> /dev/null || echo 1)" 2> /dev/null || true); do kill -CONT "$c" 2> /dev/null || true; done
+  fi
+  bash "$root/tests/server/pg_cluster.sh" stop "$work/pgstate" > /dev/null 2>&1 || true
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Tables with attributes long enough that upgrades never run out.
+mkdir -p "$work/tables"
+cp "$root"/assets/tables/*.json "$work/tables/"
+{
+  printf '{"data":['
+  sep=""
+  for id in 1 2 3 4 5; do
+    for ((lv = 1; lv <= 6000; lv++)); do
+      printf '%s{"id":%d,"level":%d,"cost":%d}' "$sep" "$id" "$lv" $((lv > 1 ? 1 : 0))
+      sep=","
+    done
+  done
+  printf ']}'
+} > "$work/tables/CharUpgradeJson.json"
+
+# The old build refuses settings it does not know, so each gets its own.
+config() {  # $1: before|after, $2: loops, $3: file
+  if [ "$1" = after ]; then
+    cat > "$3" << JSON
+{"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
+   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
+ "storage": {"workers": 8},
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
+  else
+    cat > "$3" << JSON
+{"threads": $2, "limits": {"max_connections": 2000},
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
+  fi
+}
+
+port=0
+start_server() {  # $1: binary, $2: before|after, $3: loops, $4: db url
+  config "$2" "$3" "$work/server.json"
+  : > "$work/server.out"
+  "$1" --listen 127.0.0.1:0 --config "$work/server.json" --db "$4" --tables "$work/tables" \
+    > "$work/server.out" 2> "$work/server.err" &
+  server_pid=$!
+  pids+=($server_pid)
+  for _ in $(seq 200); do
+    if grep -q "listening on" "$work/server.out" 2> /dev/null; then
+      port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
+      return
+    fi
+    sleep 0.05
+  done
+  cat "$work/server.err" >&2
+  exit 1
+}
+stop_server() { kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; }
+
+login() {  # $1: account
+  local reply
+  reply=$(curl -sf "http://127.0.0.1:$port/vekt/login?channel=0&version=1.0&platform=PC&account=$1&device=")
+  echo "uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")&session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")&time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")"
+}
+rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
+p99_of() { sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p'; }
+writers() {  # 16 accounts for the write runs
+  : > "$work/accounts.txt"
+  for i in $(seq 1 16); do login "writer-$i" >> "$work/accounts.txt"; done
+}
+write_rate() { wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
+               sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p'; }
+
+pg_url=""
+if bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate" 2> /dev/null && [ -f "$work/pgstate/url" ]; then
+  pg_url=$(cat "$work/pgstate/url")
+fi
+# PostgreSQL with its own durability for these figures.
+if [ -n "$pg_url" ]; then
+  bash "$root/tests/server/pg_cluster.sh" stop "$work/pgstate" > /dev/null 2>&1
+  BW_PG_FSYNC=on bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
+  pg_url=$(cat "$work/pgstate/url")
+fi
+fresh_pg() {  # $1: a new database's name on the cluster
+  local base=${pg_url%/*}
+  PGPASSWORD=$(sed -n 's|postgresql://bw:\([^@]*\)@.*|\1|p' <<< "$pg_url") \
+    psql -q -h 127.0.0.1 -p "$(sed -n 's|.*:\([0-9]*\)/postgres$|\1|p' <<< "$pg_url")" -U bw -d postgres \
+    -c "CREATE DATABASE $1" > /dev/null
+  echo "$base/$1"
+}
+
+echo "loops: $threads; wrk runs of ${duration}s; figures: before | after"
+for build in before after; do
+  bin=$before
+  [ "$build" = after ] && bin=$after
+  rm -f "$work"/a*.db*
+  # 1. Reads alone, then with writes running beside them.
+  start_server "$bin" "$build" "$threads" "sqlite:$work/a1.db"
+  reader=$(login reader)
+  writers
+  alone=$(wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
+  wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
+  wpid=$!
+  sleep 0.3
+  mixed=$(wrk -t4 -c64 -d"$((duration - 1))s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
+  wait $wpid
+  eval "${build}_reads=$alone ${build}_mixed=$mixed"
+  # 2. SQLite writes with many loops.
+  eval "${build}_sqlite_many=$(write_rate)"
+  # 4a. Another player's reads during a burst of passes on one account.
+  burst=$(login burster)
+  wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
+  bpid=$!
+  sleep 0.3
+  eval "${build}_sqlite_burst_p99=$(wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
+  eval "${build}_sqlite_burst_rate=$(wait $bpid; rps_of < "$work/burst.txt")"
+  stop_server
+  # 2b. SQLite writes with one loop.
+  start_server "$bin" "$build" 1 "sqlite:$work/a2.db"
+  writers
+  eval "${build}_sqlite_one=$(write_rate)"
+  stop_server
+
+  if [ -n "$pg_url" ]; then
+    # 3. PostgreSQL writes; 4b. the burst on PostgreSQL.
+    start_server "$bin" "$build" "$threads" "$(fresh_pg "bench_$build")"
+    writers
+    eval "${build}_pg_writes=$(write_rate)"
+    reader=$(login reader)
+    burst=$(login burster)
+    wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
+    bpid=$!
+    sleep 0.3
+    eval "${build}_pg_burst_p99=$(wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
+    wait $bpid
+    # 5. PostgreSQL stopped by SIGSTOP (postmaster and backends).
+    data=$(cat "$work/pgstate/data")
+    master=$(head -1 "$data/db/postmaster.pid")
+    stopped=("$master" $(pgrep -P "$master"))
+    kill -STOP "${stopped[@]}"
+    health=$(curl -s -o /dev/null -m 10 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/healthz" || echo "none 10+")
+    nostore=$(curl -s -o /dev/null -m 10 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/vekt/nowhere" || echo "none 10+")
+    kill -CONT "${stopped[@]}"
+    eval "${build}_stop_health='$health' ${build}_stop_nostore='$nostore'"
+    stop_server
+  fi
+
+  # 6. One client holds the connections (from 127.0.0.2 and .3); others connect from 127.0.0.1.
+  start_server "$bin" "$build" "$threads" "sqlite:$work/a3.db"
+  python3 "$here/hold.py" hold "$port" 2100 8 127.0.0.2 127.0.0.3 &
+  hpid=$!
+  sleep 2
+  eval "${build}_held='$(timeout 40 python3 "$here/hold.py" probe "$port" 254 || echo "0 254 timeout")'"
+  kill $hpid 2> /dev/null || true
+  wait $hpid 2> /dev/null || true
+  stop_server
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+echo
+echo "reads alone (req/s):                      $before_reads | $after_reads"
+echo "reads while writes run (req/s):           $before_mixed | $after_mixed"
+echo "  ratio to reads alone:                   $(ratio "$before_mixed" "$before_reads") | $(ratio "$after_mixed" "$after_reads")"
+echo "SQLite writes, 1 loop (/s):               $before_sqlite_one | $after_sqlite_one"
+echo "SQLite writes, $threads loops (/s):              $before_sqlite_many | $after_sqlite_many"
+echo "other player's read p99, SQLite burst:    $before_sqlite_burst_p99 | $after_sqlite_burst_p99"
+if [ -n "$pg_url" ]; then
+  echo "PostgreSQL writes, fsync on (/s):         $before_pg_writes | $after_pg_writes"
+  echo "other player's read p99, PostgreSQL burst: $before_pg_burst_p99 | $after_pg_burst_p99"
+  echo "PostgreSQL stopped: /healthz (code s):    $before_stop_health | $after_stop_health"
+  echo "PostgreSQL stopped: no-storage request:   $before_stop_nostore | $after_stop_nostore"
+fi
+echo "connections held: others served, of, p99 ms: $before_held | $after_held"

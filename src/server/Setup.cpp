@@ -1,0 +1,58 @@
+#include "server/Setup.h"
+
+#include <algorithm>
+
+namespace server {
+
+StorageOptions StorageOptionsOf(const Config& c) {
+    StorageOptions o;
+    o.sqlite_synchronous = c.sqlite_synchronous;
+    o.busy_timeout_ms = c.busy_timeout_ms;
+    o.pg_connect_timeout_seconds = c.pg_connect_timeout_seconds;
+    // Unset, a statement may run a little past the request's deadline: the
+    // client has its storage_timeout by then, and the database rolls the
+    // late transaction back instead of finishing it.
+    o.pg_statement_timeout_ms = c.pg_statement_timeout_ms > 0 ? c.pg_statement_timeout_ms : c.storage_deadline_ms + 250;
+    // A worker waits a little longer than the request, then gives up on a hung database.
+    o.pg_answer_timeout_ms = std::max(c.storage_deadline_ms, c.health_deadline_ms) + 1000;
+    return o;
+}
+
+PoolOptions PoolOptionsOf(const Config& c) {
+    PoolOptions o;
+    o.workers = c.storage_workers;
+    o.queue_limit = c.storage_queue_limit;
+    o.group_commit_max = c.group_commit_max;
+    return o;
+}
+
+HttpOptions HttpOptionsOf(const Config& c, ServerCounters* counters) {
+    HttpOptions h;
+    h.max_connections = c.max_connections;
+    h.max_connections_per_address = c.max_connections_per_address;
+    h.shed_idle_percent = c.shed_idle_percent;
+    h.max_request_bytes = c.max_request_bytes;
+    h.max_target_bytes = c.max_target_bytes;
+    h.read_timeout_seconds = c.read_timeout_seconds;
+    h.write_timeout_seconds = c.write_timeout_seconds;
+    h.counters = counters;
+    return h;
+}
+
+std::unique_ptr<Limits> LimitsOf(const Config& c) {
+    return std::unique_ptr<Limits>(new Limits{RateLimiter(c.logins_per_second, c.login_burst),
+                                              RateLimiter(c.new_accounts_per_second, c.new_account_burst),
+                                              RateLimiter(c.writes_per_second, c.write_burst)});
+}
+
+void MetricsEndpoint::Handle(const HttpRequest& request, Answer answer) {
+    std::string_view path = request.target.substr(0, request.target.find('?'));
+    if (path == "/metrics") return answer(HttpReply{200, metrics_.Render(), "text/plain; version=0.0.4"});
+    answer(Refuse(404, "unknown_endpoint"));
+}
+
+HttpReply MetricsEndpoint::Refuse(int status, std::string_view code) {
+    return HttpReply{status, R"({"success":"fail","code":")" + std::string(code) + "\"}"};
+}
+
+}  // namespace server

@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+
+#include "server/AccountDatabase.h"
+#include "server/Config.h"
+#include "server/HttpServer.h"
+#include "server/Metrics.h"
+#include "server/RateLimiter.h"
+#include "server/RequestHandler.h"
+#include "server/StoragePool.h"
+
+namespace server {
+
+// The parts' options as the settings give them.
+StorageOptions StorageOptionsOf(const Config& config);
+PoolOptions PoolOptionsOf(const Config& config);
+// Address and port are left to the caller.
+HttpOptions HttpOptionsOf(const Config& config, ServerCounters* counters);
+std::unique_ptr<Limits> LimitsOf(const Config& config);
+
+// /metrics alone, for the address that metrics_listen names.
+class MetricsEndpoint : public RequestHandler {
+public:
+    explicit MetricsEndpoint(Metrics& metrics) : metrics_(metrics) {}
+    void Handle(const HttpRequest& request, Answer answer) override;
+    HttpReply Refuse(int status, std::string_view code) override;
+
+private:
+    Metrics& metrics_;
+};
+
+}  // namespace server

@@ -1,0 +1,128 @@
+// The storage pool: one account's jobs take turns without holding up the
+// others, every job is answered by its deadline, a full queue is refused.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include "server/MemoryStore.h"
+#include "server/Metrics.h"
+#include "server/StoragePool.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using server::StoragePool;
+
+// A gate that jobs wait at until the test opens it.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return open; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+struct Answered {
+    std::promise<server::HttpReply> promise;
+    std::future<server::HttpReply> future = promise.get_future();
+    std::atomic<int> calls{0};
+};
+
+StoragePool::JobPtr Job(const std::string& key, std::chrono::milliseconds deadline, std::function<void()> body,
+                        Answered& answered) {
+    auto job = std::make_shared<StoragePool::Job>();
+    job->mode = server::AccountStore::Mode::Write;
+    job->key = key;
+    job->deadline = StoragePool::Clock::now() + deadline;
+    job->work = [body](server::AccountStore&, const std::atomic<bool>&) {
+        body();
+        server::HttpReply r;
+        r.body = "done";
+        return r;
+    };
+    job->refusal = [](const char* code) {
+        server::HttpReply r;
+        r.status = 503;
+        r.body = code;
+        return r;
+    };
+    job->answer = [&answered](server::HttpReply r) {
+        if (answered.calls++ == 0) answered.promise.set_value(std::move(r));
+    };
+    return job;
+}
+
+}  // namespace
+
+TEST(StoragePoolTest, OneAccountsBurstQueuesBehindThatAccountOnly) {
+    server::MemoryStore db;
+    server::PoolOptions options;
+    options.workers = 4;
+    StoragePool pool(db, options);
+    Gate gate;
+    std::atomic<bool> second_started{false};
+    Answered a1, a2, b;
+    pool.Submit(Job("uA", 5000ms, [&] { gate.Wait(); }, a1));
+    pool.Submit(Job("uA", 5000ms, [&] { second_started = true; }, a2));
+    pool.Submit(Job("uB", 5000ms, [] {}, b));
+    // B is served while A's first job holds its worker; A's second waits its turn.
+    ASSERT_EQ(b.future.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(b.future.get().body, "done");
+    EXPECT_FALSE(second_started);
+    gate.Open();
+    ASSERT_EQ(a2.future.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(second_started);
+    EXPECT_EQ(a1.future.get().body, "done");
+}
+
+TEST(StoragePoolTest, AJobStillRunningAtItsDeadlineIsAnsweredOnceWithATimeout) {
+    server::MemoryStore db;
+    server::Metrics metrics(1);
+    StoragePool pool(db, server::PoolOptions{}, &metrics.counters);
+    Gate gate;
+    Answered hung, queued;
+    auto start = std::chrono::steady_clock::now();
+    pool.Submit(Job("uA", 200ms, [&] { gate.Wait(); }, hung));
+    pool.Submit(Job("uA", 200ms, [] {}, queued));  // waits behind it, and times out too
+    ASSERT_EQ(hung.future.wait_for(2s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    server::HttpReply r = hung.future.get();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.body, "storage_timeout");
+    EXPECT_EQ(r.retry_after_seconds, 1);
+    ASSERT_EQ(queued.future.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(queued.future.get().body, "storage_timeout");
+    gate.Open();  // the late result is dropped
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(hung.calls, 1);
+    EXPECT_EQ(metrics.counters.storage_timeouts, 2u);
+}
+
+TEST(StoragePoolTest, AFullQueueIsRefusedAtOnce) {
+    server::MemoryStore db;
+    server::PoolOptions options;
+    options.workers = 1;
+    options.queue_limit = 2;
+    StoragePool pool(db, options);
+    Gate gate;
+    Answered a, b, c;
+    pool.Submit(Job("", 5000ms, [&] { gate.Wait(); }, a));
+    pool.Submit(Job("", 5000ms, [] {}, b));
+    pool.Submit(Job("", 5000ms, [] {}, c));
+    ASSERT_EQ(c.future.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(c.future.get().body, "storage_busy");
+    gate.Open();
+    EXPECT_EQ(a.future.get().body, "done");
+    EXPECT_EQ(b.future.get().body, "done");
+}
