@@ -119,9 +119,9 @@ test("a cultivation purchase made by tap is stored on the server", { timeout: 60
   await tap(page, "Canvas/RenWuPeiYang/Box/Close");
 });
 
-// The hero's place read from the game stays at the origin under a drag in
-// the browser (the pointer reaches the game at the right place): open.
-test("chapter 1 starts by tap, a touch drag moves the hero, a second finger leaves the drag alone, a card is taken by tap", { timeout: 180000, todo: "the hero does not move under the drag in the browser yet" }, async () => {
+// The battle opens with its first skill choice (the battle waits for it):
+// a card taken by tap, then the drag steers.
+test("chapter 1 starts by tap, a level-up card is taken by tap, a touch drag moves the hero, a second finger leaves the drag alone", { timeout: 180000 }, async () => {
   await tap(page, "Canvas/EnterGameView/StartBtn");
   await waitShown(page, "Canvas/ChapterView");
   await page.waitForTimeout(500);
@@ -130,6 +130,14 @@ test("chapter 1 starts by tap, a touch drag moves the hero, a second finger leav
   await tap(page, "Canvas/ChapterView/StartBtn");
   await waitScene(page, "Fight");
   await page.waitForFunction(() => window.bladewave.state().hero, null, { timeout: 10000 });
+  const cards = "Canvas/FightView/SelectView/Panel/Card0/Button";
+  await waitShown(page, cards);
+  await page.waitForTimeout(800);
+  await shot(page, "level-up-cards");
+  results.levelAtCard = (await state(page)).level;
+  await tap(page, cards);
+  await page.waitForFunction((c) => window.bladewave.where(c) === null, cards, { timeout: 5000 });
+
   const cdp = await player.newCDPSession(page);
   const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
   const from = await page.evaluate(() => window.bladewave.toPage(360, 300));
@@ -152,25 +160,6 @@ test("chapter 1 starts by tap, a touch drag moves the hero, a second finger leav
   assert.ok(still[0] - moved[0] > 0.2, `the drag went on beside the second finger: ${moved} -> ${still}`);
   await touch("touchEnd", []);
   await shot(page, "battle");
-  // Keep moving in circles until the first level-up offers its cards.
-  const cards = "Canvas/FightView/SelectView/Panel/Card0/Button";
-  let shown = false;
-  for (let round = 0; round < 60 && !shown; ++round) {
-    const dir = [[1, 0], [0, 1], [-1, 0], [0, -1]][round % 4];
-    await touch("touchStart", [{ x: from.x, y: from.y, id: 1 }]);
-    await touch("touchMove", [{ x: from.x + 50 * dir[0], y: from.y - 50 * dir[1], id: 1 }]);
-    await page.waitForTimeout(1000);
-    await touch("touchEnd", []);
-    shown = await page.evaluate((c) => window.bladewave.where(c) !== null, cards);
-  }
-  assert.ok(shown, "a level-up choice came");
-  await page.waitForTimeout(800);
-  await shot(page, "level-up-cards");
-  const level = (await state(page)).level;
-  await tap(page, cards);
-  await page.waitForFunction((c) => window.bladewave.where(c) === null, cards, { timeout: 5000 });
-  results.levelAfterCard = level;
-  await shot(page, "battle-after-card");
 });
 
 test("a reload keeps the account", { timeout: 60000 }, async () => {
