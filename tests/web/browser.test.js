@@ -82,6 +82,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.p.kill("SIGTERM");
+  fs.mkdirSync(shots, { recursive: true });
   fs.writeFileSync(path.join(shots, "results.json"), JSON.stringify(results, null, 2));
 });
 
@@ -193,11 +194,16 @@ test("the server stopped: the login screen says so, and the login works once it 
   await page.unroute("**/*");
 });
 
-// Open with the drag above: the bot steers through the same joystick, and no
-// "autoplay:" line came within nine minutes.
-test("autoplay plays chapter 1 to its end and the win reaches the server", { timeout: 600000, todo: "the battle does not reach its end in the browser yet" }, async () => {
+// The address's flag sets the bot on the battle; the player opens the
+// chapter by tap, as the desktop's autoplay script does.
+test("autoplay plays chapter 1 to its end and the win reaches the server", { timeout: 600000 }, async () => {
   const fresh = await browser.newContext(phone);
   const bot = await open(fresh, "/?autoplay=1&seed=1");
+  await waitScene(bot, "MainScene");
+  await tap(bot, "Canvas/EnterGameView/StartBtn");
+  await tap(bot, "Canvas/ChapterView/Scroll/Content/Chapter1");
+  await tap(bot, "Canvas/ChapterView/StartBtn");
+  await waitScene(bot, "Fight");
   await bot.waitForFunction(() => window.bladewave.log.some((l) => l.startsWith("autoplay: ")), null, { timeout: 540000 });
   const line = (await bot.evaluate(() => window.bladewave.log.find((l) => l.startsWith("autoplay: "))));
   results.autoplay = line;
