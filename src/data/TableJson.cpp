@@ -234,27 +234,7 @@ void ReadKey(const json& object, std::string_view key, std::vector<int32_t>& fie
         j = json::object();                                      \
         Fields(const_cast<T&>(record), Writer{j});               \
     }
-BW_JSON_RECORD(Skill)
-BW_JSON_RECORD(SkillUp)
-BW_JSON_RECORD(SuperSkill)
-BW_JSON_RECORD(FightExp)
-BW_JSON_RECORD(RushEnemy)
-BW_JSON_RECORD(RushBoss)
-BW_JSON_RECORD(Enemy)
-BW_JSON_RECORD(Chapter)
-BW_JSON_RECORD(SuperProp)
-BW_JSON_RECORD(CommonProp)
-BW_JSON_RECORD(SkillRank)
-BW_JSON_RECORD(SkillAttribute)
-BW_JSON_RECORD(CharUpgrade)
-BW_JSON_RECORD(ChengJiu)
-BW_JSON_RECORD(Weapon)
-BW_JSON_RECORD(Item)
-BW_JSON_RECORD(LoginData)
-BW_JSON_RECORD(RoleBaseData)
-BW_JSON_RECORD(WeaponInfo)
-BW_JSON_RECORD(SkillItem)
-BW_JSON_RECORD(FragmentsItem)
+BW_JSON_RECORDS(BW_JSON_RECORD)
 #undef BW_JSON_RECORD
 
 namespace {

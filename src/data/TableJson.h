@@ -86,30 +86,16 @@ void RequireObject(const nlohmann::json& value);
 
 // nlohmann hooks: j.get<Skill>() reads strictly as above (throws JsonReadError),
 // nlohmann::json j = skill writes every field.
+// Every record read and written by field name, in one list that the
+// declarations here and the definitions in TableJson.cpp both expand.
+#define BW_JSON_RECORDS(X)                                                                                \
+    X(Skill) X(SkillUp) X(SuperSkill) X(FightExp) X(RushEnemy) X(RushBoss) X(Enemy) X(Chapter) X(SuperProp) \
+    X(CommonProp) X(SkillRank) X(SkillAttribute) X(CharUpgrade) X(ChengJiu) X(Weapon) X(Item) X(LoginData)  \
+    X(RoleBaseData) X(WeaponInfo) X(SkillItem) X(FragmentsItem)
 #define BW_JSON_RECORD(T)                              \
     void from_json(const nlohmann::json& j, T& record); \
     void to_json(nlohmann::json& j, const T& record);
-BW_JSON_RECORD(Skill)
-BW_JSON_RECORD(SkillUp)
-BW_JSON_RECORD(SuperSkill)
-BW_JSON_RECORD(FightExp)
-BW_JSON_RECORD(RushEnemy)
-BW_JSON_RECORD(RushBoss)
-BW_JSON_RECORD(Enemy)
-BW_JSON_RECORD(Chapter)
-BW_JSON_RECORD(SuperProp)
-BW_JSON_RECORD(CommonProp)
-BW_JSON_RECORD(SkillRank)
-BW_JSON_RECORD(SkillAttribute)
-BW_JSON_RECORD(CharUpgrade)
-BW_JSON_RECORD(ChengJiu)
-BW_JSON_RECORD(Weapon)
-BW_JSON_RECORD(Item)
-BW_JSON_RECORD(LoginData)
-BW_JSON_RECORD(RoleBaseData)
-BW_JSON_RECORD(WeaponInfo)
-BW_JSON_RECORD(SkillItem)
-BW_JSON_RECORD(FragmentsItem)
+BW_JSON_RECORDS(BW_JSON_RECORD)
 #undef BW_JSON_RECORD
 
 // A nested record or a list of records under a key (absent keeps the field).

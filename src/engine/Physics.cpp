@@ -92,7 +92,8 @@ struct Listeners {
         }
     }
 };
-static_assert(sizeof(Listeners) == 32, "a listener list is 32 bytes: two of them share a cache line");
+static_assert(sizeof(void*) != 8 || sizeof(Listeners) == 32,
+              "with 64-bit pointers a listener list is 32 bytes: two of them share a cache line");
 
 struct Contact {
     std::uint64_t key;  // lower serial << 32 | higher serial
