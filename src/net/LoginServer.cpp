@@ -216,6 +216,7 @@ std::string LoginServer::RefusalMessage(const std::string& code) {
         {"bad_device", kBadDeviceText},
         {"storage_unavailable", kBusyText},
         {"internal_error", kBusyText},
+        {"banned", kBannedText},
         {"bad_parameters", kBadRequestText},
         {"bad_request", kBadRequestText},
         {"bad_target", kBadRequestText},

@@ -46,6 +46,7 @@ public:
     static constexpr const char* kBadDeviceText = "无法识别本设备，请重试";
     static constexpr const char* kBadRequestText = "登录请求有误，请更新游戏后重试";
     static constexpr const char* kBusyText = "服务器繁忙，请稍后再试";
+    static constexpr const char* kBannedText = "该账号已被封禁，如有疑问请联系客服";
 
     void Awake() override;
     void Start() override;

@@ -21,6 +21,19 @@ struct SessionRecord {
     int64_t expires_at = 0;
 };
 
+// One change of a balance or a level, as the ledger keeps it. `what` names
+// the value: "Gold", "LingShi", "LingHun", "CurChapterLv", "attribute:ID",
+// "weapon:ID" (its level), "skill:ID:SLOT" (a rank), "fragment:ID".
+struct LedgerEntry {
+    int64_t id = 0;  // the row's place in the ledger, ascending
+    int32_t uid = 0;
+    std::string what;
+    int64_t before = 0, after = 0;
+    std::string endpoint;  // the endpoint that changed it, "admin" for the operator
+    std::string request;   // the request's id
+    int64_t time_ms = 0;   // milliseconds since the epoch
+};
+
 // The account data as one transaction sees it. Lists come sorted by id.
 class AccountTx {
 public:
@@ -72,6 +85,18 @@ public:
     virtual bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) = 0;
     // The views of a placement recorded on a day (days since the epoch, UTC).
     virtual int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) = 0;
+
+    // The ledger of balances and levels (LedgerTx writes it), oldest first.
+    virtual void AddLedger(const std::vector<LedgerEntry>& entries) = 0;
+    virtual std::vector<LedgerEntry> GetLedger(int32_t uid) = 0;
+
+    // An operator's ban: the reason, or nothing when the account is not banned.
+    virtual std::optional<std::string> GetBan(int32_t uid) = 0;
+    virtual void PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) = 0;
+    // The device of an account, or nothing when there is no such account.
+    virtual std::optional<std::string> GetDevice(int32_t uid) = 0;
+    // Removes the account and everything kept about it, its ledger included.
+    virtual bool DeleteAccount(int32_t uid) = 0;
 };
 
 }  // namespace server

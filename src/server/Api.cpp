@@ -4,12 +4,14 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <random>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include "engine/Log.h"
+#include "server/LedgerTx.h"
 #include "server/SessionToken.h"
 
 namespace server {
@@ -106,6 +108,28 @@ struct ScopeGuard {
 
 std::string_view Peer() { return t_worker ? t_worker->peer : std::string_view(); }
 
+// The request that this thread serves, for its ledger rows.
+struct RequestScope {
+    int endpoint = 0;
+    std::string_view id;
+};
+thread_local RequestScope t_request;
+
+// Draws of this thread (the shop's chests, request ids), each seeded apart.
+std::mt19937_64& ThreadRandom() {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    return engine;
+}
+
+// A request's id: 16 hexadecimal digits, unique enough to find its rows.
+std::string NewRequestId() {
+    static const char* kDigits = "0123456789abcdef";
+    uint64_t v = ThreadRandom()();
+    std::string id(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4) id[static_cast<size_t>(i)] = kDigits[v & 15];
+    return id;
+}
+
 }  // namespace
 
 int64_t Api::SystemClock() {
@@ -120,8 +144,7 @@ Api::Api(StoragePool& pool, Limits& limits, const GameRules& rules, const Config
 
 Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
          int shard, Clock clock)
-    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)),
-      random_(std::random_device{}()) {}
+    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)) {}
 
 HttpReply Api::Refuse(int status, std::string_view code) {
     JsonWriter body;
@@ -138,18 +161,29 @@ HttpReply Api::Handle(std::string_view target) {
 }
 
 void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& body) {
-    if (store_) return store_->Run(mode, body);
+    // Every change of a balance or a level goes to the ledger in the same
+    // transaction, named after this request. Reads change nothing.
+    auto logged = [&](AccountTx& tx) {
+        if (mode == AccountStore::Mode::Read) return body(tx);
+        LedgerTx ledger(tx, LedgerSource{std::string(Metrics::kEndpoints[static_cast<size_t>(t_request.endpoint)]),
+                                         std::string(t_request.id), clock_()});
+        if (!body(ledger)) return false;
+        ledger.Flush();
+        return true;
+    };
+    if (store_) return store_->Run(mode, logged);
     if (t_worker) {
         // A request already answered storage_timeout rolls back instead of
         // committing late, so its client's retry does not count twice.
         const std::atomic<bool>* answered = t_worker->answered;
-        return t_worker->store->Run(mode, [&](AccountTx& tx) { return body(tx) && !answered->load(); });
+        return t_worker->store->Run(mode, [&](AccountTx& tx) { return logged(tx) && !answered->load(); });
     }
     probe_.needs_storage = true;
     if (mode == AccountStore::Mode::Write) probe_.mode = mode;
 }
 
-Api::Answer Api::Serve(int endpoint, const Query& query) {
+Api::Answer Api::Serve(int endpoint, const Query& query, std::string_view request_id) {
+    t_request = RequestScope{endpoint, request_id};
     try {
         return Dispatch(endpoint, query);
     } catch (const StorageError& e) {
@@ -228,7 +262,8 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
     }
     // The pass without storage: parameter refusals are answered here.
     probe_ = Probe{};
-    a = Serve(endpoint, *query);
+    std::string request_id = NewRequestId();
+    a = Serve(endpoint, *query, request_id);
     if (!probe_.needs_storage || store_) return finish(a, answer);
 
     if (endpoint == kLogin && !limits_->logins.Take(request.peer)) {
@@ -245,11 +280,11 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
         else if (const std::string* account = query->Find("account")) job->key = "a" + *account;
     }
     job->deadline = start + std::chrono::milliseconds(config_.storage_deadline_ms);
-    job->work = [this, endpoint, q = std::move(*query), peer = std::string(request.peer)](
+    job->work = [this, endpoint, q = std::move(*query), peer = std::string(request.peer), id = std::move(request_id)](
                     AccountStore& store, const std::atomic<bool>& answered) {
         WorkerScope scope{&store, peer, &answered};
         ScopeGuard guard(scope);
-        Answer done = Serve(endpoint, q);
+        Answer done = Serve(endpoint, q, id);
         return Reply(endpoint, done);
     };
     job->refusal = [this, endpoint](const char* code) {
@@ -335,7 +370,7 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
         if (!rules_.KnownChest(value)) return Answer{400, "unknown_goods"};
         return WithSession(Mode::Write, c, [&](AccountTx& tx) {
             return rules_.OpenChest(tx, c.uid, value, [this](int32_t lo, int32_t hi) {
-                return std::uniform_int_distribution<int32_t>(lo, hi - 1)(random_);
+                return std::uniform_int_distribution<int32_t>(lo, hi - 1)(ThreadRandom());
             });
         });
     }
@@ -513,6 +548,11 @@ Api::Answer Api::Login(const Query& q) {
         if (!uid) uid = rules_.CreateAccount(tx, account, platform, now_ms / 1000);
         if (!uid) uid = tx.FindAccount(account);  // created by a login that committed first
         if (!uid || !tx.LockAccount(*uid)) throw StorageError("login: the account vanished", true);
+        // An account the operator banned gets no session.
+        if (tx.GetBan(*uid)) {
+            a = Answer{403, "banned"};
+            return false;
+        }
         // A new login replaces the account's earlier session.
         std::string token = SessionToken::New();
         tx.PutSession(*uid, SessionRecord{SessionToken::Hash(token), now_ms,

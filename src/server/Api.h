@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string_view>
 
 #include "server/AccountStore.h"
@@ -60,7 +59,7 @@ private:
     };
 
     // The endpoint with its failures caught, and its reply.
-    Answer Serve(int endpoint, const Query& query);
+    Answer Serve(int endpoint, const Query& query, std::string_view request_id);
     HttpReply Reply(int endpoint, Answer& answer);
     void Health(std::chrono::steady_clock::time_point start, RequestHandler::Answer answer);
     // One transaction: on the pool's worker, on the own store, or (on a
@@ -96,7 +95,6 @@ private:
     Metrics& metrics_;
     int shard_;
     Clock clock_;
-    std::mt19937 random_;  // the shop's draws
 };
 
 }  // namespace server

@@ -1,5 +1,7 @@
 #include "server/MemoryStore.h"
 
+#include <algorithm>
+
 namespace server {
 
 namespace {
@@ -102,6 +104,40 @@ public:
             for (auto& [id, view] : a->advert_views)
                 if (view.first == placement && view.second == day) ++n;
         return n;
+    }
+
+    void AddLedger(const std::vector<LedgerEntry>& entries) override {
+        for (const auto& e : entries) {
+            s_.ledger.push_back(e);
+            s_.ledger.back().id = s_.next_ledger_id++;
+        }
+    }
+    std::vector<LedgerEntry> GetLedger(int32_t uid) override {
+        std::vector<LedgerEntry> out;
+        for (const auto& e : s_.ledger)
+            if (e.uid == uid) out.push_back(e);
+        return out;
+    }
+    std::optional<std::string> GetBan(int32_t uid) override {
+        auto* a = Find(uid);
+        return a ? a->ban : std::nullopt;
+    }
+    void PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t) override {
+        if (auto* a = Find(uid)) a->ban = reason;
+    }
+    std::optional<std::string> GetDevice(int32_t uid) override {
+        auto* a = Find(uid);
+        if (!a) return std::nullopt;
+        return a->device;
+    }
+    bool DeleteAccount(int32_t uid) override {
+        auto* a = Find(uid);
+        if (!a) return false;
+        s_.devices.erase(a->device);
+        s_.accounts.erase(uid);
+        s_.ledger.erase(std::remove_if(s_.ledger.begin(), s_.ledger.end(), [&](const LedgerEntry& e) { return e.uid == uid; }),
+                        s_.ledger.end());
+        return true;
     }
 
 private:

@@ -24,11 +24,14 @@ public:
         std::map<std::string, int32_t> counters;
         std::map<int32_t, int32_t> achievement_steps;
         std::map<std::string, std::pair<std::string, int64_t>> advert_views;  // trans id -> (placement, day)
+        std::optional<std::string> ban;
     };
     struct State {
         int32_t next_uid = 1;
         std::map<int32_t, Account> accounts;
         std::map<std::string, int32_t> devices;
+        std::vector<LedgerEntry> ledger;
+        int64_t next_ledger_id = 1;
     };
 
     std::unique_ptr<AccountStore> Connect() override;

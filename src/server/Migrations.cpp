@@ -59,6 +59,28 @@ struct Step {
     " placement TEXT NOT NULL, day BIGINT NOT NULL, PRIMARY KEY (uid, trans_id));"                     \
     "CREATE INDEX advert_views_by_day ON advert_views (uid, placement, day);"
 
+#define BW_LEDGER_TABLES(ID, INDEX)                                                                  \
+    "CREATE TABLE ledger (id " ID ", uid INTEGER NOT NULL, what TEXT NOT NULL,"                        \
+    " before_value BIGINT NOT NULL, after_value BIGINT NOT NULL, endpoint TEXT NOT NULL,"              \
+    " request_id TEXT NOT NULL, at_ms BIGINT NOT NULL);" INDEX                                         \
+    "CREATE TABLE bans (uid INTEGER PRIMARY KEY REFERENCES accounts(uid), reason TEXT NOT NULL,"       \
+    " banned_at BIGINT NOT NULL);"
+
+// The accounts made before the ledger open it with what they hold, so that
+// every account's rows explain its balance from nothing.
+#define BW_OPENING_ROW(WHAT, VALUE, FROM, NOW)                                                      \
+    "INSERT INTO ledger (uid, what, before_value, after_value, endpoint, request_id, at_ms)"        \
+    " SELECT uid, " WHAT ", 0, " VALUE ", 'migration', '', " NOW " FROM " FROM " WHERE " VALUE " <> 0;"
+#define BW_OPENING_ROWS(NOW)                                                                         \
+    BW_OPENING_ROW("'Gold'", "\"Gold\"", "accounts", NOW)                                            \
+    BW_OPENING_ROW("'LingShi'", "\"LingShi\"", "accounts", NOW)                                      \
+    BW_OPENING_ROW("'LingHun'", "\"LingHun\"", "accounts", NOW)                                      \
+    BW_OPENING_ROW("'CurChapterLv'", "\"CurChapterLv\"", "accounts", NOW)                            \
+    BW_OPENING_ROW("'attribute:' || attr_id", "level", "attributes", NOW)                            \
+    BW_OPENING_ROW("'weapon:' || weapon_id", "lvl", "weapons", NOW)                                  \
+    BW_OPENING_ROW("'skill:' || skill_id || ':' || slot", "level", "skill_ranks", NOW)               \
+    BW_OPENING_ROW("'fragment:' || item_id", "num", "fragments", NOW)
+
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {
         {1,
@@ -71,6 +93,16 @@ const std::vector<Step>& Steps() {
         // counters, the claimed achievement steps, and every rewarded advert
         // view by its transaction id (a repeated callback pays nothing).
         {2, BW_PROGRESS_TABLES, BW_PROGRESS_TABLES},
+        // Every change of a balance or a level as a row (the account's
+        // history, which explains its balance), and the operator's bans.
+        // SQLite's ledger has no index by account: its one writer would
+        // write the index's pages of every account in each group commit,
+        // which cost a third of the write rate. Only the operator's tool
+        // reads an account's rows, with one pass over the table.
+        {3, BW_LEDGER_TABLES("INTEGER PRIMARY KEY", "") BW_OPENING_ROWS("CAST(strftime('%s', 'now') AS INTEGER) * 1000"),
+         BW_LEDGER_TABLES("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY",
+                          "CREATE INDEX ledger_by_account ON ledger (uid, id);")
+             BW_OPENING_ROWS("CAST(extract(epoch FROM now()) * 1000 AS BIGINT)")},
     };
     return steps;
 }
@@ -78,6 +110,9 @@ const std::vector<Step>& Steps() {
 #undef BW_ROLE_COLUMNS
 #undef BW_CHILD_TABLES
 #undef BW_PROGRESS_TABLES
+#undef BW_LEDGER_TABLES
+#undef BW_OPENING_ROW
+#undef BW_OPENING_ROWS
 
 const SqlStatement kCurrent{"SELECT COALESCE(MAX(version), 0) FROM schema_migrations"};
 const SqlStatement kRecord{"INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)"};

@@ -1,5 +1,7 @@
 #include "server/SqlAccountTx.h"
 
+#include <algorithm>
+
 #include "server/RoleFields.h"
 
 namespace server {
@@ -92,6 +94,47 @@ const SqlStatement kAddAdvertView{
     " ON CONFLICT (uid, trans_id) DO NOTHING RETURNING uid"};
 const SqlStatement kCountAdvertViews{
     "SELECT COUNT(*) FROM advert_views WHERE uid = $1 AND placement = $2 AND day = $3"};
+
+// Ledger rows go in by up to kLedgerBatch in one statement: a request's rows
+// are one insert.
+constexpr size_t kLedgerBatch = 8;
+struct LedgerStatements {
+    std::string texts[kLedgerBatch];
+    SqlStatement add[kLedgerBatch];  // add[n - 1] inserts n rows
+    LedgerStatements() {
+        for (size_t n = 1; n <= kLedgerBatch; ++n) {
+            std::string& t = texts[n - 1];
+            t = "INSERT INTO ledger (uid, what, before_value, after_value, endpoint, request_id, at_ms) VALUES ";
+            for (size_t r = 0; r < n; ++r) {
+                t += r ? ", (" : "(";
+                for (size_t c = 1; c <= 7; ++c) t += (c > 1 ? ", $" : "$") + std::to_string(r * 7 + c);
+                t += ")";
+            }
+            add[n - 1] = {t.c_str()};
+        }
+    }
+};
+const LedgerStatements& Ledger() {
+    static const LedgerStatements statements;
+    return statements;
+}
+const SqlStatement kGetLedger{
+    "SELECT id, what, before_value, after_value, endpoint, request_id, at_ms FROM ledger WHERE uid = $1 ORDER BY id"};
+const SqlStatement kGetBan{"SELECT reason FROM bans WHERE uid = $1"};
+const SqlStatement kPutBan{
+    "INSERT INTO bans (uid, reason, banned_at) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid) DO UPDATE SET reason = excluded.reason, banned_at = excluded.banned_at"};
+const SqlStatement kLiftBan{"DELETE FROM bans WHERE uid = $1"};
+const SqlStatement kGetDevice{"SELECT device FROM accounts WHERE uid = $1"};
+// An account's rows, the children first.
+const SqlStatement kDeletes[] = {
+    {"DELETE FROM ledger WHERE uid = $1"},         {"DELETE FROM bans WHERE uid = $1"},
+    {"DELETE FROM sessions WHERE uid = $1"},       {"DELETE FROM attributes WHERE uid = $1"},
+    {"DELETE FROM weapons WHERE uid = $1"},        {"DELETE FROM skill_ranks WHERE uid = $1"},
+    {"DELETE FROM fragments WHERE uid = $1"},      {"DELETE FROM counters WHERE uid = $1"},
+    {"DELETE FROM achievement_steps WHERE uid = $1"}, {"DELETE FROM advert_views WHERE uid = $1"},
+};
+const SqlStatement kDeleteAccount{"DELETE FROM accounts WHERE uid = $1 RETURNING uid"};
 
 int32_t I32(const SqlRows& rows, size_t r, int c) { return static_cast<int32_t>(rows.Int(r, c)); }
 
@@ -236,6 +279,51 @@ bool SqlAccountTx::AddAdvertView(int32_t uid, const std::string& trans_id, const
 
 int32_t SqlAccountTx::CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) {
     return I32(db_.Query(kCountAdvertViews, {int64_t{uid}, std::string_view(placement), day}), 0, 0);
+}
+
+void SqlAccountTx::AddLedger(const std::vector<LedgerEntry>& entries) {
+    std::vector<SqlParam> params;
+    for (size_t at = 0; at < entries.size(); at += kLedgerBatch) {
+        size_t n = std::min(kLedgerBatch, entries.size() - at);
+        params.clear();
+        for (size_t i = at; i < at + n; ++i) {
+            const LedgerEntry& e = entries[i];
+            params.insert(params.end(), {int64_t{e.uid}, std::string_view(e.what), e.before, e.after,
+                                         std::string_view(e.endpoint), std::string_view(e.request), e.time_ms});
+        }
+        db_.Query(Ledger().add[n - 1], params);
+    }
+}
+
+std::vector<LedgerEntry> SqlAccountTx::GetLedger(int32_t uid) {
+    SqlRows rows = db_.Query(kGetLedger, {int64_t{uid}});
+    std::vector<LedgerEntry> out;
+    for (size_t r = 0; r < rows.Count(); ++r)
+        out.push_back(LedgerEntry{rows.Int(r, 0), uid, rows.Text(r, 1), rows.Int(r, 2), rows.Int(r, 3), rows.Text(r, 4),
+                                  rows.Text(r, 5), rows.Int(r, 6)});
+    return out;
+}
+
+std::optional<std::string> SqlAccountTx::GetBan(int32_t uid) {
+    SqlRows rows = db_.Query(kGetBan, {int64_t{uid}});
+    if (rows.Count() == 0) return std::nullopt;
+    return rows.Text(0, 0);
+}
+
+void SqlAccountTx::PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) {
+    if (reason) db_.Query(kPutBan, {int64_t{uid}, std::string_view(*reason), now});
+    else db_.Query(kLiftBan, {int64_t{uid}});
+}
+
+std::optional<std::string> SqlAccountTx::GetDevice(int32_t uid) {
+    SqlRows rows = db_.Query(kGetDevice, {int64_t{uid}});
+    if (rows.Count() == 0) return std::nullopt;
+    return rows.Text(0, 0);
+}
+
+bool SqlAccountTx::DeleteAccount(int32_t uid) {
+    for (const SqlStatement& s : kDeletes) db_.Query(s, {int64_t{uid}});
+    return db_.Query(kDeleteAccount, {int64_t{uid}}).Count() == 1;
 }
 
 }  // namespace server

@@ -32,6 +32,12 @@ public:
     void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override;
     bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) override;
     int32_t CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) override;
+    void AddLedger(const std::vector<LedgerEntry>& entries) override;
+    std::vector<LedgerEntry> GetLedger(int32_t uid) override;
+    std::optional<std::string> GetBan(int32_t uid) override;
+    void PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) override;
+    std::optional<std::string> GetDevice(int32_t uid) override;
+    bool DeleteAccount(int32_t uid) override;
 
 private:
     SqlConnection& db_;

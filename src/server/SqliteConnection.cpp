@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace server {
 
 namespace {
@@ -131,6 +135,36 @@ SqlRows SqliteConnection::Query(const SqlStatement& statement, const SqlParam* p
     }
     sqlite3_reset(stmt);
     return rows;
+}
+
+void SqliteCopy(const std::string& from, const std::string& to, int busy_timeout_ms) {
+    ConfigureOnce();
+    auto open = [](const std::string& path, int flags) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> owned(db, sqlite3_close);
+        if (rc != SQLITE_OK)
+            throw StorageError("sqlite: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), false);
+        return owned;
+    };
+    auto source = open(from, SQLITE_OPEN_READONLY);
+    auto target = open(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_busy_timeout(target.get(), busy_timeout_ms);
+    sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
+    if (!backup) throw StorageError(std::string("sqlite: cannot copy: ") + sqlite3_errmsg(target.get()), false);
+    // A few hundred pages a step, so that the server's writers get their turns between.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+    int rc;
+    do {
+        rc = sqlite3_backup_step(backup, 256);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (std::chrono::steady_clock::now() > give_up) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw StorageError(std::string("sqlite: the copy failed: ") + sqlite3_errstr(rc), rc == SQLITE_BUSY);
 }
 
 }  // namespace server

@@ -35,4 +35,9 @@ private:
     std::unordered_map<const SqlStatement*, sqlite3_stmt*> prepared_;
 };
 
+// Copies the whole database `from` into `to` with SQLite's online backup:
+// the copy is one consistent state of `from`, which may be in use (its
+// writers wait at most a step at a time). `to` is replaced. Throws StorageError.
+void SqliteCopy(const std::string& from, const std::string& to, int busy_timeout_ms);
+
 }  // namespace server

@@ -146,6 +146,7 @@ TEST(LoginRefusal, EveryCodeOfTheServerHasThePlayersMessage) {
         {"bad_account", LoginServer::kBadDeviceText},    {"bad_device", LoginServer::kBadDeviceText},
         {"bad_parameters", LoginServer::kBadRequestText}, {"target_too_long", LoginServer::kBadRequestText},
         {"storage_unavailable", LoginServer::kBusyText}, {"internal_error", LoginServer::kBusyText},
+        {"banned", LoginServer::kBannedText},
         {"", LoginServer::kRefusedText},                 {"banned_for_cheating", LoginServer::kRefusedText},
         {"账号已被封禁", "账号已被封禁"},
     };

@@ -204,4 +204,19 @@ TEST_P(ProgressTest, WithACallbackSecretOnlySignedCallbacksPay) {
     EXPECT_EQ(r.json["LingShi"], 260);
 }
 
+// Each server draws its own chests: two fresh servers do not draw the same
+// fragments (5 of 8, alike by chance once in 32,768 runs).
+TEST_P(ProgressTest, TheChestsDrawsDifferFromServerToServer) {
+    server::Config config = TestConfig();
+    config.shop_chests = {{3, server::ShopChest{150, 5, {50, 100}}}};
+    std::vector<nlohmann::json> draws;
+    for (const char* buyer : {"first-buyer", "second-buyer"}) {
+        Start(config);
+        HttpResult r = Call("shopchest", Login(buyer), "id=3");
+        EXPECT_SUCCESS(r);
+        draws.push_back(r.json["items"]);
+    }
+    EXPECT_NE(draws[0], draws[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ProgressTest, ::testing::Values("sqlite", "postgresql"), DbName);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <map>
 
 #include "server/AccountDatabase.h"
 #include "server/Migrations.h"
@@ -166,6 +167,42 @@ TEST_P(StorageTest, TheSchemaIsMigratedOnceAndANewerOneIsRefused) {
     } catch (const server::StorageError& e) {
         EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
     }
+}
+
+// An account older than the ledger opens its ledger with what it holds.
+TEST_P(StorageTest, TheLedgersMigrationOpensTheOlderAccountsLedgers) {
+    if (GetParam() == "memory") GTEST_SKIP() << "no schema in memory";
+    RoleBaseData role;
+    role.Gold = 1234;
+    role.CurChapterLv = 3;
+    int32_t uid = 0;
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        uid = tx.CreateAccount("old-timer", "PC", role, 1).value();
+        tx.PutAttribute(uid, 2, 7);
+        tx.PutSkill(uid, SkillItem{1, {2, 0}});
+        tx.PutFragment(uid, FragmentsItem{101, 9});
+        return true;
+    });
+    // Back to the schema before the ledger, with the account as it was then.
+    std::unique_ptr<server::SqlConnection> raw;
+    if (GetParam() == "sqlite") raw = std::make_unique<server::SqliteConnection>(url_->substr(7), "NORMAL", 1000);
+    else raw = std::make_unique<server::PostgresConnection>(*url_);
+    raw->Script("DROP TABLE ledger; DROP TABLE bans; DELETE FROM schema_migrations WHERE version >= 3");
+    raw.reset();
+    auto db = server::AccountDatabase::Open(*url_, {});
+    std::map<std::string, std::pair<int64_t, int64_t>> rows;
+    db->Connect()->Run(Mode::Read, [&](AccountTx& tx) {
+        for (const auto& e : tx.GetLedger(uid)) {
+            rows[e.what] = {e.before, e.after};
+            EXPECT_EQ(e.endpoint, "migration");
+            EXPECT_GT(e.time_ms, 1700000000000);
+        }
+        return true;
+    });
+    std::map<std::string, std::pair<int64_t, int64_t>> expected{
+        {"Gold", {0, 1234}}, {"CurChapterLv", {0, 3}}, {"attribute:2", {0, 7}}, {"skill:1:0", {0, 2}},
+        {"fragment:101", {0, 9}}};
+    EXPECT_EQ(rows, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StorageTest, ::testing::Values("memory", "sqlite", "postgresql"),
