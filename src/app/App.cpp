@@ -38,6 +38,14 @@ namespace {
 constexpr float kFrameTime = 1.0f / 60;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the page's frames run the loop after RunApp has handed the
+// thread back to the browser, with its stack gone: what the frames use is kept.
+#define BW_KEPT static
+#else
+#define BW_KEPT
+#endif
+
 const char* Usage() {
     return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
            "                 [--server URL] [--assets DIR] [--dev-keys]\n"
@@ -95,7 +103,7 @@ int RunApp(const AppOptions& o) {
     if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
 
     // The script is read first: a broken line is reported before anything opens.
-    std::vector<ScriptStep> steps;
+    BW_KEPT std::vector<ScriptStep> steps;
     if (!o.script.empty()) {
         std::ifstream in(o.script, std::ios::binary);
         if (!in) {
@@ -113,7 +121,7 @@ int RunApp(const AppOptions& o) {
 
     const char* envConfig = std::getenv("BW_CLIENT_CONFIG");
     std::string configFile = envConfig ? envConfig : BW_DEFAULT_CONFIG;
-    ClientConfig config;
+    BW_KEPT ClientConfig config;
     std::string error;
     if (!ClientConfig::Load(configFile, config, error)) {
         std::cerr << "bladewave: " << configFile << ": " << error << "\n";
@@ -127,19 +135,19 @@ int RunApp(const AppOptions& o) {
     if (o.seed) engine::Rng().Seed(*o.seed);
     else engine::Rng().Seed(static_cast<std::uint64_t>(std::time(nullptr)));
 
-    engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
+    BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
     engine::SetResources(&store);
     Language::Start(store);  // the player's language, else the system's
 
-    std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
+    BW_KEPT std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
     if (!font) {
         std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
         return 1;
     }
     engine::SetFont(font.get());
 
-    std::unique_ptr<engine::Backend> backend;
-    std::unique_ptr<engine::AudioMixer> mixer;
+    BW_KEPT std::unique_ptr<engine::Backend> backend;
+    BW_KEPT std::unique_ptr<engine::AudioMixer> mixer;
     if (o.headless) {
         backend = engine::HeadlessBackend::Create(&error);
     } else {
@@ -159,7 +167,7 @@ int RunApp(const AppOptions& o) {
 
     int code = 0;
     {
-        engine::World world;
+        BW_KEPT engine::World world;
         world.SetResources(&store);
         if (o.autoplay) {
 #ifdef BW_HAVE_SIM
@@ -176,7 +184,7 @@ int RunApp(const AppOptions& o) {
             std::cerr << "bladewave: " << e.what() << "\n";
             return 1;
         }
-        std::unique_ptr<ScriptRunner> runner;
+        BW_KEPT std::unique_ptr<ScriptRunner> runner;
         if (!o.script.empty()) {
             runner = std::make_unique<ScriptRunner>(steps, o.script, *backend, kFrameTime);
             // A reply takes the time it takes: the script's waits start counting once it is in.
@@ -186,10 +194,14 @@ int RunApp(const AppOptions& o) {
         // pixels are drawn only for screenshots: nobody looks.
         if (o.headless) backend->SetPresenting(false);
 
-        engine::LoopOptions loop;
+        BW_KEPT engine::LoopOptions loop;
         loop.fixedFrameTime = kFrameTime;
         loop.fixedStep = o.headless || runner;  // a script always plays the same frames
         loop.paced = !o.headless;               // a window plays them as they are shown, in real time
+#ifdef __EMSCRIPTEN__
+        // The autoplay bot in the browser plays the simulator's fixed frames, as fast as the page allows.
+        if (o.autoplay) loop.fixedStep = true;
+#endif
         if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
         engine::ClearQuit();
         code = engine::RunLoop(world, *backend, loop);

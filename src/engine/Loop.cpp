@@ -6,6 +6,9 @@
 #include "engine/Backend.h"
 #include "engine/Input.h"
 #include "engine/World.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine {
 
@@ -28,6 +31,58 @@ bool QuitRequested() { return Quit().requested; }
 int QuitCode() { return Quit().code; }
 void ClearQuit() { Quit() = {}; }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the page's animation frames drive the loop: each call runs
+// the frames due and returns, so the browser's thread never blocks. Fixed
+// steps (a script, the autoplay bot) run as many frames as fit in 10 ms of
+// the animation frame, as headless runs as many as the CPU allows.
+namespace {
+struct BrowserLoop {
+    World* world = nullptr;
+    Backend* backend = nullptr;
+    LoopOptions options;
+    std::chrono::steady_clock::time_point last;
+};
+
+void BrowserFrame(void* arg) {
+    auto& loop = *static_cast<BrowserLoop*>(arg);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    // The browser shows one picture per animation frame: of a slice of fixed
+    // steps only the last is drawn; the others run every other step of a frame.
+    const bool presenting = loop.backend->Presenting();
+    for (;;) {
+        if (QuitRequested() || GetInput().QuitRequested() || (loop.options.beforeFrame && !loop.options.beforeFrame())) {
+            loop.backend->SetPresenting(presenting);
+            loop.backend->Detach();
+            emscripten_cancel_main_loop();
+            emscripten_force_exit(QuitCode());
+            return;
+        }
+        float dt = loop.options.fixedFrameTime;
+        if (!loop.options.fixedStep) {
+            auto now = Clock::now();
+            dt = std::min(loop.options.maxFrameTime, std::chrono::duration<float>(now - loop.last).count());
+            loop.last = now;
+        }
+        const bool last = !loop.options.fixedStep || Clock::now() - start >= std::chrono::milliseconds(10);
+        loop.backend->SetPresenting(presenting && last);
+        loop.world->Frame(dt);
+        if (last) break;
+    }
+    loop.backend->SetPresenting(presenting);
+}
+}  // namespace
+
+int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
+    backend.Attach(world);
+    static BrowserLoop loop;
+    loop = BrowserLoop{&world, &backend, options, std::chrono::steady_clock::now()};
+    // Never returns: the caller's objects stay alive for the frames to come.
+    emscripten_set_main_loop_arg(BrowserFrame, &loop, 0, 1);
+    return 0;
+}
+#else
 int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     backend.Attach(world);
     using Clock = std::chrono::steady_clock;
@@ -49,5 +104,6 @@ int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     backend.Detach();
     return QuitCode();
 }
+#endif
 
 }  // namespace engine

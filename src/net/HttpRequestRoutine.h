@@ -8,6 +8,9 @@
 struct curl_slist;
 typedef void CURL;
 typedef void CURLM;
+#ifdef __EMSCRIPTEN__
+struct emscripten_fetch_t;
+#endif
 
 // One request from start to finish. The first step builds the request and
 // starts the transfer on a runner's multi handle; the second step, when the
@@ -43,6 +46,13 @@ public:
     void Finish(int curlResult);
 
     CURL* Handle() const { return easy_; }
+#ifdef __EMSCRIPTEN__
+    // In the browser the transfer is the browser's fetch: its end is noted
+    // here (with its order among all ends) and taken up by the runner's Poll.
+    bool FetchEnded() const { return fetchResult_ >= 0; }
+    int FetchResult() const { return fetchResult_; }
+    unsigned long FetchOrder() const { return fetchOrder_; }
+#endif
 
 private:
     friend size_t HttpRoutineWriteBody(char* data, size_t size, size_t count, void* self);
@@ -56,4 +66,13 @@ private:
     std::string body_;
     std::string statusLine_;
     char errorText_[256] = {};
+#ifdef __EMSCRIPTEN__
+    friend void HttpRoutineFetchEnded(emscripten_fetch_t* fetch);
+    emscripten_fetch_t* fetch_ = nullptr;
+    int fetchResult_ = -1;  // a CURLcode once the fetch has ended
+    unsigned long fetchOrder_ = 0;
+    long status_ = 0;
+    std::string postData_, contentType_;
+    double startedMs_ = 0, timeoutMs_ = 0;
+#endif
 };

@@ -35,7 +35,7 @@ public:
     size_t InFlight() const { return routines_.size(); }
 
 private:
-    CURLM* multi_ = nullptr;
+    [[maybe_unused]] CURLM* multi_ = nullptr;  // the browser's build has none
     double timeoutSeconds_ = kDefaultTimeoutSeconds;
     std::vector<std::unique_ptr<HttpRequestRoutine>> routines_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

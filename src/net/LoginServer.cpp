@@ -23,6 +23,9 @@
 #ifdef __ANDROID__
 #include "net/AndroidInterface.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "net/BrowserDevice.h"
+#endif
 
 BW_COMPONENT(LoginServer);
 
@@ -86,6 +89,12 @@ void LoginServer::LoginBtnClick() {
     param.Add("platform", "Android");
     param.Add("account", AndroidInterface::GetInstance().GetAndroidPhoneUnid());
     engine::Log("这里安卓设备");
+#elif defined(__EMSCRIPTEN__)
+    // The browser logs in as the desktop does, with its kept random id for the address.
+    engine::Log("Browser");
+    param.Add("platform", "PC");
+    param.Add("account", BrowserDevice::Id());
+    param.Add("device", "");  // no older name to move the account from
 #else
     // Every build but Android's is the desktop one.
     engine::Log("Editor");

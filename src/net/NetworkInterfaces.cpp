@@ -5,7 +5,9 @@
 #include <fstream>
 #include <system_error>
 
+#ifndef __EMSCRIPTEN__
 #include <openssl/evp.h>
+#endif
 
 namespace {
 std::string ReadLine(const std::filesystem::path& file) {
@@ -65,6 +67,9 @@ std::string NetworkInterfaces::MachineId(const std::filesystem::path& file, cons
     return id;
 }
 
+#ifndef __EMSCRIPTEN__
+// The browser names its player by a kept random id (BrowserDevice) and has no
+// OpenSSL: this hash is the desktop's alone.
 std::string NetworkInterfaces::DeviceId(const std::string& machine_id, const std::string& hardware_address) {
     if (machine_id.empty() && hardware_address.empty()) return "";
     // A fixed prefix, so that this hash is the game's own and not the bare
@@ -81,3 +86,4 @@ std::string NetworkInterfaces::DeviceId(const std::string& machine_id, const std
     }
     return out;
 }
+#endif

@@ -111,10 +111,11 @@ Config ParseConfig(const std::string& text) {
         Fail("file", std::string("not valid JSON: ") + e.what());
     }
     Config c;
-    OnlyKeys(root, "root", {"listen", "metrics_listen", "threads", "limits", "storage", "session", "login", "new_account",
-                            "rules", "rewards", "shop", "achievements", "adverts"});
+    OnlyKeys(root, "root", {"listen", "metrics_listen", "web", "threads", "limits", "storage", "session", "login",
+                            "new_account", "rules", "rewards", "shop", "achievements", "adverts"});
     ReadString(root, "root", "listen", c.listen);
     ReadString(root, "root", "metrics_listen", c.metrics_listen);
+    ReadString(root, "root", "web", c.web);
     ReadInt(root, "root", "threads", c.threads, 0, 1024);
     if (auto it = root.find("limits"); it != root.end()) {
         OnlyKeys(*it, "limits", {"max_connections", "max_connections_per_address", "shed_idle_percent",

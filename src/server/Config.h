@@ -56,6 +56,10 @@ struct Config {
     int max_target_bytes = 2048;        // the path with its query
     int read_timeout_seconds = 15;      // a request must arrive whole within this
     int write_timeout_seconds = 15;
+    // The browser build's page, served next to the game's endpoints when the
+    // folder exists (relative: to the working folder, else the source tree);
+    // empty: none.
+    std::string web = "build/web/site";
 
     // Request limits (token buckets: a burst, then so many a second); a rate of 0 turns one off.
     double logins_per_second = 20;      // per address

@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <list>
 #include <optional>
@@ -47,6 +48,8 @@ namespace {
 const char* Reason(int status) {
     switch (status) {
     case 200: return "OK";
+    case 304: return "Not Modified";
+    case 403: return "Forbidden";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -185,6 +188,11 @@ private:
             return Refused(414, "target_too_long");
         std::string_view target(req.target().data(), req.target().size());
         bool keep_alive = req.keep_alive();
+        // The browser build's page: files from memory, answered on the loop.
+        if (options_.web && StaticFiles::Serves(target)) {
+            return Reply(options_.web->Serve(target, req[http::field::accept_encoding], req[http::field::if_none_match]),
+                         keep_alive);
+        }
         // The handler may answer from another thread; until then nothing
         // times the connection out (the handler answers within its own deadline).
         deadline_ = Clock::time_point::max();
@@ -211,8 +219,12 @@ private:
         out_ += Reason(reply.status);
         out_ += "\r\nServer: bladewave\r\nContent-Type: ";
         out_ += reply.content_type;
-        out_ += "\r\nCache-Control: no-store\r\nContent-Length: ";
-        out_ += std::to_string(reply.body.size());
+        out_ += "\r\nCache-Control: ";
+        out_ += reply.cache_control;
+        out_ += "\r\n";
+        out_ += reply.headers;  // whole lines
+        out_ += "Content-Length: ";
+        out_ += std::to_string(reply.shared_body ? reply.shared_body->size() : reply.body.size());
         if (reply.retry_after_seconds > 0) {
             out_ += "\r\nRetry-After: ";
             out_ += std::to_string(reply.retry_after_seconds);
@@ -220,9 +232,16 @@ private:
         if (!keep_alive) out_ += "\r\nConnection: close\r\n\r\n";
         else if (http10_) out_ += "\r\nConnection: keep-alive\r\n\r\n";  // HTTP/1.0 closes unless told
         else out_ += "\r\n\r\n";
-        if (!head_) out_ += reply.body;  // HEAD: the same header, no body
+        // HEAD: the same header, no body
+        body_ = head_ ? nullptr : std::move(reply.shared_body);
+        if (!head_) out_ += reply.body;
         head_ = false;
         deadline_ = Clock::now() + std::chrono::seconds(options_.write_timeout_seconds);
+        if (body_) {
+            std::array<asio::const_buffer, 2> parts{asio::buffer(out_), asio::buffer(*body_)};
+            asio::async_write(socket_, parts, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
+            return;
+        }
         asio::async_write(socket_, asio::buffer(out_), beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
     }
 
@@ -258,6 +277,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::string out_;
+    std::shared_ptr<const std::string> body_;  // a page file being written
     bool keep_alive_ = false;
     bool http10_ = false;
     bool head_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/RequestHandler.h"
+#include "server/StaticFiles.h"
 
 namespace server {
 
@@ -29,6 +30,8 @@ struct HttpOptions {
     int read_timeout_seconds = 15;
     int write_timeout_seconds = 15;
     ServerCounters* counters = nullptr;  // where the connection counts go; may be null
+    // The browser build's page, served beside the game's endpoints (none: off).
+    std::shared_ptr<const StaticFiles> web;
 };
 
 // An HTTP/1.1 server with one event loop per thread. One acceptor hands the

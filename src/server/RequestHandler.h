@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,12 @@ struct HttpReply {
     int status = 200;
     std::string body;
     const char* content_type = "application/json";
+    // The page's files (StaticFiles): how the browser may cache them, more
+    // header lines ("Name: value\r\n" each), and a body shared with the
+    // file cache instead of `body`.
+    const char* cache_control = "no-store";
+    std::string headers{};
+    std::shared_ptr<const std::string> shared_body{};
     int retry_after_seconds = 0;  // > 0: a Retry-After field (limits, a full server, a busy database)
 };
 

@@ -4,6 +4,7 @@
 //   --tables DIR         the sixteen tables (default assets/tables)
 //   --config FILE        settings (default config/server.json)
 //   --threads N          event loops (default one per core)
+//   --web DIR            the browser build's page (default the config's "web", the built page)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,7 @@ namespace {
 
 const char* kUsage =
     "usage: bladewave-server [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...] [--tables DIR]\n"
-    "                        [--config FILE] [--threads N]\n";
+    "                        [--config FILE] [--threads N] [--web DIR]\n";
 
 // A path given relative to the working folder, else the same path in the source tree.
 std::string Locate(const std::string& relative, const std::string& built_in) {
@@ -57,7 +58,7 @@ bool SplitHostPort(const std::string& s, std::string& host, uint16_t& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string listen, db, tables_dir, config_path, threads_text;
+    std::string listen, db, tables_dir, config_path, threads_text, web_dir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         else if (a == "--tables") value(tables_dir);
         else if (a == "--config") value(config_path);
         else if (a == "--threads") value(threads_text);
+        else if (a == "--web") value(web_dir);
         else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
@@ -103,6 +105,14 @@ int main(int argc, char** argv) {
         metrics_http.threads = 1;
         if (!config.metrics_listen.empty() && !SplitHostPort(config.metrics_listen, metrics_http.host, metrics_http.port))
             throw std::runtime_error("metrics_listen wants HOST:PORT, got " + config.metrics_listen);
+
+        // The page: --web must name a folder; the config's folder is served when it has been built.
+        if (web_dir.empty() && !config.web.empty()) {
+            std::filesystem::path configured(config.web);
+            web_dir = configured.is_absolute() ? config.web : Locate(config.web, BW_SOURCE_ROOT "/" + config.web);
+            if (!std::filesystem::is_directory(web_dir)) web_dir.clear();
+        }
+        if (!web_dir.empty()) http.web = std::make_shared<server::StaticFiles>(web_dir);
 
         engine::FileResourceStore store(tables_dir);
         ConfigTables tables;
@@ -146,6 +156,7 @@ int main(int argc, char** argv) {
         // The database URL may hold a password: only its kind is shown.
         engine::Log("bladewave-server: " + std::to_string(http.threads) + " loops, " + database->Kind() + " storage (" +
                     std::to_string(config.storage_workers) + " workers), tables from " + tables_dir);
+        if (http.web) engine::Log("bladewave-server: the page from " + http.web->Root().string());
         std::printf("listening on %s:%u\n", http.host.c_str(), static_cast<unsigned>(httpd.Port()));
         std::fflush(stdout);
 
