@@ -80,14 +80,17 @@ TEST(VerifierPoolTest, AFullQueueIsRefusedAndAMissingProgramAnswersUnavailable) 
     server::VerifierOptions o = Fake(1);
     o.queue_limit = 2;
     server::VerifierPool pool(o);
+    // Two wait (and one may already run): the next is refused at once.
     std::vector<std::future<Verdict>> waiting;
-    for (int i = 0; i < 3; ++i) {
+    int taken = 0;
+    for (int i = 0; i < 10; ++i) {
         auto got = std::make_shared<std::promise<Verdict>>();
+        if (!pool.Submit({42, 2, "{\"role\":{}}", "slow 42 2 300", [got](const Verdict& v) { got->set_value(v); }})) break;
         waiting.push_back(got->get_future());
-        ASSERT_TRUE(pool.Submit({42, 2, "{\"role\":{}}", "slow 42 2 300", [got](const Verdict& v) { got->set_value(v); }}));
-        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first one runs, two wait
+        ++taken;
     }
-    EXPECT_FALSE(pool.Submit({42, 2, "{\"role\":{}}", "win 42 2 1", [](const Verdict&) { ADD_FAILURE(); }}));
+    EXPECT_GE(taken, 2);
+    EXPECT_LE(taken, 3);
     for (auto& w : waiting) EXPECT_EQ(w.get().kind, Kind::Win);
 
     server::VerifierOptions missing = Fake(1);

@@ -138,6 +138,21 @@ TEST_P(VerifyTest, ARefusedReportChangesNothing) {
     EXPECT_EQ(Snapshot(a), after);
 }
 
+TEST_P(VerifyTest, AnAccountKeepsItsNewestTicketsOnly) {
+    server::Config config = TestConfig();
+    config.max_open_tickets = 2;
+    Start(config);
+    nlohmann::json a = Login("hoarder");
+    std::vector<Ticket> t;
+    for (int i = 0; i < 3; ++i) {
+        t.push_back(NewTicket(a, 2));
+        server_->AdvanceClock(1);
+    }
+    EXPECT_REFUSED(Report(a, 2, t[0], "win", "1"), 400, "unknown_ticket");
+    EXPECT_SUCCESS(Report(a, 2, t[1], "win", "1"));
+    EXPECT_SUCCESS(Report(a, 2, t[2], "win", "1"));
+}
+
 TEST_P(VerifyTest, TwoReportsOfOneTicketAtOncePayOnce) {
     nlohmann::json a = Login("twice");
     Ticket t = NewTicket(a, 2);
