@@ -4,12 +4,13 @@ replays a second (one process is one core), and the latency of the
 record's report with verification on while many players report at once.
 
   bench/server/verify_bench.py [--build DIR] [--verifier PROGRAM] [--jobs N] [--concurrent N]
-                               [--rounds N] [--workers N] [--record FILE --seed S --level C --start FILE]
+                               [--rounds N] [--workers N] [--record FILE --seed S --level C [--start FILE]]
 
 The record: by default the real client (headless, the autoplay bot) plays
 chapter 1 against a fresh server with verification on and writes its record
 with --record-out; its ticket's seed, chapter and start state are read from
-the server's database. Or name a record and its ticket's values.
+the server's database. Or name a record, its seed and chapter, and its start
+state (a new account's when left out), e.g. one the client made offline.
 
 1. Replays per second per core: --jobs copies of the record through one
    `bladewave-verify --serve` process, every answer a win.
@@ -117,6 +118,13 @@ quit
     return record, row[0], row[1], row[2]
 
 
+def new_account_start(server, level):
+    """The start state of a new account, as the server writes it into a ticket."""
+    ticket = server.get("/vekt/battleticket?%s&level=%d" % (server.login("bench-start-%d" % os.getpid()), level))["ticket"]
+    with sqlite3.connect(server.db) as db:
+        return db.execute("SELECT start_state FROM battle_tickets WHERE ticket = ?", (ticket,)).fetchone()[0]
+
+
 def job_bytes(n, seed, level, start, record):
     header = json.dumps({"job": n, "seed": str(seed), "level": level, "start": start, "record_bytes": len(record)})
     return header.encode() + b"\n" + record
@@ -198,10 +206,10 @@ def main():
     server = Server(progs["server"], progs["verifier"], work, args.workers)
     try:
         if args.record:
-            if args.seed is None or args.level is None or not args.start:
-                fail("--record needs --seed, --level and --start")
+            if args.seed is None or args.level is None:
+                fail("--record needs --seed and --level (and --start, unless it began as a new account)")
             record_path, seed, level = args.record, args.seed, args.level
-            start = open(args.start, encoding="utf-8").read()
+            start = open(args.start, encoding="utf-8").read() if args.start else new_account_start(server, level)
         else:
             record_path, seed, level, start = make_record(progs, server, work)
         record = open(record_path, "rb").read()
