@@ -706,8 +706,8 @@ Api::Answer Api::Grant(RecordReport& report, const Verdict& v) {
     }
     if (v.kind == Verdict::Kind::Refused) {
         int status = RecordRefusalStatus(v.code);
-        engine::Log("verify: uid " + std::to_string(report.c.uid) + " ticket " + report.ticket + " refused " + v.code +
-                    (v.detail.empty() ? "" : " (" + v.detail + ")"));
+        engine::Log("verify: uid " + std::to_string(report.c.uid) + " level " + std::to_string(report.level) +
+                    " refused " + v.code + (v.detail.empty() ? "" : " (" + v.detail + ")"));
         if (status == 0) {
             Answer a{503, "verifier_unavailable"};
             a.retry_after = 1;

@@ -361,8 +361,8 @@ GameRules::Result GameRules::VerifiedPass(AccountTx& tx, int32_t uid, int32_t le
     // the conditional update guards it all the same.
     auto t = tx.GetTicket(ticket);
     if (!t || t->uid != uid) return Result::Refuse("unknown_ticket", 400);
-    if (t->used || !tx.UseTicket(ticket, uid)) return Result::Refuse("ticket_used", 409);
     if (t->level != level) return Result::Refuse("ticket_level", 400);
+    if (t->used || !tx.UseTicket(ticket, uid)) return Result::Refuse("ticket_used", 409);
     Result r = PassLevel(tx, uid, level);
     if (!r.refusal.empty()) return r;
     if (kills > 0) Bump(tx, uid, kKills, std::min(kills, max_battle_kills_));
