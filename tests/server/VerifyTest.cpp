@@ -151,6 +151,14 @@ TEST_P(VerifyTest, AnAccountKeepsItsNewestTicketsOnly) {
     EXPECT_REFUSED(Report(a, 2, t[0], "win", "1"), 400, "unknown_ticket");
     EXPECT_SUCCESS(Report(a, 2, t[1], "win", "1"));
     EXPECT_SUCCESS(Report(a, 2, t[2], "win", "1"));
+    // The operator's delete takes its tickets and passes along.
+    auto db = server::AccountDatabase::Open(*url_, {});
+    bool deleted = false;
+    db->Connect()->Run(server::AccountStore::Mode::Write, [&](server::AccountTx& tx) {
+        deleted = tx.DeleteAccount(a["uid"].get<int>());
+        return deleted;
+    });
+    EXPECT_TRUE(deleted);
 }
 
 TEST_P(VerifyTest, TwoReportsOfOneTicketAtOncePayOnce) {
