@@ -215,6 +215,13 @@ TEST_P(VerifyTest, TheRecordsBodyIsTakenByLengthOrChunkedWithinItsLimitAndNowher
     EXPECT_EQ(waiting.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
     // Within it, chunked.
     EXPECT_SUCCESS(Post(RecordTarget(a, 2, t.id), chunked(record), te));
+    // A request after a body on the same connection is a request of its own.
+    std::string two = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 2, "gone") +
+                                                           " HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nwin "
+                                                           "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(two.substr(0, 12), "HTTP/1.1 400") << two;
+    EXPECT_NE(two.find("unknown_ticket"), std::string::npos) << two;
+    EXPECT_NE(two.find("HTTP/1.1 200 OK"), std::string::npos) << two;
     // Every other path still takes no body, and no POST.
     const uint16_t port = server_->Port();
     std::string get_with_body = HttpClient::Raw(port, "GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
