@@ -222,6 +222,14 @@ def main():
         print("level-passed report with its record, %d at once x %d rounds, %d verifier processes: "
               "p50 %.0f ms, p99 %.0f ms, slowest %.0f ms (goal: p99 < 500 ms)" %
               (args.concurrent, args.rounds, args.workers, p50 * 1000, p99 * 1000, worst * 1000))
+        c = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+        c.request("GET", "/metrics")
+        metrics = dict(re.findall(r"^(bladewave_replay_seconds_(?:sum|count)) (\S+)$", c.getresponse().read().decode(),
+                                  re.M))
+        replays = float(metrics.get("bladewave_replay_seconds_count", 0))
+        if replays:
+            print("a replay inside the server took %.0f ms on average (%d replays, as many at once as processes)" %
+                  (1000 * float(metrics["bladewave_replay_seconds_sum"]) / replays, replays))
         if failures:
             fail("%d reports were not granted, e.g. %s" % (len(failures), failures[0]))
     finally:
