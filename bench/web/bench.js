@@ -44,6 +44,7 @@ const serverConfigFile = path.join(root, "config/server.json");
 const serverConfig = fs.readFileSync(serverConfigFile, "utf8");
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const WARM = 250;  // frames before the timing starts, as bladewave-sim plays them
+const DRAWN_FRAMES = 20;  // frames timed when drawn by WebGL
 
 for (const f of [sim, frameBuild, serverBin, path.join(site, "index.html")])
   if (!fs.existsSync(f)) throw new Error(`${f} is missing: build the release and web presets first (bench/web/run.sh does)`);
@@ -162,7 +163,8 @@ async function main() {
         if (opts.draw) {
           runs.nativeBuilt.push(nativeBuilt(enemies, frames));
           runs.built.push((await browserFrame(browser, base, enemies, frames, 1)).meanMs);
-          runs.drawn.push((await browserFrame(browser, base, enemies, frames, 2)).meanMs);
+          // Drawing in software is slow: a few frames tell enough.
+          runs.drawn.push((await browserFrame(browser, base, enemies, Math.min(frames, DRAWN_FRAMES), 2)).meanMs);
         }
         process.stderr.write(`${enemies} enemies, run ${i + 1}: native ${runs.native[i].toFixed(3)} ms, ` +
           `browser ${runs.browser[i].toFixed(3)} ms` +
