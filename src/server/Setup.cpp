@@ -51,6 +51,7 @@ VerifierOptions VerifierOptionsOf(const Config& c, const std::string& program) {
     o.workers = c.verify_workers > 0 ? c.verify_workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     o.timeout_seconds = c.verify_timeout_seconds;
     o.queue_limit = c.verify_queue_limit;
+    o.keep_running = true;
     return o;
 }
 

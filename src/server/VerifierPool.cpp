@@ -116,6 +116,11 @@ void VerifierPool::Stop() {
     for (auto& q : left) Finish(q.job, Verdict{}, 0);
 }
 
+bool VerifierPool::StopAsked() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return stopping_;
+}
+
 bool VerifierPool::Submit(VerifyJob job) {
     std::lock_guard<std::mutex> lock(lock_);
     if (stopping_ || queue_.size() >= static_cast<size_t>(options_.queue_limit)) return false;
@@ -203,6 +208,7 @@ void VerifierPool::Work() {
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     const auto timeout = std::chrono::seconds(options_.timeout_seconds);
     Child child;
+    if (options_.keep_running) Spawn(child);
     while (true) {
         Queued q;
         {
@@ -224,8 +230,11 @@ void VerifierPool::Work() {
             continue;
         }
         Verdict v = Run(child, q.job);
-        if (v.kind == Verdict::Kind::Unavailable) child.Kill();  // dead, hung or speaking nonsense: a fresh one next time
         Finish(q.job, v, std::chrono::duration<double>(Clock::now() - start).count());
+        if (v.kind == Verdict::Kind::Unavailable) {
+            child.Kill();  // dead, hung or speaking nonsense: a fresh one in its place
+            if (options_.keep_running && !StopAsked()) Spawn(child);
+        }
     }
     child.End();
 }

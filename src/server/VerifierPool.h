@@ -21,6 +21,10 @@ struct VerifierOptions {
     int workers = 1;           // processes, each with its own thread here
     int timeout_seconds = 10;  // one replay at most, and one wait in the queue at most
     int queue_limit = 1000;    // jobs waiting at most
+    // Every process starts with the pool and a dead one is replaced at once,
+    // so no report waits for a verifier to load the game. False: each starts
+    // with its first job (tests).
+    bool keep_running = false;
 };
 
 // What the verifier made of one record.
@@ -75,6 +79,7 @@ private:
     Verdict Run(Child& child, const VerifyJob& job);
     bool Spawn(Child& child);
     void Finish(const VerifyJob& job, const Verdict& verdict, double seconds);
+    bool StopAsked();
 
     VerifierOptions options_;
     ServerCounters* counters_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "server/Metrics.h"
 #include "server/VerifierPool.h"
@@ -112,4 +113,21 @@ TEST(VerifierPoolTest, StopAnswersTheWaitingJobs) {
     pool->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // not the hung job's time-out
     for (auto& w : waiting) EXPECT_EQ(w.get().kind, Kind::Unavailable);
+}
+
+// The server's pool: processes start with it and a dead one is replaced at
+// once, before the next record comes.
+TEST(VerifierPoolTest, AKeptPoolStartsItsProcessesAtOnceAndReplacesTheDead) {
+    server::VerifierOptions o = Fake(2);
+    o.keep_running = true;
+    server::VerifierPool pool(o);
+    auto started = [&](uint64_t n) {
+        for (int i = 0; i < 200 && pool.Started() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return pool.Started();
+    };
+    EXPECT_EQ(started(2), 2u);
+    EXPECT_EQ(Verify(pool, "crash 42 2").kind, Kind::Unavailable);
+    EXPECT_EQ(started(3), 3u);
+    EXPECT_EQ(Verify(pool, "win 42 2 1").kind, Kind::Win);
+    EXPECT_EQ(pool.Started(), 3u);
 }
