@@ -221,3 +221,27 @@ TEST(ProcessTest, BadStartingPointsAreNamedAndEndTheProgram) {
         EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
     }
 }
+
+// The server as started from its command line runs its verifiers and pays a
+// verified win; it stops cleanly with them running.
+TEST(ProcessTest, TheServerVerifiesARecordWithItsOwnVerifiers) {
+    TempDir dir;
+    const std::string config = dir.File("server.json");
+    std::ofstream(config) << R"({"threads": 2, "verify": {"workers": 2, "program": ")" BW_FAKE_VERIFIER R"("}})";
+    ServerProcess server({"--config", config, "--db", "sqlite:" + dir.File("accounts.db"), "--tables",
+                          BW_ASSETS_DIR "/tables"});
+    nlohmann::json login = LoginOn(server.Port(), "proven");
+    HttpClient c(server.Port());
+    EXPECT_EQ(c.Get("/vekt/levelpassed?" + Credentials(login, "level=2")).json.value("code", ""), "record_required");
+    HttpResult ticket = c.Get("/vekt/battleticket?" + Credentials(login, "level=1"));
+    ASSERT_TRUE(Ok(ticket)) << ticket.body;
+    const std::string record = "win " + ticket.json["seed"].get<std::string>() + " 1 5";
+    std::string reply = HttpClient::Raw(server.Port(), "POST /vekt/levelpassedrecord?" +
+                                                           Credentials(login, "level=1&ticket=" +
+                                                                                  ticket.json["ticket"].get<std::string>()) +
+                                                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                                                           std::to_string(record.size()) + "\r\n\r\n" + record);
+    EXPECT_NE(reply.find("\"CurChapterLv\":2"), std::string::npos) << reply;
+    int status = server.Signal(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
