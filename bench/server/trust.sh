@@ -49,27 +49,35 @@ cp "$root"/assets/tables/*.json "$work/tables/"
   printf ']}'
 } > "$work/tables/CharUpgradeJson.json"
 
-# An older build refuses settings it does not know: it gets the older ones
-# (with its own limits). A build that knows them gets the same as the other.
+# An older build refuses settings it does not know: it gets the newest set
+# it takes (the oldest keeps its own limits), so that two builds that know
+# the same settings run with the same ones.
 config() {  # $1: before|after, $2: loops, $3: file
   local bin=$before
   [ "$1" = after ] && bin=$after
-  new_settings "$2" > "$3"
-  local check
-  check=$("$bin" --config "$3" --listen 127.0.0.1:x 2>&1 || true)
-  if grep -q "unknown setting" <<< "$check"; then
-    cat > "$3" << JSON
+  local form check
+  for form in verify limits; do
+    settings "$form" "$2" > "$3"
+    check=$("$bin" --config "$3" --listen 127.0.0.1:x 2>&1 || true)
+    grep -q "unknown setting" <<< "$check" || return 0
+  done
+  settings old "$2" > "$3"
+}
+
+settings() {  # $1: verify|limits|old, $2: loops
+  if [ "$1" = old ]; then
+    cat << JSON
 {"threads": $2, "limits": {"max_connections": 2000},
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
+    return
   fi
-}
-
-new_settings() {  # $1: loops
+  local verify=""
+  [ "$1" = verify ] && verify='"verify": {"enabled": false, "pass_min_time_share": 0},'
   cat << JSON
-{"threads": $1, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
+{"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
    "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
- "storage": {"workers": 8},
+ "storage": {"workers": 8}, $verify
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
 }

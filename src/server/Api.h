@@ -13,6 +13,7 @@
 #include "server/RateLimiter.h"
 #include "server/RequestHandler.h"
 #include "server/StoragePool.h"
+#include "server/VerifierPool.h"
 
 namespace server {
 
@@ -36,6 +37,10 @@ public:
         Clock clock = SystemClock);
     Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
         int shard, Clock clock = SystemClock);
+
+    // The verifier processes that replay the records of reported wins; without
+    // them a record is answered 503 verifier_unavailable.
+    void UseVerifier(VerifierPool* verifier) { verifier_ = verifier; }
 
     void Handle(const HttpRequest& request, RequestHandler::Answer answer) override;
     // Hands the storage jobs of the requests handled since the last Flush
@@ -61,8 +66,24 @@ private:
         int retry_after = 0;
     };
 
+    // A won battle reported with its record, on its way through the checks,
+    // the verifier and the grant.
+    struct RecordReport;
+    using ReportPtr = std::shared_ptr<RecordReport>;
+
     // The endpoint with its failures caught, and its reply.
     Answer Serve(int endpoint, const Query& query, std::string_view request_id);
+    Answer Guarded(int endpoint, std::string_view request_id, const std::function<Answer()>& body);
+    // The record's report: its parameters here, then the ticket on a storage
+    // worker, the replay on a verifier, and the grant on a storage worker.
+    void HandleRecord(const HttpRequest& request, const Query& query, std::chrono::steady_clock::time_point start,
+                      RequestHandler::Answer answer);
+    Answer ReadRecordQuery(const Query& query, std::string_view body, RecordReport& report);
+    Answer CheckTicket(RecordReport& report);
+    void Replay(const ReportPtr& report);
+    Answer Grant(RecordReport& report, const Verdict& verdict);
+    void FinishRecord(const ReportPtr& report, Answer& answer);
+    Answer BattleTicket(const Credentials& c, int32_t level);
     HttpReply Reply(int endpoint, Answer& answer);
     void Health(std::chrono::steady_clock::time_point start, RequestHandler::Answer answer);
     // One transaction: on the pool's worker, on the own store, or (on a
@@ -88,6 +109,7 @@ private:
     std::unique_ptr<AccountStore> store_;
     StoragePool* pool_ = nullptr;
     std::vector<StoragePool::JobPtr> held_;  // storage jobs until Flush
+    VerifierPool* verifier_ = nullptr;
     Limits* limits_ = nullptr;
     // What the storage-free pass of the current request found (loop only).
     struct Probe {
