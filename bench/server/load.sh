@@ -126,7 +126,7 @@ server_rps=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$port$
 nginx_rps=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
 echo "curweapon:            $server_rps requests/s at 64 connections"
 echo "nginx, same size:     $nginx_rps requests/s at 64 connections"
-awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN { printf "ratio:                %.2f of nginx (goal: at least 0.50)\n", s / n }'
+awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN { printf "ratio:                %.2f of nginx (goal: at least 0.80)\n", s / n }'
 
 p99=$(wrk -t"$wrk_threads" -c256 -d"${duration}s" --latency "http://127.0.0.1:$port$target" |
       sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p')

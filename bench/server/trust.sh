@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The server under load and abuse, two builds side by side in one run:
 #   bench/server/trust.sh BEFORE_SERVER AFTER_SERVER
-# For each build: reads alone and while writes run (SQLite); SQLite writes
-# with 1 and with many loops (same durability); PostgreSQL writes with its
+# For each build: reads alone (beside nginx serving the same bytes with as
+# many workers) and while writes run (SQLite); SQLite writes with 1 and with
+# many loops (same durability); PostgreSQL writes with its
 # default durability (fsync on); another player's read p99 during a burst of
 # passes on one account (both databases); /healthz and a request without
 # storage while PostgreSQL is stopped by SIGSTOP; one client holding the
@@ -48,22 +49,37 @@ cp "$root"/assets/tables/*.json "$work/tables/"
   printf ']}'
 } > "$work/tables/CharUpgradeJson.json"
 
-# The old build refuses settings it does not know, so each gets its own.
+# An older build refuses settings it does not know: it gets the newest set
+# it takes (the oldest keeps its own limits), so that two builds that know
+# the same settings run with the same ones.
 config() {  # $1: before|after, $2: loops, $3: file
-  if [ "$1" = after ]; then
-    cat > "$3" << JSON
-{"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
-   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
- "storage": {"workers": 8},
- "verify": {"enabled": false, "pass_min_time_share": 0},
- "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
-JSON
-  else
-    cat > "$3" << JSON
+  local bin=$before
+  [ "$1" = after ] && bin=$after
+  local form check
+  for form in verify limits; do
+    settings "$form" "$2" > "$3"
+    check=$("$bin" --config "$3" --listen 127.0.0.1:x 2>&1 || true)
+    grep -q "unknown setting" <<< "$check" || return 0
+  done
+  settings old "$2" > "$3"
+}
+
+settings() {  # $1: verify|limits|old, $2: loops
+  if [ "$1" = old ]; then
+    cat << JSON
 {"threads": $2, "limits": {"max_connections": 2000},
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
+    return
   fi
+  local verify=""
+  [ "$1" = verify ] && verify='"verify": {"enabled": false, "pass_min_time_share": 0},'
+  cat << JSON
+{"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
+   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
+ "storage": {"workers": 8}, $verify
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
 }
 
 port=0
@@ -118,6 +134,38 @@ fresh_pg() {  # $1: a new database's name on the cluster
   echo "$base/$1"
 }
 
+nginx_port=""
+start_nginx() {  # $1: bytes of the file it serves; sets nginx_port
+  nginx_port=$(( 20000 + RANDOM % 40000 ))
+  mkdir -p "$work/www" "$work/nginx"
+  head -c "$1" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
+  chmod 644 "$work/www/curweapon.json"
+  cat > "$work/nginx/nginx.conf" << CONF
+worker_processes $threads;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    location / { default_type application/json; }
+  }
+}
+CONF
+  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+  pids+=($!)
+  sleep 0.5
+}
+
 echo "loops: $threads; wrk runs of ${duration}s; figures: before | after"
 for build in before after; do
   bin=$before
@@ -128,6 +176,13 @@ for build in before after; do
   reader=$(login reader)
   writers
   alone=$(wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
+  # nginx serving the same bytes with as many workers, right after (when installed).
+  nginx_alone=0
+  if command -v nginx > /dev/null; then
+    [ -n "$nginx_port" ] || start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
+    nginx_alone=$(wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
+  fi
+  eval "${build}_nginx=$nginx_alone"
   wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
   wpid=$!
   sleep 0.3
@@ -188,6 +243,8 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo
 echo "reads alone (req/s):                      $before_reads | $after_reads"
+echo "nginx, same bytes, as many workers:       $before_nginx | $after_nginx"
+echo "  reads alone ÷ nginx (goal: 0.8 or more): $(ratio "$before_reads" "$before_nginx") | $(ratio "$after_reads" "$after_nginx")"
 echo "reads while writes run (req/s):           $before_mixed | $after_mixed"
 echo "  ratio to reads alone:                   $(ratio "$before_mixed" "$before_reads") | $(ratio "$after_mixed" "$after_reads")"
 echo "SQLite writes, 1 loop (/s):               $before_sqlite_one | $after_sqlite_one"

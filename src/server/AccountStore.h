@@ -33,6 +33,13 @@ public:
     // True when the database ended the group's transaction by itself (after
     // an I/O error, say): the rest of the group must not run.
     virtual bool GroupBroken() { return false; }
+
+    // Many reads in one read transaction: after BeginReads returns true,
+    // each Run of a read uses one transaction that EndReads ends, so a batch
+    // of reads pays for one begin and one end. Each still sees every commit
+    // made before the batch began. False: every Run is its own transaction.
+    virtual bool BeginReads() { return false; }
+    virtual void EndReads() {}
 };
 
 }  // namespace server

@@ -213,6 +213,7 @@ HttpReply Api::Handle(std::string_view target) {
     std::promise<HttpReply> reply;
     auto got = reply.get_future();
     Handle(HttpRequest{target, "127.0.0.1"}, [&reply](HttpReply r) { reply.set_value(std::move(r)); });
+    Flush();
     return got.get();
 }
 
@@ -288,7 +289,11 @@ void Api::Health(std::chrono::steady_clock::time_point start, RequestHandler::An
         return r;
     };
     job->answer = [done](HttpReply r) { done(r.status == 200); };
-    pool_->Submit(std::move(job));
+    held_.push_back(std::move(job));
+}
+
+void Api::Flush() {
+    if (pool_ && !held_.empty()) pool_->Submit(held_);
 }
 
 void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
@@ -363,7 +368,7 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
         metrics_.Record(shard_, endpoint, failed, seconds);
         to(std::move(reply));
     };
-    pool_->Submit(std::move(job));
+    held_.push_back(std::move(job));
 }
 
 Api::Answer Api::Dispatch(int endpoint, const Query& q) {

@@ -43,6 +43,9 @@ public:
     void UseVerifier(VerifierPool* verifier) { verifier_ = verifier; }
 
     void Handle(const HttpRequest& request, RequestHandler::Answer answer) override;
+    // Hands the storage jobs of the requests handled since the last Flush
+    // to the pool together.
+    void Flush() override;
     HttpReply Refuse(int status, std::string_view code) override;
     // The reply of one request, waited for (tests and benchmarks).
     HttpReply Handle(std::string_view target);
@@ -105,6 +108,7 @@ private:
 
     std::unique_ptr<AccountStore> store_;
     StoragePool* pool_ = nullptr;
+    std::vector<StoragePool::JobPtr> held_;  // storage jobs until Flush
     VerifierPool* verifier_ = nullptr;
     Limits* limits_ = nullptr;
     // What the storage-free pass of the current request found (loop only).

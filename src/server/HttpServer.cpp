@@ -36,6 +36,18 @@ struct HttpServer::Loop {
     std::unique_ptr<RequestHandler> handler;
     std::optional<asio::steady_timer> sweeper;
     ServerCounters* counters = nullptr;
+    // After the handlers of the connections that are ready now (the flush is
+    // queued behind them), the handler hands over what it held back, so a
+    // busy loop sends its storage work in batches.
+    bool flush_queued = false;
+    void FlushSoon() {
+        if (flush_queued) return;
+        flush_queued = true;
+        asio::post(ioc, [this] {
+            flush_queued = false;
+            handler->Flush();
+        });
+    }
 };
 
 struct HttpServer::Acceptor {
@@ -268,6 +280,7 @@ private:
                 c->Reply(std::move(reply), keep_alive);
             });
         });
+        loop_.FlushSoon();
     }
 
     // The reply's header is written by hand: a handful of fixed fields.

@@ -37,9 +37,13 @@ public:
 
     virtual ~RequestHandler() = default;
     // A whole GET (or HEAD) request, or a POST to the body path with its
-    // body. The handler may answer later: the
-    // connection waits for it without blocking the loop.
+    // body. The handler may answer later: the connection waits for it
+    // without blocking the loop. It may also hold the request's work back
+    // until Flush.
     virtual void Handle(const HttpRequest& request, Answer answer) = 0;
+    // Called by the loop once the requests that were ready together have
+    // been handled: work held back goes on its way now, in one go.
+    virtual void Flush() {}
     // A request that the HTTP layer refused before it reached the game
     // (too large, malformed, wrong method): the reply that carries `code`.
     virtual HttpReply Refuse(int status, std::string_view code) = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 namespace server {
@@ -41,8 +42,13 @@ std::string SessionToken::New() {
 }
 
 std::string SessionToken::Hash(std::string_view token) {
+    // Every request checks its session: the digest is looked up once, not
+    // per call (a lookup takes a lock that all the threads share).
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+    unsigned int n = 0;
+    if (!sha256 || !EVP_Digest(token.data(), token.size(), digest, &n, sha256, nullptr))
+        throw std::runtime_error("no SHA-256 for a session token");
     return Hex(digest, sizeof digest);
 }
 

@@ -17,6 +17,7 @@ constexpr int kAttempts = 8;
 
 void SqlStore::Run(Mode mode, const std::function<bool(AccountTx&)>& body) {
     if (in_group_) return RunInGroup(body);
+    if (in_reads_ && mode == Mode::Read) return RunInReads(body);
     if (mode == Mode::Write && writer_) {
         std::lock_guard<std::mutex> lock(*writer_lock_);
         RunOn(*writer_, mode, body);
@@ -90,6 +91,35 @@ void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
     }
     if (!keep) db_->Query(kUndo, {});
     db_->Query(kRelease, {});
+}
+
+bool SqlStore::BeginReads() {
+    in_reads_ = true;
+    return true;
+}
+
+void SqlStore::EndReads() {
+    in_reads_ = false;
+    if (!db_->InTransaction()) return;
+    try {
+        db_->Commit();  // a read's commit changes nothing; it ends the snapshot
+    } catch (const StorageError&) {
+    }
+}
+
+// A read inside the batch's transaction, which the first read opens. A read
+// that fails ends it and runs again on its own, with the usual retries; the
+// next read opens a new one.
+void SqlStore::RunInReads(const std::function<bool(AccountTx&)>& body) {
+    try {
+        if (!db_->InTransaction()) db_->Begin(Mode::Read);
+        SqlAccountTx tx(*db_);
+        body(tx);
+        return;
+    } catch (const StorageError&) {
+        db_->Rollback();
+    }
+    RunOn(*db_, Mode::Read, body);
 }
 
 bool SqlStore::Healthy() {

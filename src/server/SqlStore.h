@@ -22,11 +22,15 @@ public:
     void CommitGroup() override;
     void RollbackGroup() override;
     bool GroupBroken() override;
+    bool BeginReads() override;
+    void EndReads() override;
 
 private:
     void RunOn(SqlConnection& db, Mode mode, const std::function<bool(AccountTx&)>& body);
     void RunInGroup(const std::function<bool(AccountTx&)>& body);
+    void RunInReads(const std::function<bool(AccountTx&)>& body);
     bool in_group_ = false;
+    bool in_reads_ = false;
 
     std::unique_ptr<SqlConnection> db_;
     SqlConnection* writer_;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -128,6 +129,13 @@ SqlRows SqliteConnection::Query(const SqlStatement& statement, const SqlParam* p
             Fail("step", rc);
         }
         for (int c = 0; c < columns; ++c) {
+            // Integers are written here, without SQLite turning them into text first.
+            if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+                char digits[24];
+                auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, c)).ptr;
+                rows.Add(std::string(digits, end));
+                continue;
+            }
             const unsigned char* text = sqlite3_column_text(stmt, c);
             int n = sqlite3_column_bytes(stmt, c);
             rows.Add(text ? std::string(reinterpret_cast<const char*>(text), n) : std::string());

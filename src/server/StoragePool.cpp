@@ -25,14 +25,42 @@ struct StoragePool::Lane {
     bool group = false;
     bool stopping = false;
     int sleepers = 0;                  // workers asleep on `wake`
-    std::atomic<size_t> waiting{0};    // entries in `ready`, for the workers that spin
+    bool spinning = false;             // a worker looks for jobs without sleeping
+    int reading = 0;                   // workers running a batch of reads
+    size_t ready_reads = 0;            // entries in `ready` that are reads without a key
+    std::atomic<size_t> waiting{0};    // entries in `ready`, for the worker that spins
 };
 
 namespace {
 // A worker that runs out of jobs looks again for this long before it
 // sleeps: under load the next job comes within microseconds, and a wake-up
-// through the kernel costs more than the job.
+// through the kernel costs more than the job. One worker of a lane at a
+// time does so, so that an idle pool keeps at most one core busy per lane
+// and the loops keep theirs.
 constexpr auto kSpin = std::chrono::microseconds(50);
+// Reads a worker takes in one go, to run in one read transaction. A loop's
+// turn hands over about as many as it has busy connections. Batches, one
+// spinner and no needless wake-ups took bench/server/reads.sh from 36 to 30
+// µs of CPU and from 0.87 to 0.62 context switches per read (rate beside
+// nginx: 0.48 to 0.51-0.60 on a shared machine); what is left is mostly the
+// kernel waking the threads on either side of the hand-over.
+constexpr size_t kReadBatch = 16;
+
+bool IsRead(const StoragePool::Job& job) { return job.mode == AccountStore::Mode::Read && job.key.empty(); }
+
+// Waits until `waiting` is not 0 or kSpin has passed; true when it is not 0.
+bool Spin(const std::atomic<size_t>& waiting) {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    while (true) {
+        for (int i = 0; i < 64; ++i) {
+            if (waiting.load(std::memory_order_acquire) != 0) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
 }  // namespace
 
 StoragePool::StoragePool(AccountDatabase& db, const PoolOptions& options, ServerCounters* counters)
@@ -90,37 +118,82 @@ void StoragePool::Refuse(const JobPtr& job, const char* code) {
     job->answer(std::move(reply));
 }
 
+// The sleeping workers to wake for what waits: a worker per batch of reads
+// and per other job, less the workers that take them next anyway (the one
+// that spins, and those running reads, which are done within microseconds).
+// Each wake-up costs about as much as a read, so reads queue behind a busy
+// reader rather than wake another.
+size_t StoragePool::Wanted(const Lane& lane) {
+    if (lane.ready.empty()) return 0;
+    size_t need = lane.group ? 1 : (lane.ready_reads + kReadBatch - 1) / kReadBatch + lane.ready.size() - lane.ready_reads;
+    size_t soon = (lane.spinning ? 1 : 0) + static_cast<size_t>(lane.reading);
+    size_t wanted = need > soon ? need - soon : 0;
+    return std::min(wanted, static_cast<size_t>(lane.sleepers));
+}
+
+StoragePool::Lane& StoragePool::LaneOf(const Job& job) {
+    return job.mode == AccountStore::Mode::Write && lanes_.size() > 1 ? *lanes_[1] : *lanes_[0];
+}
+
 void StoragePool::Submit(JobPtr job) {
-    Lane& lane = job->mode == AccountStore::Mode::Write && lanes_.size() > 1 ? *lanes_[1] : *lanes_[0];
-    {
-        std::lock_guard<std::mutex> lock(lane.lock);
-        if (lane.queued < static_cast<size_t>(options_.queue_limit) && !lane.stopping) {
-            ++lane.queued;
-            if (counters_) counters_->storage_queued.fetch_add(1, std::memory_order_relaxed);
-            if (job->key.empty()) {
-                lane.ready.push_back({std::string(), std::move(job)});
-            } else {
-                auto& state = lane.keys[job->key];
-                state.jobs.push_back(job);
-                if (!state.running && state.jobs.size() == 1) lane.ready.push_back({job->key, nullptr});
+    std::vector<JobPtr> one;
+    one.push_back(std::move(job));
+    Submit(one);
+}
+
+void StoragePool::Submit(std::vector<JobPtr>& jobs) {
+    std::vector<JobPtr> refused;
+    for (auto& lane_ptr : lanes_) {
+        Lane& lane = *lane_ptr;
+        size_t wake = 0;
+        {
+            std::unique_lock<std::mutex> lock(lane.lock, std::defer_lock);
+            for (auto& job : jobs) {
+                if (!job || &LaneOf(*job) != &lane) continue;
+                if (!lock) lock.lock();
+                if (lane.queued >= static_cast<size_t>(options_.queue_limit) || lane.stopping) {
+                    refused.push_back(std::move(job));
+                    continue;
+                }
+                ++lane.queued;
+                if (counters_) counters_->storage_queued.fetch_add(1, std::memory_order_relaxed);
+                if (job->key.empty()) {
+                    if (IsRead(*job)) ++lane.ready_reads;
+                    lane.ready.push_back({std::string(), std::move(job)});
+                } else {
+                    auto& state = lane.keys[job->key];
+                    state.jobs.push_back(job);
+                    if (!state.running && state.jobs.size() == 1) lane.ready.push_back({job->key, nullptr});
+                    job = nullptr;
+                }
             }
+            if (!lock) continue;
             lane.waiting.store(lane.ready.size(), std::memory_order_release);
-            if (lane.sleepers > 0) lane.wake.notify_one();
-            return;
+            wake = Wanted(lane);
         }
+        for (size_t i = 0; i < wake; ++i) lane.wake.notify_one();
     }
-    Refuse(job, "storage_busy");
+    jobs.clear();
+    for (auto& job : refused) Refuse(job, "storage_busy");
 }
 
 void StoragePool::Work(Lane& lane, AccountStore& store) {
-    const size_t take = lane.group ? static_cast<size_t>(options_.group_commit_max) : 1;
+    const size_t take = lane.group ? static_cast<size_t>(options_.group_commit_max) : kReadBatch;
     std::vector<JobPtr> jobs;
+    std::vector<JobPtr> live;
+    bool reads = false;  // `jobs` is a batch of reads
     while (true) {
         jobs.clear();
-        for (auto until = Clock::now() + kSpin; lane.waiting.load(std::memory_order_acquire) == 0 && Clock::now() < until;) {
-        }
+        live.clear();
         {
             std::unique_lock<std::mutex> lock(lane.lock);
+            if (lane.ready.empty() && !lane.spinning && !lane.stopping) {
+                lane.spinning = true;
+                lock.unlock();
+                Spin(lane.waiting);
+                lock.lock();
+                lane.spinning = false;
+            }
             while (!lane.stopping && lane.ready.empty()) {
                 ++lane.sleepers;
                 lane.wake.wait(lock);
@@ -128,8 +201,13 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             }
             if (lane.stopping) return;
             while (!lane.ready.empty() && jobs.size() < take) {
+                // Reads in a row go together; a job with a key, or a write,
+                // runs alone (the writer's lane groups its writes instead).
+                bool read = lane.ready.front().job && IsRead(*lane.ready.front().job);
+                if (!lane.group && !read && !jobs.empty()) break;
                 Lane::Entry e = std::move(lane.ready.front());
                 lane.ready.pop_front();
+                if (read) --lane.ready_reads;
                 if (!e.job) {
                     auto& state = lane.keys[e.key];
                     e.job = std::move(state.jobs.front());
@@ -138,31 +216,26 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
                 }
                 lane.running.push_back(e.job);
                 jobs.push_back(std::move(e.job));
+                if (!lane.group && !read) break;
             }
             lane.waiting.store(lane.ready.size(), std::memory_order_release);
+            reads = !lane.group && IsRead(*jobs.front());
+            if (reads) ++lane.reading;
+            // More waits than this worker took: another takes over.
+            if (Wanted(lane) > 0) lane.wake.notify_one();
         }
         // Jobs past their deadline are answered so and not run.
         auto now = Clock::now();
-        std::vector<JobPtr> live;
         for (auto& job : jobs) {
             if (job->answered.load() || now > job->deadline) Refuse(job, "storage_timeout");
             else live.push_back(job);
         }
         if (!live.empty()) {
-            if (lane.group) {
-                RunGroup(lane, store, live);
-            } else {
-                HttpReply reply;
-                try {
-                    reply = live[0]->work(store, live[0]->answered);
-                } catch (const std::exception& e) {
-                    engine::Log(std::string("storage: ") + e.what());
-                    reply = live[0]->refusal("storage_unavailable");
-                }
-                Finish(live[0], std::move(reply));
-            }
+            if (lane.group) RunGroup(lane, store, live);
+            else RunReads(store, live);
         }
         std::lock_guard<std::mutex> lock(lane.lock);
+        if (reads) --lane.reading;
         for (auto& job : jobs) {
             auto it = std::find(lane.running.begin(), lane.running.end(), job);
             if (it != lane.running.end()) {
@@ -180,10 +253,35 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             } else {
                 lane.ready.push_back({job->key, nullptr});
                 lane.waiting.store(lane.ready.size(), std::memory_order_release);
-                if (lane.sleepers > 0) lane.wake.notify_one();
+                if (Wanted(lane) > 0) lane.wake.notify_one();
             }
         }
     }
+}
+
+// The jobs a reader took: one job runs as it is; reads taken together share
+// one read transaction. Each is answered as soon as it is done.
+void StoragePool::RunReads(AccountStore& store, std::vector<JobPtr>& jobs) {
+    bool together = false;
+    if (jobs.size() > 1) {
+        try {
+            together = store.BeginReads();
+        } catch (const std::exception& e) {
+            engine::Log(std::string("storage: ") + e.what());
+        }
+    }
+    for (auto& job : jobs) {
+        if (job->answered.load()) continue;  // its deadline came while the batch ran
+        HttpReply reply;
+        try {
+            reply = job->work(store, job->answered);
+        } catch (const std::exception& e) {
+            engine::Log(std::string("storage: ") + e.what());
+            reply = job->refusal("storage_unavailable");
+        }
+        Finish(job, std::move(reply));
+    }
+    if (together) store.EndReads();
 }
 
 // The write jobs of one turn, each in its own savepoint of one transaction;
@@ -256,6 +354,9 @@ void StoragePool::Watch() {
                     }
                 for (auto& job : lane->running)
                     if (now > job->deadline && !job->answered.load()) late.push_back(job);
+                // Jobs that queued behind a reader that has not come back (a
+                // slow or hung database) go to a sleeping worker after all.
+                if (!lane->ready.empty() && lane->sleepers > 0) lane->wake.notify_one();
             }
             for (auto& job : late) Refuse(job, "storage_timeout");
         }

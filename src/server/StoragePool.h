@@ -35,6 +35,10 @@ struct PoolOptions {
 // write jobs in groups and commits each group once, each request answered
 // after that commit; the readers have their own connections. Elsewhere all
 // workers take reads and writes.
+//
+// Reads travel in batches: a loop hands over the jobs of one turn at once
+// (one lock, one wake-up), and a worker takes the reads waiting in a row and
+// runs them in one read transaction, answering each as it is done.
 class StoragePool {
 public:
     using Clock = std::chrono::steady_clock;
@@ -62,6 +66,8 @@ public:
 
     // Queues a job; it is answered exactly once, by the deadline at the latest.
     void Submit(JobPtr job);
+    // Queues a loop's jobs of one turn together; empties `jobs`.
+    void Submit(std::vector<JobPtr>& jobs);
     // Stops the workers; jobs not yet run are dropped unanswered.
     void Stop();
 
@@ -69,6 +75,9 @@ private:
     struct Lane;
     void Work(Lane& lane, AccountStore& store);
     void RunGroup(Lane& lane, AccountStore& store, std::vector<JobPtr>& jobs);
+    void RunReads(AccountStore& store, std::vector<JobPtr>& jobs);
+    Lane& LaneOf(const Job& job);
+    static size_t Wanted(const Lane& lane);
     void Watch();
     void Finish(const JobPtr& job, HttpReply reply);
     void Refuse(const JobPtr& job, const char* code);

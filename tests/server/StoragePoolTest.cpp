@@ -7,10 +7,14 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <vector>
 
+#include "server/AccountDatabase.h"
 #include "server/MemoryStore.h"
 #include "server/Metrics.h"
 #include "server/StoragePool.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -125,4 +129,75 @@ TEST(StoragePoolTest, AFullQueueIsRefusedAtOnce) {
     gate.Open();
     EXPECT_EQ(a.future.get().body, "done");
     EXPECT_EQ(b.future.get().body, "done");
+}
+
+// Reads handed over together share one read transaction; each must still
+// see every write answered before it was handed over, batch after batch.
+TEST(StoragePoolTest, ReadsTogetherSeeEveryWriteAnsweredBeforeThem) {
+    TempDir dir;
+    auto db = server::AccountDatabase::Open("sqlite:" + dir.File("a.db"), {});
+    server::PoolOptions options;
+    options.workers = 2;
+    StoragePool pool(*db, options);
+    int32_t uid = 0;
+    auto write = [&](int32_t gold) {
+        Answered wrote;
+        auto job = Job("u1", 5000ms, [] {}, wrote);
+        job->work = [&](server::AccountStore& store, const std::atomic<bool>&) {
+            store.Run(server::AccountStore::Mode::Write, [&](server::AccountTx& tx) {
+                RoleBaseData role;
+                role.Gold = gold;
+                if (uid == 0) uid = *tx.CreateAccount("device", "PC", role, 0);
+                else tx.PutRole(uid, role);
+                return true;
+            });
+            return server::HttpReply{};
+        };
+        pool.Submit(job);
+        wrote.future.get();
+    };
+    for (int32_t gold = 1; gold <= 3; ++gold) {
+        write(gold);
+        std::vector<std::unique_ptr<Answered>> answers;
+        std::vector<StoragePool::JobPtr> batch;
+        for (int i = 0; i < 6; ++i) {
+            answers.push_back(std::make_unique<Answered>());
+            auto job = Job("", 5000ms, [] {}, *answers.back());
+            job->mode = server::AccountStore::Mode::Read;
+            job->work = [&uid](server::AccountStore& store, const std::atomic<bool>&) {
+                server::HttpReply r;
+                store.Run(server::AccountStore::Mode::Read, [&](server::AccountTx& tx) {
+                    r.body = std::to_string(tx.GetRole(uid)->Gold);
+                    return true;
+                });
+                return r;
+            };
+            batch.push_back(job);
+        }
+        pool.Submit(batch);
+        for (auto& a : answers) EXPECT_EQ(a->future.get().body, std::to_string(gold));
+    }
+}
+
+// Reads queue behind a reader that is busy rather than wake another; when
+// that reader does not come back (a hung database), a sleeping worker takes
+// them after all, long before their deadline.
+TEST(StoragePoolTest, ReadsBehindAStuckReaderGoToAnotherWorker) {
+    server::MemoryStore db;
+    server::PoolOptions options;
+    options.workers = 2;
+    StoragePool pool(db, options);
+    Gate gate;
+    Answered stuck, next;
+    auto a = Job("", 5000ms, [&] { gate.Wait(); }, stuck);
+    a->mode = server::AccountStore::Mode::Read;
+    pool.Submit(a);
+    std::this_thread::sleep_for(50ms);  // the other worker has gone to sleep
+    auto b = Job("", 5000ms, [] {}, next);
+    b->mode = server::AccountStore::Mode::Read;
+    pool.Submit(b);
+    ASSERT_EQ(next.future.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(next.future.get().body, "done");
+    gate.Open();
+    EXPECT_EQ(stuck.future.get().body, "done");
 }
