@@ -786,7 +786,7 @@ void Api::HandleRecord(const HttpRequest& request, const Query& query, std::chro
         metrics_.Record(shard_, kLevelPassedRecord, true, seconds);
         report->answer(std::move(reply));
     };
-    pool_->Submit(std::move(check));
+    held_.push_back(std::move(check));  // with the loop's other storage jobs, at its Flush
 }
 
 // The record to a verifier; its verdict to a writer of the account.
