@@ -183,7 +183,6 @@ struct Api::RecordReport {
     std::chrono::steady_clock::time_point start;
     RequestHandler::Answer answer;
     // From the ticket, once checked.
-    int32_t played = 0;  // the chapter the battle played
     uint64_t seed = 0;
     std::string start_state;
 };
@@ -694,13 +693,8 @@ Api::Answer Api::CheckTicket(RecordReport& report) {
         auto t = tx.GetTicket(report.ticket);
         if (!t || t->uid != report.c.uid || now >= t->created_ms + config_.ticket_seconds * 1000)
             return GameRules::Result::Refuse("unknown_ticket", 400);
-        auto role = tx.GetRole(report.c.uid);
-        int32_t pass = 0;
-        std::string bad =
-            role ? GameRules::PassLevelOf(t->level, role->CurChapterLv, report.level, pass) : std::string("no_account");
-        if (!bad.empty()) return GameRules::Result::Refuse(bad, 400);
         if (t->used) return GameRules::Result::Refuse("ticket_used", 409);
-        report.played = t->level;
+        if (t->level != report.level) return GameRules::Result::Refuse("ticket_level", 400);
         report.seed = t->seed;
         report.start_state = t->start_state;
         return GameRules::Result{};
@@ -717,7 +711,7 @@ Api::Answer Api::Grant(RecordReport& report, const Verdict& v) {
     }
     if (v.kind == Verdict::Kind::Refused) {
         int status = RecordRefusalStatus(v.code);
-        engine::Log("verify: uid " + std::to_string(report.c.uid) + " chapter " + std::to_string(report.played) +
+        engine::Log("verify: uid " + std::to_string(report.c.uid) + " level " + std::to_string(report.level) +
                     " refused " + v.code + (v.detail.empty() ? "" : " (" + v.detail + ")"));
         if (status == 0) {
             Answer a{503, "verifier_unavailable"};
@@ -758,7 +752,7 @@ void Api::HandleRecord(const HttpRequest& request, const Query& query, std::chro
         if (!a.code.empty()) return FinishRecord(report, a);
         std::promise<Verdict> replayed;
         auto verdict = replayed.get_future();
-        VerifyJob job{report->seed, report->played, report->start_state, report->record,
+        VerifyJob job{report->seed, report->level, report->start_state, report->record,
                       [&replayed](const Verdict& v) { replayed.set_value(v); }};
         Verdict v = verifier_->Submit(std::move(job)) ? verdict.get() : Verdict{};
         a = Guarded(kLevelPassedRecord, report->request_id, [&] { return Grant(*report, v); });
@@ -791,7 +785,7 @@ void Api::HandleRecord(const HttpRequest& request, const Query& query, std::chro
 
 // The record to a verifier; its verdict to a writer of the account.
 void Api::Replay(const ReportPtr& report) {
-    VerifyJob job{report->seed, report->played, report->start_state, report->record, [this, report](const Verdict& v) {
+    VerifyJob job{report->seed, report->level, report->start_state, report->record, [this, report](const Verdict& v) {
         // A refusal needs no storage: nothing changes.
         if (v.kind != Verdict::Kind::Win) {
             Answer refused = Grant(*report, v);

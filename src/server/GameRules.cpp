@@ -355,24 +355,13 @@ GameRules::Result GameRules::PlainPass(AccountTx& tx, int32_t uid, int32_t level
     return r;
 }
 
-std::string GameRules::PassLevelOf(int32_t played, int32_t current, int32_t reported, int32_t& pass) {
-    pass = played == current ? current + 1 : current;
-    if (reported != played && reported != pass) return "ticket_level";
-    if (played < 1 || played > current) return "bad_level";
-    return "";
-}
-
-GameRules::Result GameRules::VerifiedPass(AccountTx& tx, int32_t uid, int32_t reported_level,
-                                          const std::string& ticket, int32_t kills, int64_t now_ms) const {
+GameRules::Result GameRules::VerifiedPass(AccountTx& tx, int32_t uid, int32_t level, const std::string& ticket,
+                                          int32_t kills, int64_t now_ms) const {
     // The account is locked, so no other report of this ticket runs meanwhile;
     // the conditional update guards it all the same.
     auto t = tx.GetTicket(ticket);
     if (!t || t->uid != uid) return Result::Refuse("unknown_ticket", 400);
-    auto role = tx.GetRole(uid);
-    if (!role) return Result::Refuse("no_account");
-    int32_t level = 0;
-    std::string bad = PassLevelOf(t->level, role->CurChapterLv, reported_level, level);
-    if (!bad.empty()) return Result::Refuse(bad, 400);
+    if (t->level != level) return Result::Refuse("ticket_level", 400);
     if (t->used || !tx.UseTicket(ticket, uid)) return Result::Refuse("ticket_used", 409);
     Result r = PassLevel(tx, uid, level);
     if (!r.refusal.empty()) return r;

@@ -78,17 +78,9 @@ public:
     // one battle pays at most once. Refused "pass_too_soon" with the seconds
     // left; nothing changes then.
     Result PlainPass(AccountTx& tx, int32_t uid, int32_t level, int64_t login_ms, int64_t now_ms) const;
-    // A ticket's level is the chapter its battle plays (the verifier plays
-    // that chapter). Its win is paid as the plain report of it is: the
-    // level-passed level is the chapter after it when it was the account's
-    // highest, else the highest (as the client reports it). The record's
-    // report may name either the chapter played or that level; anything
-    // else is "ticket_level", and a chapter not open yet "bad_level".
-    // Gives the level to pay, or a refusal.
-    static std::string PassLevelOf(int32_t played, int32_t current, int32_t reported, int32_t& pass);
     // A win the verifier replayed from its ticket: the ticket is used up, the
     // pass is paid as PassLevel pays it and the battle's kills are counted.
-    Result VerifiedPass(AccountTx& tx, int32_t uid, int32_t reported_level, const std::string& ticket, int32_t kills,
+    Result VerifiedPass(AccountTx& tx, int32_t uid, int32_t level, const std::string& ticket, int32_t kills,
                         int64_t now_ms) const;
     // The account as a battle starts from it, in the profile form the
     // verifier reads: "role", "attribute_levels", "weapons", "skills", "fragments".

@@ -9,16 +9,13 @@
 
 class VerifyTest : public ApiFixture {
 protected:
-    // A ticket names the chapter its battle plays.
     struct Ticket {
         std::string id, seed;
-        int chapter = 0;
     };
-    Ticket NewTicket(const nlohmann::json& login, int chapter) {
-        HttpResult r = Call("battleticket", login, "level=" + std::to_string(chapter));
+    Ticket NewTicket(const nlohmann::json& login, int level) {
+        HttpResult r = Call("battleticket", login, "level=" + std::to_string(level));
         EXPECT_SUCCESS(r);
-        EXPECT_EQ(r.json.value("level", 0), chapter);
-        return {r.json.value("ticket", ""), r.json.value("seed", ""), chapter};
+        return {r.json.value("ticket", ""), r.json.value("seed", "")};
     }
     // `login` with the session of `other`: well formed, not this account's.
     static nlohmann::json WithSessionOf(nlohmann::json login, const nlohmann::json& other) {
@@ -36,12 +33,9 @@ protected:
             bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         return Parse(HttpClient::Raw(server_->Port(), bytes + "\r\n" + body, 10000));
     }
-    // The fake verifier's record of the ticket's battle, reported with the
-    // ticket's chapter or with `reported`.
-    HttpResult Report(const nlohmann::json& login, const Ticket& t, const std::string& action,
-                      const std::string& arg = "", int reported = 0) {
-        return Post(RecordTarget(login, reported ? reported : t.chapter, t.id),
-                    action + " " + t.seed + " " + std::to_string(t.chapter) + " " + arg);
+    HttpResult Report(const nlohmann::json& login, int level, const Ticket& t, const std::string& action,
+                      const std::string& arg = "") {
+        return Post(RecordTarget(login, level, t.id), action + " " + t.seed + " " + std::to_string(level) + " " + arg);
     }
     static HttpResult Parse(const std::string& reply) {
         HttpResult r;
@@ -68,30 +62,23 @@ protected:
 
 TEST_P(VerifyTest, AVerifiedWinIsPaidAsThePlainReportIsAndCountsItsKills) {
     nlohmann::json a = Login("verified"), plain = Login("plain");
-    Ticket t = NewTicket(a, 1);
+    Ticket t = NewTicket(a, 2);
     EXPECT_TRUE(std::regex_match(t.id, std::regex("[A-Za-z0-9_-]{1,64}"))) << t.id;
     EXPECT_TRUE(std::regex_match(t.seed, std::regex("[0-9]{1,20}"))) << t.seed;
-    Ticket other = NewTicket(a, 1);  // a new ticket: a new seed, and the old one stays good
+    Ticket other = NewTicket(a, 2);  // a new ticket: a new seed, and the old one stays good
     EXPECT_NE(other.id, t.id);
     EXPECT_NE(other.seed, t.seed);
 
-    // Chapter 1 won, the highest: paid and answered as the plain report of
-    // it ("level=2", the chapter it opens) is.
-    HttpResult won = Report(a, t, "win", "7");
+    HttpResult won = Report(a, 2, t, "win", "7");
     EXPECT_SUCCESS(won);
+    // The same reply as the plain report of the same win.
     EXPECT_EQ(won.body, Call("levelpassed", plain, "level=2").body);
     EXPECT_EQ(won.json["CurChapterLv"], 2);
     EXPECT_EQ(Call("chengjiu", a, "kills=0").json["counters"]["KillEnemyCount"], 7);
     EXPECT_EQ(Call("chengjiu", plain, "kills=0").json["counters"]["KillEnemyCount"], 0);
-    // The older ticket was not voided by the newer one: chapter 1 again, now an
-    // earlier chapter, reported as the client reports it (the highest, 2).
-    // Kills are capped at one battle's.
-    HttpResult again = Report(a, other, "win", "100", 2);
-    EXPECT_SUCCESS(again);
-    EXPECT_EQ(again.body, Call("levelpassed", plain, "level=2").body);
+    // The older ticket of the same battle chapter was not voided by the newer one.
+    EXPECT_SUCCESS(Report(a, 2, other, "win", "100"));  // an earlier chapter won again; kills capped at one battle's
     EXPECT_EQ(Call("chengjiu", a, "kills=0").json["counters"]["KillEnemyCount"], 7 + 12);
-    // The highest chapter's win reported by the level it opens.
-    EXPECT_EQ(Report(a, NewTicket(a, 2), "win", "1", 3).json["CurChapterLv"], 3);
 
     // The ledger names the endpoint.
     auto db = server::AccountDatabase::Open(*url_, {});
@@ -101,7 +88,7 @@ TEST_P(VerifyTest, AVerifiedWinIsPaidAsThePlainReportIsAndCountsItsKills) {
         return true;
     });
     EXPECT_GT(rows, 0u);
-    EXPECT_NE(client_->Get("/metrics").body.find("bladewave_verifications_total{verdict=\"win\"} 3"), std::string::npos);
+    EXPECT_NE(client_->Get("/metrics").body.find("bladewave_verifications_total{verdict=\"win\"} 2"), std::string::npos);
 }
 
 TEST_P(VerifyTest, ARefusedReportChangesNothing) {
@@ -110,45 +97,44 @@ TEST_P(VerifyTest, ARefusedReportChangesNothing) {
     config.max_record_bytes = 1000;
     Start(config);
     nlohmann::json a = Login("careful"), b = Login("bystander");
-    Ticket mine = NewTicket(a, 1), theirs = NewTicket(b, 1), locked = NewTicket(a, 3);
+    Ticket mine = NewTicket(a, 2), theirs = NewTicket(b, 2);
     const std::string before = Snapshot(a);
     struct Case {
         std::string target, body;
         int status;
         const char* code;
     };
-    const std::string good = "win " + mine.seed + " 1 7";
+    const std::string good = "win " + mine.seed + " 2 7";
     const Case cases[] = {
-        {RecordTarget(a, 1, "no-such-ticket"), good, 400, "unknown_ticket"},
-        {RecordTarget(a, 1, theirs.id), "win " + theirs.seed + " 1 7", 400, "unknown_ticket"},
-        {RecordTarget(a, 1, "not.a.ticket"), good, 400, "unknown_ticket"},
-        {RecordTarget(a, 3, mine.id), good, 400, "ticket_level"},  // neither chapter 1 nor the 2 it opens
-        {RecordTarget(a, 3, locked.id), "win " + locked.seed + " 3 7", 400, "bad_level"},  // not open yet
-        {RecordTarget(a, 1, mine.id), "win 12345 1 7", 400, "record_mismatch"},
-        {RecordTarget(a, 1, mine.id), "refuse " + mine.seed + " 1 record_not_won", 400, "record_not_won"},
-        {RecordTarget(a, 1, mine.id), "refuse " + mine.seed + " 1 record_diverged", 400, "record_diverged"},
-        {RecordTarget(a, 1, mine.id), "refuse " + mine.seed + " 1 something_else", 503, "verifier_unavailable"},
-        {RecordTarget(a, 1, mine.id), "crash " + mine.seed + " 1", 503, "verifier_unavailable"},
-        {RecordTarget(a, 1, mine.id), "", 400, "record_malformed"},
-        {RecordTarget(a, 1, mine.id), good + std::string(1000, ' '), 413, "record_too_large"},
+        {RecordTarget(a, 2, "no-such-ticket"), good, 400, "unknown_ticket"},
+        {RecordTarget(a, 2, theirs.id), "win " + theirs.seed + " 2 7", 400, "unknown_ticket"},
+        {RecordTarget(a, 2, "not.a.ticket"), good, 400, "unknown_ticket"},
+        {RecordTarget(a, 1, mine.id), "win " + mine.seed + " 1 7", 400, "ticket_level"},
+        {RecordTarget(a, 2, mine.id), "win 12345 2 7", 400, "record_mismatch"},
+        {RecordTarget(a, 2, mine.id), "refuse " + mine.seed + " 2 record_not_won", 400, "record_not_won"},
+        {RecordTarget(a, 2, mine.id), "refuse " + mine.seed + " 2 record_diverged", 400, "record_diverged"},
+        {RecordTarget(a, 2, mine.id), "refuse " + mine.seed + " 2 something_else", 503, "verifier_unavailable"},
+        {RecordTarget(a, 2, mine.id), "crash " + mine.seed + " 2", 503, "verifier_unavailable"},
+        {RecordTarget(a, 2, mine.id), "", 400, "record_malformed"},
+        {RecordTarget(a, 2, mine.id), good + std::string(1000, ' '), 413, "record_too_large"},
         {RecordTarget(a, 9, mine.id), good, 400, "bad_level"},
-        {RecordTarget(a, 1, mine.id) + "&extra=1", good, 400, "bad_parameters"},
-        {RecordTarget(WithSessionOf(a, b), 1, mine.id), good, 401, "bad_session"},
+        {RecordTarget(a, 2, mine.id) + "&extra=1", good, 400, "bad_parameters"},
+        {RecordTarget(WithSessionOf(a, b), 2, mine.id), good, 401, "bad_session"},
     };
     for (const auto& c : cases) EXPECT_REFUSED(Post(c.target, c.body), c.status, c.code) << c.target << " " << c.body;
-    EXPECT_REFUSED(client_->Get(RecordTarget(a, 1, mine.id)), 405, "method_not_allowed");
+    EXPECT_REFUSED(client_->Get(RecordTarget(a, 2, mine.id)), 405, "method_not_allowed");
     EXPECT_EQ(Snapshot(a), before);
 
     // None of them used the ticket up; the good report does, once.
-    EXPECT_SUCCESS(Post(RecordTarget(a, 1, mine.id), good));
+    EXPECT_SUCCESS(Post(RecordTarget(a, 2, mine.id), good));
     const std::string after = Snapshot(a);
-    EXPECT_REFUSED(Post(RecordTarget(a, 1, mine.id), good), 409, "ticket_used");
+    EXPECT_REFUSED(Post(RecordTarget(a, 2, mine.id), good), 409, "ticket_used");
     EXPECT_EQ(Snapshot(a), after);
 
     // A ticket lasts its time, and no longer.
-    Ticket late = NewTicket(a, 1);
+    Ticket late = NewTicket(a, 2);
     server_->AdvanceClock(61 * 1000);
-    EXPECT_REFUSED(Report(a, late, "win", "7"), 400, "unknown_ticket");
+    EXPECT_REFUSED(Report(a, 2, late, "win", "7"), 400, "unknown_ticket");
     EXPECT_EQ(Snapshot(a), after);
 }
 
@@ -159,12 +145,12 @@ TEST_P(VerifyTest, AnAccountKeepsItsNewestTicketsOnly) {
     nlohmann::json a = Login("hoarder");
     std::vector<Ticket> t;
     for (int i = 0; i < 3; ++i) {
-        t.push_back(NewTicket(a, 1));
+        t.push_back(NewTicket(a, 2));
         server_->AdvanceClock(1);
     }
-    EXPECT_REFUSED(Report(a, t[0], "win", "1"), 400, "unknown_ticket");
-    EXPECT_SUCCESS(Report(a, t[1], "win", "1"));
-    EXPECT_SUCCESS(Report(a, t[2], "win", "1"));
+    EXPECT_REFUSED(Report(a, 2, t[0], "win", "1"), 400, "unknown_ticket");
+    EXPECT_SUCCESS(Report(a, 2, t[1], "win", "1"));
+    EXPECT_SUCCESS(Report(a, 2, t[2], "win", "1"));
     // The operator's delete takes its tickets and passes along.
     auto db = server::AccountDatabase::Open(*url_, {});
     bool deleted = false;
@@ -177,11 +163,11 @@ TEST_P(VerifyTest, AnAccountKeepsItsNewestTicketsOnly) {
 
 TEST_P(VerifyTest, TwoReportsOfOneTicketAtOncePayOnce) {
     nlohmann::json a = Login("twice");
-    Ticket t = NewTicket(a, 1);
+    Ticket t = NewTicket(a, 2);
     // Both pass the ticket's check before either is granted: the replay takes a while.
     HttpResult r[2];
-    std::thread one([&] { r[0] = Report(a, t, "slow", "300"); });
-    std::thread two([&] { r[1] = Report(a, t, "slow", "300"); });
+    std::thread one([&] { r[0] = Report(a, 2, t, "slow", "300"); });
+    std::thread two([&] { r[1] = Report(a, 2, t, "slow", "300"); });
     one.join();
     two.join();
     int won = 0, refused = 0;
@@ -203,8 +189,8 @@ TEST_P(VerifyTest, TheRecordsBodyIsTakenByLengthOrChunkedWithinItsLimitAndNowher
     config.max_record_bytes = 2000;
     Start(config);
     nlohmann::json a = Login("bodies");
-    Ticket t = NewTicket(a, 1);
-    const std::string record = "win " + t.seed + " 1 7 " + std::string(1500, 'x');
+    Ticket t = NewTicket(a, 2);
+    const std::string record = "win " + t.seed + " 2 7 " + std::string(1500, 'x');
     auto chunked = [](const std::string& body) {
         std::string out;
         for (size_t at = 0; at < body.size(); at += 700) {
@@ -217,20 +203,20 @@ TEST_P(VerifyTest, TheRecordsBodyIsTakenByLengthOrChunkedWithinItsLimitAndNowher
     };
     const std::string te = "Transfer-Encoding: chunked\r\n";
     // Over the limit by length (said up front) or by chunks.
-    EXPECT_REFUSED(Post(RecordTarget(a, 1, t.id), record + std::string(600, 'x')), 413, "record_too_large");
-    EXPECT_REFUSED(Post(RecordTarget(a, 1, t.id), chunked(record + std::string(600, 'x')), te), 413, "record_too_large");
+    EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), record + std::string(600, 'x')), 413, "record_too_large");
+    EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), chunked(record + std::string(600, 'x')), te), 413, "record_too_large");
     // Codings other than plain chunked are not taken.
-    EXPECT_REFUSED(Post(RecordTarget(a, 1, t.id), chunked(record), "Transfer-Encoding: gzip, chunked\r\n"), 400,
+    EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), chunked(record), "Transfer-Encoding: gzip, chunked\r\n"), 400,
                    "bad_transfer_encoding");
     // A client that waits for "100 Continue" gets it.
-    std::string waiting = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 1, t.id) +
+    std::string waiting = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 2, t.id) +
                                                                " HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
                                                                "Content-Length: 5\r\n\r\n", 500);
     EXPECT_EQ(waiting.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
     // Within it, chunked.
-    EXPECT_SUCCESS(Post(RecordTarget(a, 1, t.id), chunked(record), te));
+    EXPECT_SUCCESS(Post(RecordTarget(a, 2, t.id), chunked(record), te));
     // A request after a body on the same connection is a request of its own.
-    std::string two = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 1, "gone") +
+    std::string two = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 2, "gone") +
                                                            " HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nwin "
                                                            "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(two.substr(0, 12), "HTTP/1.1 400") << two;
@@ -256,7 +242,7 @@ TEST_P(VerifyTest, WhileVerificationIsOnThePlainReportIsRefused) {
     const std::string before = Snapshot(a);
     EXPECT_REFUSED(Call("levelpassed", a, "level=2"), 403, "record_required");
     EXPECT_EQ(Snapshot(a), before);
-    EXPECT_SUCCESS(Report(a, NewTicket(a, 1), "win", "3"));
+    EXPECT_SUCCESS(Report(a, 2, NewTicket(a, 2), "win", "3"));
 }
 
 // Chapter 1 plays wave 1: 4 enemies 2.5 s apart after a first wait of
@@ -292,7 +278,7 @@ TEST_P(VerifyTest, WhileVerificationIsOffAPlainPassWaitsForTheShortestBattle) {
     a = Login("quick");
     EXPECT_REFUSED(Call("levelpassed", a, "level=2"), 429, "pass_too_soon");
     // A verified win needs no wait.
-    EXPECT_SUCCESS(Report(a, NewTicket(a, 1), "win", "3"));
+    EXPECT_SUCCESS(Report(a, 2, NewTicket(a, 2), "win", "3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, VerifyTest, ::testing::Values("sqlite", "postgresql"), DbName);
