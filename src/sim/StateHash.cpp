@@ -1,10 +1,11 @@
 #include "sim/StateHash.h"
 
-#include <bit>
+#include <cstring>
 
 #include "battle/EnemyController.h"
 #include "battle/PlayerController.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "engine/World.h"
 
 namespace {
@@ -19,17 +20,30 @@ struct Digest {
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         h = z ^ (z >> 31);
     }
-    void Add(float f) { Add(static_cast<uint64_t>(std::bit_cast<uint32_t>(f))); }
-    void Add(double d) { Add(std::bit_cast<uint64_t>(d)); }
+    void Add(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(static_cast<uint64_t>(bits));
+    }
+    void Add(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        Add(bits);
+    }
 };
 
 void AddTree(Digest& d, engine::GameObject& obj) {
     if (obj.RemovalPending()) return;
-    const engine::Vec3 p = obj.transform().LocalPosition();
     d.Add(static_cast<uint64_t>(obj.ActiveSelf() ? 1 : 0));
-    d.Add(p.x);
-    d.Add(p.y);
-    d.Add(p.z);
+    // A UI object's place is the layout's, which a window works out each
+    // frame and a headless battle (or a replay) need not: only whether it
+    // is shown counts.
+    if (!obj.GetComponent<engine::RectTransform>()) {
+        const engine::Vec3 p = obj.transform().LocalPosition();
+        d.Add(p.x);
+        d.Add(p.y);
+        d.Add(p.z);
+    }
     if (const auto* hero = obj.GetComponent<PlayerController>())
         d.Add(static_cast<uint64_t>(static_cast<uint32_t>(hero->Hp())));
     if (const auto* enemy = obj.GetComponent<EnemyController>())

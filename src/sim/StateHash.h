@@ -11,5 +11,7 @@ class World;
 // start-up makes them and a headless battle does not) in hierarchy order,
 // each with its active flag and the bits of its local position, and the hit
 // points of the hero and of every enemy. Floats are taken as bits, so a
-// difference in the last bit shows.
+// difference in the last bit shows. UI objects count by their active flag
+// alone: their places are the layout's, which a window works out every
+// frame and a headless battle need not, and the battle never reads them.
 uint64_t BattleStateHash(engine::World& world);

@@ -1,7 +1,8 @@
 // The battle's state hash and the per-frame trace: one bit of a position or
 // one hit point shows; the kept objects of the game's start-up do not; the
 // trace counts every frame and ends in the result's hash; the command line
-// writes it.
+// writes it. A battle with a window's work each frame (input, layout, the
+// draw list: the browser's page) gives the same trace as one without.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "battle/EnemyController.h"
 #include "battle/PlayerController.h"
 #include "engine/GameObject.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/RectTransform.h"
 #include "engine/World.h"
 #include "sim/PlayBattle.h"
 #include "sim/SimOptions.h"
@@ -52,6 +55,14 @@ TEST(StateHash, EveryPositionBitAndHitPointShows) {
     engine::GameObject* kept = world.CreateObject("ServerManager");
     world.DontDestroyOnLoad(kept);
     EXPECT_EQ(BattleStateHash(world), start);
+    // A UI object's place is the layout's: a window lays it out, a headless battle does not.
+    engine::GameObject* panel = world.CreateObject("Panel");
+    panel->AddComponent<engine::RectTransform>();
+    const uint64_t withPanel = BattleStateHash(world);
+    panel->transform().SetLocalPosition({100, 200, 0});
+    EXPECT_EQ(BattleStateHash(world), withPanel);
+    panel->SetActive(false);
+    EXPECT_NE(BattleStateHash(world), withPanel);  // whether it is shown counts
 }
 
 class TraceTest : public SimTest {
@@ -86,6 +97,29 @@ TEST_F(TraceTest, EveryFrameIsTracedAndTheLastIsTheResultsHash) {
     EXPECT_NE(ta, tc);
     EXPECT_NE(a.ToJson().find("\"hash\":\"" + HashText(a.hash) + "\""), std::string::npos) << a.ToJson();
     EXPECT_EQ(HashText(0x00ab), "00000000000000ab");
+}
+
+// The page in the browser lays the UI out every frame and the simulator
+// does not: the battle and its trace are the same.
+TEST_F(TraceTest, AWindowsWorkEachFrameLeavesTheTraceAlone) {
+    BattleResult plain;
+    const auto without = Trace(5, plain);
+    std::vector<std::pair<int64_t, uint64_t>> with;
+    PlayOptions options;
+    options.timeLimit = 120;
+    options.onFrame = [&with](int64_t frame, uint64_t hash) { with.push_back({frame, hash}); };
+    BattlePlay play(*store, options);
+    std::string error;
+    ASSERT_TRUE(play.Open(ShortBattle(5), error)) << error;
+    std::unique_ptr<engine::HeadlessBackend> backend = engine::HeadlessBackend::Create(&error);
+    ASSERT_TRUE(backend) << error;
+    backend->SetPresenting(false);
+    backend->Attach(play.Session().World());
+    while (play.Step()) {
+    }
+    backend->Detach();
+    EXPECT_EQ(play.Result().ToJson().substr(0, 200), plain.ToJson().substr(0, 200));
+    EXPECT_EQ(with, without);
 }
 
 TEST_F(TraceTest, TheCommandLineWritesTheTrace) {
