@@ -29,13 +29,15 @@ WebBattle& Battle() {
     return b;
 }
 
-// As many frames as fit in 10 ms of an animation frame; only the last is drawn.
+// As many frames as fit in 40 ms of an animation frame (the picture at
+// some 20 a second: the bot plays far faster than it is watched); only the
+// last is drawn.
 void BattleFrame(void*) {
     WebBattle& b = Battle();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
-        const bool last = Clock::now() - start >= std::chrono::milliseconds(10);
+        const bool last = Clock::now() - start >= std::chrono::milliseconds(40);
         b.backend->SetPresenting(last);
         if (!b.play->Step()) {
             b.result = b.play->Result().ToJson();
