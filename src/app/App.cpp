@@ -26,6 +26,9 @@
 #ifdef BW_HAVE_SIM
 #include "sim/AutoplayBot.h"
 #endif
+#if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
+#include "app/WebBattle.h"
+#endif
 
 #ifndef BW_DEFAULT_ASSETS
 #define BW_DEFAULT_ASSETS "assets"
@@ -49,6 +52,7 @@ constexpr float kFrameTime = 1.0f / 60;
 const char* Usage() {
     return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
            "                 [--server URL] [--assets DIR] [--dev-keys]\n"
+           "       bladewave --autoplay --chapter N [--seed S] [--profile NAME]   (the browser build)\n"
            "       bladewave --check-tables DIR\n";
 }
 
@@ -81,6 +85,23 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
                 error = "--seed needs a whole number, not \"" + v + "\"";
                 return false;
             }
+        } else if (a == "--chapter") {
+            std::string v;
+            if (!value(v)) return false;
+            size_t used = 0;
+            int n = 0;
+            try {
+                n = std::stoi(v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || n < 1) {
+                error = "--chapter needs a whole number of 1 or more, not \"" + v + "\"";
+                return false;
+            }
+            out.chapter = n;
+        } else if (a == "--profile") {
+            if (!value(out.profile)) return false;
         } else if (a == "--script") {
             if (!value(out.script)) return false;
         } else if (a == "--scene") {
@@ -101,6 +122,17 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
 
 int RunApp(const AppOptions& o) {
     if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
+#if !defined(__EMSCRIPTEN__) || !defined(BW_HAVE_SIM)
+    if (o.chapter || !o.profile.empty()) {
+        std::cerr << "bladewave: --chapter and --profile play a battle in the browser build; here bladewave-sim plays it\n";
+        return 2;
+    }
+#else
+    if ((o.chapter || !o.profile.empty()) && !(o.autoplay && o.chapter)) {
+        std::cerr << "bladewave: --chapter and --profile go with --autoplay\n";
+        return 2;
+    }
+#endif
 
     // The script is read first: a broken line is reported before anything opens.
     BW_KEPT std::vector<ScriptStep> steps;
@@ -164,6 +196,18 @@ int RunApp(const AppOptions& o) {
                   << "\n";
         return 1;
     }
+
+#if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
+    // The page's battle address: one silent battle as bladewave-sim plays it.
+    if (o.autoplay && o.chapter) {
+        engine::SetAudio(nullptr);
+        if (!StartWebBattle(store, *backend, *o.chapter, o.seed.value_or(1), o.profile, error)) {
+            std::cerr << "bladewave: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+#endif
 
     int code = 0;
     {

@@ -16,6 +16,7 @@
 #include "data/SkillUpgrade.h"
 #include "data/Util.h"
 #include "engine/Camera.h"
+#include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -108,8 +109,9 @@ void GameMainController::OnDestroy() {
 void GameMainController::Start() {
     AllDirction.clear();
     for (int i = 0; i < 12; ++i) {
-        const float a = static_cast<float>(i * 30) * engine::kDegToRad;
-        AllDirction.push_back({std::cos(a), std::sin(a), 0});
+        float s, c;
+        engine::SinCosDeg(static_cast<float>(i * 30), s, c);
+        AllDirction.push_back({c, s, 0});
     }
     AllDirction2 = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
     for (engine::Vec3 d : {engine::Vec3{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}})

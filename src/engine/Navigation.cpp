@@ -219,7 +219,7 @@ Vec2 PartingDirection(std::int32_t a, std::int32_t b) {
     std::uint32_t lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
     std::uint32_t h = lo * 2654435761u ^ (hi + 0x9e3779b9u) * 40503u;
     float angle = static_cast<float>(h % 3600u) * 0.1f * kDegToRad;
-    Vec2 d{std::cos(angle), std::sin(angle)};
+    Vec2 d{Cos(angle), Sin(angle)};
     return a < b ? d : -d;
 }
 

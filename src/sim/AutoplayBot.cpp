@@ -18,6 +18,7 @@
 #include "data/Util.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Button.h"
+#include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -456,7 +457,7 @@ void AutoplayBot::Steer() {
     float bestScore = -danger(h) * 1.2f + blade(h);
     for (int i = 0; i < kDirections; ++i) {
         const float a = static_cast<float>(i) * 2 * std::numbers::pi_v<float> / kDirections;
-        const engine::Vec2 dir{std::cos(a), std::sin(a)};
+        const engine::Vec2 dir{engine::Cos(a), engine::Sin(a)};
         const engine::Vec2 p1 = h + dir * kLookAhead;
         const engine::Vec2 p2 = h + dir * (2 * kLookAhead);
         float score = -(danger(p1) + 0.6f * danger(p2)) + lure(dir) + blade(p1);
