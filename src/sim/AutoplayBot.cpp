@@ -99,10 +99,7 @@ int Preference(int32_t id) {
 
 bool Shown(engine::GameObject* obj) { return obj && obj->ActiveInHierarchy() && !obj->RemovalPending(); }
 
-engine::Button* ButtonOf(engine::GameObject* obj) {
-    engine::GameObject* b = obj ? obj->Find("Button") : nullptr;
-    return b ? b->GetComponent<engine::Button>() : nullptr;
-}
+engine::Button* ButtonOf(engine::GameObject* obj) { return engine::FindComponent<engine::Button>(obj, "Button"); }
 
 // The first button named "Button" at or under `obj`.
 engine::Button* FirstButtonNamedButton(engine::GameObject* obj) {
@@ -238,8 +235,7 @@ bool AutoplayBot::AnswerLevelUp() {
         engine::GameObject* c = card.Get();
         if (!Shown(c)) continue;
         engine::Button* button = ButtonOf(c);
-        engine::GameObject* nameObj = c->Find("name");
-        engine::Text* name = nameObj ? nameObj->GetComponent<engine::Text>() : nullptr;
+        engine::Text* name = engine::FindComponent<engine::Text>(c, "name");
         if (!button || !name) continue;
         int score = 0;
         for (const auto& s : GameData::UserData.HaveSkill)
