@@ -48,6 +48,20 @@ void EraseInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>
     }
     list.erase(out, list.end());
 }
+
+// Sets a new copy's local place so that, once under `parent` (none: a
+// root), it stands at the world `position`, turned by `rotation`.
+void PlaceUnder(GameObject& o, const GameObject* parent, Vec3 position, float rotation) {
+    if (parent) {
+        Matrix2D inv = parent->transform().WorldMatrix().Inverse();
+        Vec2 xy = inv.Apply(position.xy());
+        o.transform().SetLocalPosition({xy.x, xy.y, position.z - parent->transform().Position().z});
+        o.transform().SetLocalRotation(rotation - parent->transform().Rotation());
+    } else {
+        o.transform().SetLocalPosition(position);
+        o.transform().SetLocalRotation(rotation);
+    }
+}
 }  // namespace
 
 struct World::Impl {
@@ -329,16 +343,7 @@ GameObject* World::Instantiate(const Template* t, Vec3 position, float rotation,
     }
     std::unique_ptr<GameObject> copy = build::CloneTree(t->Root());
     GameObject* o = copy.get();
-    if (parent) {
-        // Place it at the world position under the parent before anything runs.
-        Matrix2D inv = parent->transform().WorldMatrix().Inverse();
-        Vec2 xy = inv.Apply(position.xy());
-        o->transform().SetLocalPosition({xy.x, xy.y, position.z - parent->transform().Position().z});
-        o->transform().SetLocalRotation(rotation - parent->transform().Rotation());
-    } else {
-        o->transform().SetLocalPosition(position);
-        o->transform().SetLocalRotation(rotation);
-    }
+    PlaceUnder(*o, parent, position, rotation);  // before anything runs
     std::vector<std::unique_ptr<GameObject>> trees;
     trees.push_back(std::move(copy));
     Adopt(std::move(trees), parent);
@@ -354,17 +359,9 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent, b
     std::vector<std::unique_ptr<GameObject>> trees;
     trees.push_back(std::move(copy));
     if (world) {
-        // Link first without hooks to compute the local values, then show.
-        if (parent) {
-            Matrix2D inv = parent->transform().WorldMatrix().Inverse();
-            Vec2 xy = inv.Apply(worldPos.xy());
-            o->transform().SetLocalPosition({xy.x, xy.y, worldPos.z - parent->transform().Position().z});
-            o->transform().SetLocalRotation(worldRot - parent->transform().Rotation());
-        } else {
-            o->transform().SetLocalPosition(worldPos);
-            o->transform().SetLocalRotation(worldRot);
-            o->transform().SetLocalScale(original.transform().LossyScale());
-        }
+        // The local values are set before it is linked and shown.
+        PlaceUnder(*o, parent, worldPos, worldRot);
+        if (!parent) o->transform().SetLocalScale(original.transform().LossyScale());
     }
     Adopt(std::move(trees), parent);
     return o;
