@@ -120,40 +120,32 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
     return true;
 }
 
-int RunApp(const AppOptions& o) {
-    if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
-#if !defined(__EMSCRIPTEN__) || !defined(BW_HAVE_SIM)
-    if (o.chapter || !o.profile.empty()) {
-        std::cerr << "bladewave: --chapter and --profile play a battle in the browser build; here bladewave-sim plays it\n";
+namespace {
+
+// The script is read first: a broken line is reported before anything opens
+// (exit code 2). No script: nothing to read.
+int ReadScript(const std::string& file, std::vector<ScriptStep>& steps) {
+    if (file.empty()) return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "bladewave: cannot read the script " << file << "\n";
         return 2;
     }
-#else
-    if ((o.chapter || !o.profile.empty()) && !(o.autoplay && o.chapter)) {
-        std::cerr << "bladewave: --chapter and --profile go with --autoplay\n";
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!ParseScript(text.str(), file, steps, error)) {
+        std::cerr << "bladewave: " << error << "\n";
         return 2;
     }
-#endif
+    return 0;
+}
 
-    // The script is read first: a broken line is reported before anything opens.
-    BW_KEPT std::vector<ScriptStep> steps;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) {
-            std::cerr << "bladewave: cannot read the script " << o.script << "\n";
-            return 2;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!ParseScript(text.str(), o.script, steps, error)) {
-            std::cerr << "bladewave: " << error << "\n";
-            return 2;
-        }
-    }
-
+// The client's settings ($BW_CLIENT_CONFIG, else the default file), applied,
+// then the command line's server, developer keys and seed.
+int Configure(const AppOptions& o, ClientConfig& config) {
     const char* envConfig = std::getenv("BW_CLIENT_CONFIG");
     std::string configFile = envConfig ? envConfig : BW_DEFAULT_CONFIG;
-    BW_KEPT ClientConfig config;
     std::string error;
     if (!ClientConfig::Load(configFile, config, error)) {
         std::cerr << "bladewave: " << configFile << ": " << error << "\n";
@@ -166,20 +158,13 @@ int RunApp(const AppOptions& o) {
     GameMainController::DeveloperKeys = o.devKeys;
     if (o.seed) engine::Rng().Seed(*o.seed);
     else engine::Rng().Seed(static_cast<std::uint64_t>(std::time(nullptr)));
+    return 0;
+}
 
-    BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
-    engine::SetResources(&store);
-    Language::Start(store);  // the player's language, else the system's
-
-    BW_KEPT std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
-    if (!font) {
-        std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
-        return 1;
-    }
-    engine::SetFont(font.get());
-
-    BW_KEPT std::unique_ptr<engine::Backend> backend;
-    BW_KEPT std::unique_ptr<engine::AudioMixer> mixer;
+// The window (with its sound, when there is any) or the headless drawing.
+int OpenBackend(const AppOptions& o, std::unique_ptr<engine::Backend>& backend,
+                std::unique_ptr<engine::AudioMixer>& mixer) {
+    std::string error;
     if (o.headless) {
         backend = engine::HeadlessBackend::Create(&error);
     } else {
@@ -196,6 +181,91 @@ int RunApp(const AppOptions& o) {
                   << "\n";
         return 1;
     }
+    return 0;
+}
+
+// The world, from the scene "Boot", played frame by frame until the player
+// quits or the script ends; gives the exit code.
+int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::GameResourceStore& store,
+         engine::Backend& backend) {
+    BW_KEPT engine::World world;
+    world.SetResources(&store);
+    if (o.autoplay) {
+#ifdef BW_HAVE_SIM
+        AutoplayBot::Enable(world);
+#else
+        std::cerr << "bladewave: --autoplay needs the simulator, which this build leaves out\n";
+        return 2;
+#endif
+    }
+    GameStart::sceneOverride = o.scene;
+    try {
+        world.LoadSceneNow("Boot");
+    } catch (const engine::LoadError& e) {
+        std::cerr << "bladewave: " << e.what() << "\n";
+        return 1;
+    }
+    BW_KEPT std::unique_ptr<ScriptRunner> runner;
+    if (!o.script.empty()) {
+        runner = std::make_unique<ScriptRunner>(steps, o.script, backend, kFrameTime);
+        // A reply takes the time it takes: the script's waits start counting once it is in.
+        runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
+    }
+    // Headless, every frame is laid out and built as in a window, but its
+    // pixels are drawn only for screenshots: nobody looks.
+    if (o.headless) backend.SetPresenting(false);
+
+    BW_KEPT engine::LoopOptions loop;
+    loop.fixedFrameTime = kFrameTime;
+    loop.fixedStep = o.headless || runner;  // a script always plays the same frames
+    loop.paced = !o.headless;               // a window plays them as they are shown, in real time
+#ifdef __EMSCRIPTEN__
+    // The autoplay bot in the browser plays the simulator's fixed frames, as fast as the page allows.
+    if (o.autoplay) loop.fixedStep = true;
+#endif
+    if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
+    engine::ClearQuit();
+    int code = engine::RunLoop(world, backend, loop);
+    if (runner && runner->ExitCode() != 0) code = runner->ExitCode();
+    return code;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& o) {
+    if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
+#if !defined(__EMSCRIPTEN__) || !defined(BW_HAVE_SIM)
+    if (o.chapter || !o.profile.empty()) {
+        std::cerr << "bladewave: --chapter and --profile play a battle in the browser build; here bladewave-sim plays it\n";
+        return 2;
+    }
+#else
+    if ((o.chapter || !o.profile.empty()) && !(o.autoplay && o.chapter)) {
+        std::cerr << "bladewave: --chapter and --profile go with --autoplay\n";
+        return 2;
+    }
+#endif
+
+    BW_KEPT std::vector<ScriptStep> steps;
+    if (int code = ReadScript(o.script, steps)) return code;
+    BW_KEPT ClientConfig config;
+    if (int code = Configure(o, config)) return code;
+
+    BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
+    engine::SetResources(&store);
+    Language::Start(store);  // the player's language, else the system's
+
+    std::string error;
+    BW_KEPT std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
+    if (!font) {
+        std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
+        return 1;
+    }
+    engine::SetFont(font.get());
+
+    BW_KEPT std::unique_ptr<engine::Backend> backend;
+    BW_KEPT std::unique_ptr<engine::AudioMixer> mixer;
+    if (int code = OpenBackend(o, backend, mixer)) return code;
 
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
     // The page's battle address: one silent battle as bladewave-sim plays it.
@@ -209,48 +279,7 @@ int RunApp(const AppOptions& o) {
     }
 #endif
 
-    int code = 0;
-    {
-        BW_KEPT engine::World world;
-        world.SetResources(&store);
-        if (o.autoplay) {
-#ifdef BW_HAVE_SIM
-            AutoplayBot::Enable(world);
-#else
-            std::cerr << "bladewave: --autoplay needs the simulator, which this build leaves out\n";
-            return 2;
-#endif
-        }
-        GameStart::sceneOverride = o.scene;
-        try {
-            world.LoadSceneNow("Boot");
-        } catch (const engine::LoadError& e) {
-            std::cerr << "bladewave: " << e.what() << "\n";
-            return 1;
-        }
-        BW_KEPT std::unique_ptr<ScriptRunner> runner;
-        if (!o.script.empty()) {
-            runner = std::make_unique<ScriptRunner>(steps, o.script, *backend, kFrameTime);
-            // A reply takes the time it takes: the script's waits start counting once it is in.
-            runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
-        }
-        // Headless, every frame is laid out and built as in a window, but its
-        // pixels are drawn only for screenshots: nobody looks.
-        if (o.headless) backend->SetPresenting(false);
-
-        BW_KEPT engine::LoopOptions loop;
-        loop.fixedFrameTime = kFrameTime;
-        loop.fixedStep = o.headless || runner;  // a script always plays the same frames
-        loop.paced = !o.headless;               // a window plays them as they are shown, in real time
-#ifdef __EMSCRIPTEN__
-        // The autoplay bot in the browser plays the simulator's fixed frames, as fast as the page allows.
-        if (o.autoplay) loop.fixedStep = true;
-#endif
-        if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
-        engine::ClearQuit();
-        code = engine::RunLoop(world, *backend, loop);
-        if (runner && runner->ExitCode() != 0) code = runner->ExitCode();
-    }
+    const int code = Play(o, steps, store, *backend);
     engine::SetAudio(nullptr);
     engine::SetFont(nullptr);
     engine::SetResources(nullptr);

@@ -51,12 +51,10 @@ void ChapterView::Fields(engine::FieldVisitor& v) {
 
 void ChapterView::Awake() {
     if (engine::Button* back = ReturnButton.Get()) {
-        back->onClick.RemoveAll();
-        back->onClick.Add([this] { ReturnBtn(); });
+        back->Bind([this] { ReturnBtn(); });
     }
     if (engine::Button* start = StartButton.Get()) {
-        start->onClick.RemoveAll();
-        start->onClick.Add([this] { StartGame(); });
+        start->Bind([this] { StartGame(); });
     }
 }
 
@@ -87,9 +85,8 @@ void ChapterView::UpdateUI() {
         }
         SetShown(card, "Lock", chapter > unlocked);
         if (engine::Button* button = card->GetComponent<engine::Button>()) {
-            button->onClick.RemoveAll();
             const int index = static_cast<int>(a);
-            button->onClick.Add([this, index] { SelectChapter(index); });
+            button->Bind([this, index] { SelectChapter(index); });
         }
     }
     // Back to the highest unlocked chapter, every time: its card in the

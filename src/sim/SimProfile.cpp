@@ -11,6 +11,7 @@
 #include "net/LoginServer.h"
 #include "data/GameData.h"
 #include "data/TableJson.h"
+#include "data/WeaponUnlock.h"
 
 using nlohmann::json;
 
@@ -190,7 +191,7 @@ bool SimProfile::NewAccount(const ConfigTables& tables, std::string_view serverC
             WeaponInfo w;
             w.id = t.weaponOrder[i];
             w.lvl = 1;
-            w.unlock = i == 0;
+            w.unlock = WeaponUnlock::OpenFromStart(i);
             w.used = i == 0;
             p.weapons.push_back(w);
         }
