@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "battle/BattleInput.h"
 #include "battle/GameMainController.h"
 #include "battle/PlayerController.h"
 #include "battle/VirtualController.h"
@@ -69,6 +70,23 @@ void FightView::Fields(engine::FieldVisitor& v) {
 
 void FightView::SetPlayer(PlayerController* player) { Player = player; }
 
+void FightView::Awake() {
+    // Every press of this panel's buttons, the pause key and the joystick's
+    // direction enter the battle through one step at the frame's start,
+    // where the battle's record is written.
+    BattleInput* input = gameObject().GetComponent<BattleInput>();
+    if (!input) input = gameObject().AddComponent<BattleInput>();
+    engine::Handle<FightView> self(this);
+    input->onPauseKey = [self] {
+        if (self) self->TogglePause();
+    };
+}
+
+void FightView::TogglePause() {
+    if (PauseView && PauseView->ActiveSelf()) BtnResumeClick();
+    else BtnPauseClick();
+}
+
 void FightView::OnEnable() {
     // The battle's music, while music is switched on.
     if (MusicController::instance) MusicController::instance->EnterScene();
@@ -109,8 +127,8 @@ void FightView::OnEnemyDie() { kills_ += 1; }
 void FightView::Update() {
     const engine::Input& input = engine::GetInput();
     if (input.GetKeyDown("escape") || input.GetKeyDown("p") || input.GetKeyDown("pad start")) {
-        if (PauseView && PauseView->ActiveSelf()) BtnResumeClick();
-        else BtnPauseClick();
+        if (auto* seam = gameObject().GetComponent<BattleInput>()) seam->ChoosePauseKey();
+        else TogglePause();
     }
     ShowHud();
     // The first step ends the hint; so do a few seconds of standing still.
@@ -181,6 +199,7 @@ void FightView::ShowTime() {
 }
 
 void FightView::GameSucess() {
+    if (auto* seam = gameObject().GetComponent<BattleInput>()) seam->BattleWon();
     // The battle is already paused. Clearing the highest unlocked chapter
     // unlocks the next one at once, before the server answers.
     if (PlayerController* hero = Player.Get()) hpAtEnd_ = hero->Hp();

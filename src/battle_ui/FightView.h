@@ -90,6 +90,7 @@ public:
     bool meterDamage = true;
 
     // --- lifecycle ---
+    void Awake() override;     // the battle's input seam (BattleInput) on this object
     void OnEnable() override;  // set-up, each time shown
     void Start() override;     // isFight = true
     void OnDestroy() override; // drops the subscriptions
@@ -136,6 +137,7 @@ public:
     // rule every panel follows when it closes.
     void Resume();
     void BtnPauseClick();   // the HUD button, Esc, P or the pad's start button
+    void TogglePause();     // the pause key: pause, or go on when paused
     void BtnResumeClick();
     // Leaves the battle as lost: nothing is reported or granted, and the
     // main scene opens on the chapter list.

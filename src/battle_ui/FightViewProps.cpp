@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/PlayerController.h"
 #include "battle_ui/FightView.h"
 #include "data/EventManager.h"
@@ -141,8 +142,7 @@ void FightView::FillPropRow(engine::GameObject* layout, engine::GameObject* item
         if (engine::Image* i = ImageOf(icon, "icon")) i->sprite = PropIconOf(*prop);
         icon->SetActive(true);
         if (engine::Button* b = ButtonOf(icon)) {
-            b->onClick.RemoveAll();
-            b->onClick.Add([this, prop, onIcon] { (this->*onIcon)(prop); });
+            BattleInput::Bind(*b, [this, prop, onIcon] { (this->*onIcon)(prop); });
         }
     }
 }
@@ -169,9 +169,8 @@ void FightView::ShowBox(engine::GameObject* box, const std::shared_ptr<BaseProp>
     if (engine::Text* t = TextOf(box, "descript")) t->text = PropDescriptOf(*prop);
     if (engine::Image* i = ImageOf(box, "itembg/Image")) i->sprite = PropIconOf(*prop);
     if (engine::Button* b = ButtonOf(box)) {
-        b->onClick.RemoveAll();
         engine::Handle<engine::GameObject> boxHandle(box);
-        b->onClick.Add([this, prop, boxHandle, view] { ThrowAway(prop, boxHandle, view); });
+        BattleInput::Bind(*b, [this, prop, boxHandle, view] { ThrowAway(prop, boxHandle, view); });
     }
 }
 

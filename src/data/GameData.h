@@ -93,6 +93,13 @@ public:
     static inline int32_t QiuDaoCount = 0;
     static inline int32_t KanGuangGao = 0;
     static inline int32_t ShenBingZhuHun = 0;
+    // The battle being played: its seed (the server's, with a ticket, or the
+    // client's own), the server's ticket for it ("" without one), and the
+    // record of the last battle played (its bytes, for the report of a win
+    // and for --record-out).
+    static inline uint64_t BattleSeed = 0;
+    static inline std::string BattleTicket;
+    static inline std::vector<uint8_t> LastBattleRecord;
     static inline bool IsOpenYinYue = true;
     static inline bool IsOpenYinXiao = true;
 

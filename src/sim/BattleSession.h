@@ -27,11 +27,18 @@ class BattleSession {
 public:
     struct Setup {
         int32_t chapter = 1;   // the account's current chapter, which sets the waves and the enemies' strength
+        // The chapter chosen on the chapter list (0: `chapter`); an earlier
+        // chapter is played with the waves of the account's current one.
+        int32_t playedChapter = 0;
         uint64_t seed = 1;
+        std::string ticket;    // the server's battle ticket, for the record's header
         SimProfile profile;
         // Called after the chapter start, before the scene opens: fixtures
         // change the battle's state here (waves, enemies, the hero's values).
         std::function<void()> afterChapterStart;
+        // The tables as read once by a caller that plays many battles (the
+        // verifier); nullptr: read from the store for this battle.
+        const ConfigTables* tables = nullptr;
         // The panel books the enemies' damage by source (the benchmarks leave it out).
         bool meterDamage = true;
     };

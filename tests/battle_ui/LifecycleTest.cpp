@@ -117,6 +117,7 @@ TEST_F(FightViewTest, AdvertButtonsGoOnOnlyOnceTheVideoWasWatched) {
 
     Press("FailView/Panel/BtnFuHuo");
     advert.done(true);
+    world->Frame(0);  // the watched video's revive reaches the battle at the next frame's start
     EXPECT_FALSE(Shown("FailView"));
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
     RewardedAdvert::Current = nullptr;
