@@ -15,6 +15,7 @@ struct AppOptions {
     std::string checkTables;  // --check-tables DIR
     std::string assets;       // --assets DIR (default the game's assets folder)
     bool devKeys = false;     // --dev-keys: the battle's developer keys answer
+    std::string recordOut;    // --record-out FILE: the last battle's record, for tools and tests
 };
 
 // Reads the arguments (without the program name); false with a message

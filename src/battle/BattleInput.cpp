@@ -71,6 +71,8 @@ void BattleInput::Awake() {
     record_.level = GameData::TempChapterLv;
     record_.ticket = GameData::BattleTicket;
     hookedWorld_ = engine::World::Current();
+    const engine::Clocks& k = hookedWorld_->clock();
+    record_.clock = {k.unscaledTime, k.gameTime, k.fixedTime, k.physicsAccumulator, k.timeScale};
     phaseHook_ = hookedWorld_->OnPhase(engine::Phase::Input, [this] { Step(); });
 }
 

@@ -205,7 +205,18 @@ void FightView::GameSucess() {
     if (PlayerController* hero = Player.Get()) hpAtEnd_ = hero->Hp();
     lingShiBefore_ = GameData::UserLoginData.role_data.LingShi;
     HttpParams param = ServerManager::Credentials();
-    param.Add("level", AccountSync::LevelAfterWin());
+    const int32_t levelAfter = AccountSync::LevelAfterWin();
+    // A battle with the server's ticket is reported with its record, which
+    // the server replays before it grants; the chapter is the one played.
+    // Without a ticket the plain report goes, as it always did.
+    passRecord_.clear();
+    if (!GameData::BattleTicket.empty() && !GameData::LastBattleRecord.empty()) {
+        passRecord_ = GameData::LastBattleRecord;
+        param.Add("level", GameData::TempChapterLv);
+        param.Add("ticket", GameData::BattleTicket);
+    } else {
+        param.Add("level", levelAfter);
+    }
 
     if (!ServerManager::Instance) {
         // No server component (a battle started without logging in): nothing to report.
@@ -218,15 +229,25 @@ void FightView::GameSucess() {
     // The server component writes the reply to the log before this runs.
     // A report the server did not take is sent again (SendPass).
     passParam_ = param;
-    passCallback_ = [self](const std::string& text) {
+    const bool verified = !passRecord_.empty();
+    const int32_t kills = kills_;
+    passCallback_ = [self, verified, kills](const std::string& text) {
         PassLvRet reply;
         // The server's total replaces ours; a refused or unreadable reply changes nothing.
         const bool taken = ServerReply::ReadSuccess(text, reply);
         if (taken) AccountSync::ApplyPassLv(reply);
+        // The server counted the replayed battle's kills with the pass: they
+        // are not reported again with the achievements.
+        if (taken && verified) GameData::ServerKillEnemyCount += kills;
         if (self) self->PassAnswered(text, taken, reply);
     };
     pass_ = PassState::Waiting;
-    ServerManager::Instance->PassLvReq(std::move(param), passCallback_);
+    RequestPass();
+}
+
+void FightView::RequestPass() {
+    if (!passRecord_.empty()) ServerManager::Instance->PassLvRecordReq(passParam_, passRecord_, passCallback_);
+    else ServerManager::Instance->PassLvReq(passParam_, passCallback_);
 }
 
 void FightView::SendPass() {
@@ -234,7 +255,7 @@ void FightView::SendPass() {
     retries_ += 1;
     pass_ = PassState::Waiting;
     engine::Log("通关上报重试 " + std::to_string(retries_));
-    ServerManager::Instance->PassLvReq(passParam_, passCallback_);
+    RequestPass();
 }
 
 void FightView::PassAnswered(const std::string& text, bool taken, const PassLvRet& reply) {

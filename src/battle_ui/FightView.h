@@ -190,6 +190,7 @@ private:
     // The server's answer to the won chapter's report.
     void PassAnswered(const std::string& text, bool taken, const PassLvRet& reply);
     void SendPass();
+    void RequestPass();  // the report as it stands: with the record, or the plain one
     // The chapter, the table of time, level and kills, and the damage rows of `view`.
     void FillResults(engine::GameObject* view);
     void FillRewards();
@@ -204,6 +205,7 @@ private:
     PassLvRet passReply_;
     HttpParams passParam_;
     std::function<void(const std::string&)> passCallback_;
+    std::vector<uint8_t> passRecord_;  // the won battle's record, when it has a ticket
     double retryAt_ = 0;
     int32_t retries_ = 0;
     int32_t hpAtEnd_ = 0;

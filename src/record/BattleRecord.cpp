@@ -7,7 +7,7 @@
 
 // The bytes (docs/record.md has the whole layout):
 //   "BWR", version u8, seed u64, level i32, ticket length u8, ticket bytes,
-//   frame count u32, body length u32, body.
+//   the clocks (4 x f64, f32), frame count u32, body length u32, body.
 // All fixed-width numbers little-endian. The body is the frames run-length
 // coded: one operation byte per frame that differs from the one before,
 // saying what changed and how many identical frames follow.
@@ -158,6 +158,15 @@ std::vector<uint8_t> EncodeRecord(const BattleRecord& record) {
     const size_t ticket = std::min(record.ticket.size(), BattleRecord::kMaxTicket);
     out.push_back(static_cast<uint8_t>(ticket));
     out.insert(out.end(), record.ticket.begin(), record.ticket.begin() + static_cast<std::ptrdiff_t>(ticket));
+    for (double v : {record.clock.unscaledTime, record.clock.gameTime, record.clock.fixedTime,
+                     record.clock.physicsAccumulator}) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        PutFixed(out, bits, 8);
+    }
+    uint32_t scale = 0;
+    std::memcpy(&scale, &record.clock.timeScale, 4);
+    PutFixed(out, scale, 4);
     PutFixed(out, record.frames.size(), 4);
     PutFixed(out, body.size(), 4);
     out.insert(out.end(), body.begin(), body.end());
@@ -191,8 +200,23 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
     rec.level = static_cast<int32_t>(static_cast<uint32_t>(level));
     if (ticketSize > BattleRecord::kMaxTicket) return fail(RecordError::Malformed, "the ticket is too long");
     rec.ticket.resize(ticketSize);
-    if (!r.Bytes(rec.ticket.data(), ticketSize) || !r.Fixed(frames, 4) || !r.Fixed(bodySize, 4))
+    uint64_t clocks[5] = {};
+    bool whole = r.Bytes(rec.ticket.data(), ticketSize);
+    for (int i = 0; i < 5 && whole; ++i) whole = r.Fixed(clocks[i], i < 4 ? 8 : 4);
+    if (!whole || !r.Fixed(frames, 4) || !r.Fixed(bodySize, 4))
         return fail(RecordError::Malformed, "the header is cut short");
+    double* fields[4] = {&rec.clock.unscaledTime, &rec.clock.gameTime, &rec.clock.fixedTime,
+                         &rec.clock.physicsAccumulator};
+    for (int i = 0; i < 4; ++i) std::memcpy(fields[i], &clocks[i], 8);
+    const uint32_t scale = static_cast<uint32_t>(clocks[4]);
+    std::memcpy(&rec.clock.timeScale, &scale, 4);
+    // Clocks as a game can have them: never negative, under a year, the
+    // physics step's remainder under one step, time at rest or running.
+    const RecordClock& k = rec.clock;
+    auto fine = [](double v, double most) { return std::isfinite(v) && v >= 0 && v <= most; };
+    if (!fine(k.unscaledTime, 3.2e7) || !fine(k.gameTime, 3.2e7) || !fine(k.fixedTime, 3.2e7) ||
+        !fine(k.physicsAccumulator, 0.0201) || !(k.timeScale == 0 || k.timeScale == 1))
+        return fail(RecordError::Malformed, "clocks no game has");
     for (char c : rec.ticket)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
             return fail(RecordError::Malformed, "the ticket holds a character no ticket has");

@@ -36,6 +36,19 @@ struct RecordFrame {
     bool operator==(const RecordFrame&) const = default;
 };
 
+// The world's clocks when the battle's scene opened: the game runs its
+// menus in the same world before the battle, so a replay starts its clocks
+// where the live battle's stood (their sums then round the same way).
+struct RecordClock {
+    double unscaledTime = 0;
+    double gameTime = 0;
+    double fixedTime = 0;
+    double physicsAccumulator = 0;
+    float timeScale = 1;
+
+    bool operator==(const RecordClock&) const = default;
+};
+
 struct BattleRecord {
     static constexpr uint8_t kVersion = 1;
     // The longest ticket text the header holds.
@@ -44,6 +57,7 @@ struct BattleRecord {
     uint64_t seed = 0;
     int32_t level = 0;     // the chapter played
     std::string ticket;    // the server's battle ticket; empty when there was none
+    RecordClock clock;
     std::vector<RecordFrame> frames;
 
     bool operator==(const BattleRecord&) const = default;

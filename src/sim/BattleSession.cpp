@@ -71,6 +71,14 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
 
     world_ = std::make_unique<engine::World>();
     world_->SetResources(&store_);
+    if (setup.clock) {
+        engine::Clocks& k = world_->clock();
+        k.unscaledTime = setup.clock->unscaledTime;
+        k.gameTime = setup.clock->gameTime;
+        k.fixedTime = setup.clock->fixedTime;
+        k.physicsAccumulator = setup.clock->physicsAccumulator;
+        k.timeScale = setup.clock->timeScale;
+    }
     try {
         world_->LoadSceneNow("Fight");
     } catch (const engine::LoadError& e) {

@@ -6,6 +6,7 @@
 
 #include "engine/Handle.h"
 #include "battle/DamageMeter.h"
+#include "record/BattleRecord.h"
 #include "sim/SimProfile.h"
 
 namespace engine {
@@ -32,6 +33,9 @@ public:
         int32_t playedChapter = 0;
         uint64_t seed = 1;
         std::string ticket;    // the server's battle ticket, for the record's header
+        // The world's clocks as the battle's scene opens (a replay: the live
+        // battle's); nullptr: a fresh world's.
+        const RecordClock* clock = nullptr;
         SimProfile profile;
         // Called after the chapter start, before the scene opens: fixtures
         // change the battle's state here (waves, enemies, the hero's values).

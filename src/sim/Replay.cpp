@@ -1,6 +1,7 @@
 #include "sim/Replay.h"
 
 #include "battle/BattleInput.h"
+#include "battle_ui/FightView.h"
 #include "data/GameData.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -40,6 +41,7 @@ ReplayResult ReplayBattle(engine::ResourceStore& store, const ReplayJob& job) {
     setup.ticket = record.ticket;
     setup.profile = job.start;
     setup.tables = job.tables;
+    setup.clock = &record.clock;
     std::string error;
     if (!session.Open(setup, error)) return Refused("record_diverged", "the battle cannot open: " + error);
     engine::GameObject* panel = session.World().Find("Canvas/FightView");
@@ -56,7 +58,7 @@ ReplayResult ReplayBattle(engine::ResourceStore& store, const ReplayJob& job) {
         if (session.Won()) break;
     }
     ReplayResult r;
-    r.kills = GameData::KillEnemyCount;
+    if (auto* view = panel->GetComponent<FightView>()) r.kills = view->Kills();
     r.heroLevel = GameData::CurExpLv;
     r.seconds = session.GameSeconds();
     r.frames = session.Frames();

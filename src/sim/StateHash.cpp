@@ -9,6 +9,7 @@
 #include "battle/VirtualController.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
+#include "engine/UiCanvas.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "sim/AutoplayBot.h"
@@ -30,8 +31,10 @@ struct Fnv {
 
 void Walk(Fnv& f, const engine::GameObject& obj, const engine::GameObject* ring) {
     // The joystick's ring and knob show where the finger is, not the battle:
-    // a replay steers by the recorded direction and never moves them.
-    if (&obj == ring) return;
+    // a replay steers by the recorded direction and never moves them. The
+    // screen's widgets are laid out only where a screen is, and after the
+    // win they show the server's answer: neither is the battle's state.
+    if (&obj == ring || obj.GetComponent<engine::RectTransform>() || obj.GetComponent<engine::UiCanvas>()) return;
     f.Bytes(obj.Name().data(), obj.Name().size());
     f.Value<uint8_t>(obj.ActiveSelf() ? 1 : 0);
     const engine::Vec3 p = obj.transform().LocalPosition();

@@ -76,14 +76,14 @@ class Game:
                 self.server.kill()
             self.server = None
 
-    def play(self, name, script):
+    def play(self, name, script, extra=()):
         """Runs the client on `script`; the run must end with exit code 0."""
         self.runs += 1
         path = os.path.join(self.work, "%d-%s.script" % (self.runs, name))
         with open(path, "w", encoding="utf-8") as f:
             f.write(script)
         cmd = [self.args.client, "--headless", "--autoplay", "--seed", SEED, "--script", path,
-               "--server", "http://127.0.0.1:%s/" % self.port]
+               "--server", "http://127.0.0.1:%s/" % self.port] + list(extra)
         done = subprocess.run(cmd, capture_output=True, text=True, cwd=self.work)
         if done.returncode != 0:
             sys.stderr.write(done.stdout + done.stderr)
@@ -324,6 +324,52 @@ quit
 """)
     finally:
         g.stop_server()
+
+
+RECORD_LINE = re.compile(r"battle record: seed (\d+), level (\d+), frames (\d+), kills (\d+), hash ([0-9a-f]{16})")
+
+
+def verify(args, work, record, seed, level, config):
+    """bladewave-verify's one line on a record file."""
+    done = subprocess.run([args.verify, "--record", record, "--seed", seed, "--level", str(level),
+                           "--server-config", config], capture_output=True, text=True, cwd=work, timeout=300)
+    lines = done.stdout.strip().splitlines()
+    check(lines, "bladewave-verify said nothing (exit %d): %s" % (done.returncode, done.stderr[-2000:]))
+    return json.loads(lines[-1])
+
+
+def recorded(args, work):
+    """The bot's chapter-1 battle in the game, recorded as it is played, and
+    played again by bladewave-verify from the record alone: the same win,
+    frames, kills and end state."""
+    check(args.verify, "--verify BIN is needed")
+    g = Game(args, work, {}, 0)
+    g.start_server()
+    try:
+        out = g.play("recorded", login_any() + """
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter1
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
+waitfor Canvas/ChapterView 600
+wait 0.5
+quit
+""", ["--record-out", "battle.bwr"])
+    finally:
+        g.stop_server()
+    m = RECORD_LINE.search(out)
+    check(m, "the game did not say how its battle ended:\n" + out[-2000:])
+    seed, level, frames, kills, digest = m.groups()
+    record = os.path.join(work, "battle.bwr")
+    check(os.path.exists(record), "no record was written")
+    v = verify(args, work, record, seed, int(level), g.config)
+    live = {"verdict": "win", "frames": int(frames), "kills": int(kills), "hash": digest}
+    check({k: v.get(k) for k in live} == live, "the replay ended %s, the game %s" % (v, live))
+    # Another seed is another battle: refused before it plays.
+    v = verify(args, work, record, str(int(seed) + 1), int(level), g.config)
+    check(v.get("code") == "record_mismatch", "a record replayed with another seed gave %s" % v)
 
 
 def two_chapters(args, work):
@@ -630,15 +676,18 @@ def window_levelup(args, work):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup"])
+    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup", "recorded"])
     p.add_argument("--client", required=True)
     p.add_argument("--server", required=True)
     p.add_argument("--root", required=True)
+    p.add_argument("--verify", help="bladewave-verify, for the recorded case")
     p.add_argument("--keep", help="keep the run's files in this folder")
     args = p.parse_args()
     args.client, args.server, args.root = (os.path.abspath(x) for x in (args.client, args.server, args.root))
+    if args.verify:
+        args.verify = os.path.abspath(args.verify)
     case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters,
-            "window_levelup": window_levelup}[args.case]
+            "window_levelup": window_levelup, "recorded": recorded}[args.case]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         case(args, args.keep)

@@ -13,6 +13,7 @@ BattleRecord Sample() {
     r.seed = 0x0123456789abcdefull;
     r.level = 15;
     r.ticket = "Tk_9-x";
+    r.clock = {61.25, 40.5, 40.48, 0.0199, 1};
     // A steady run long enough to need the long repeat form, a changed time
     // step, a turn, a choice of each kind and a frame of no time.
     for (int i = 0; i < 100; ++i) r.frames.push_back({16667, 127, 0, {}});
@@ -37,8 +38,10 @@ TEST(BattleRecord, ReadsBackWhatWasWrittenAndCompressesSteadyFrames) {
     std::string detail;
     ASSERT_EQ(Read(bytes, back, detail), RecordError::None) << detail;
     EXPECT_EQ(back, r);
-    // 100 steady frames cost a few bytes, not a few per frame.
-    EXPECT_LT(bytes.size(), 80u);
+    // Steady frames cost a few bytes a run, not a few a frame.
+    BattleRecord longer = r;
+    longer.frames.insert(longer.frames.begin(), 900, longer.frames.front());
+    EXPECT_LE(EncodeRecord(longer).size(), bytes.size() + 2);
 
     BattleRecord empty;
     ASSERT_EQ(Read(EncodeRecord(empty), back, detail), RecordError::None) << detail;
@@ -58,7 +61,7 @@ TEST(BattleRecord, RefusesBrokenRecordsWithTheirCode) {
         EXPECT_TRUE(out.frames.empty());
     }
 
-    const size_t header = 3 + 1 + 8 + 4 + 1 + 6;  // up to the frame count
+    const size_t header = 3 + 1 + 8 + 4 + 1 + 6 + 36;  // up to the frame count
     const size_t body = header + 8;
     struct Case {
         const char* name;
@@ -67,6 +70,8 @@ TEST(BattleRecord, RefusesBrokenRecordsWithTheirCode) {
     } cases[] = {
         {"another magic", [](auto& b) { b[0] = 'X'; }, RecordError::Malformed},
         {"another version", [](auto& b) { b[3] = 2; }, RecordError::Version},
+        {"a negative clock", [](auto& b) { b[23 + 7] |= 0x80; }, RecordError::Malformed},
+        {"a time scale of two", [](auto& b) { b[23 + 32 + 3] = 0x40; b[23 + 32 + 2] = 0; }, RecordError::Malformed},
         {"a ticket with a space", [](auto& b) { b[17] = ' '; }, RecordError::Malformed},
         {"a ticket longer than any", [](auto& b) { b[16] = 65; }, RecordError::Malformed},
         {"one frame more in the header", [&](auto& b) { ++b[header]; }, RecordError::Malformed},
