@@ -31,6 +31,7 @@
 #include "battle/BattleInput.h"
 #include "battle_ui/FightView.h"
 #include "sim/AutoplayBot.h"
+#include "sim/SimProfile.h"
 #include "sim/StateHash.h"
 #endif
 
@@ -221,6 +222,16 @@ int RunApp(const AppOptions& o) {
         auto recordChanged = std::make_shared<bool>(false);
         if (!o.recordOut.empty()) {
 #ifdef BW_HAVE_SIM
+            // The account as the battle starts, beside the record: the start
+            // state the verifier plays it from.
+            // (A hook's state lives outside it: the world may call a copy.)
+            auto seen = std::make_shared<engine::Handle<BattleInput>>();
+            world.OnPhase(engine::Phase::Input, [path = o.recordOut, seen] {
+                BattleInput* input = BattleInput::Current();
+                if (!input || input == seen->Get()) return;
+                *seen = input;
+                std::ofstream(path + ".start.json", std::ios::trunc) << SimProfile::FromGameData().ToJson() << "\n";
+            });
             world.OnPhase(engine::Phase::Input, [recordChanged] {
                 if (!*recordChanged) return;
                 *recordChanged = false;
@@ -234,14 +245,15 @@ int RunApp(const AppOptions& o) {
                 std::fflush(stdout);
             });
 #endif
-            world.OnPhase(engine::Phase::Network, [path = o.recordOut, recordChanged, recordWritten = std::vector<uint8_t>()]() mutable {
-                if (GameData::LastBattleRecord.empty() || GameData::LastBattleRecord == recordWritten) return;
-                recordWritten = GameData::LastBattleRecord;
+            auto recordWritten = std::make_shared<std::vector<uint8_t>>();
+            world.OnPhase(engine::Phase::Network, [path = o.recordOut, recordChanged, recordWritten] {
+                if (GameData::LastBattleRecord.empty() || GameData::LastBattleRecord == *recordWritten) return;
+                *recordWritten = GameData::LastBattleRecord;
                 *recordChanged = true;
                 const std::string part = path + ".part";
                 std::ofstream out(part, std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(recordWritten.data()),
-                          static_cast<std::streamsize>(recordWritten.size()));
+                out.write(reinterpret_cast<const char*>(recordWritten->data()),
+                          static_cast<std::streamsize>(recordWritten->size()));
                 out.close();
                 std::error_code ec;
                 if (out) std::filesystem::rename(part, path, ec);

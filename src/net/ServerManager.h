@@ -10,7 +10,8 @@
 struct ClientConfig;
 
 // The one long-lived component that knows the game server's endpoints. Each
-// operation sends one GET request with its parameters and hands the reply
+// operation sends one GET request (the report of a recorded win: a POST of
+// the record, its parameters in the query) with its parameters and hands the reply
 // text to the callback in a later frame; a transport failure arrives as a
 // reply that is no success (an empty text). The component marks its object
 // to survive scene changes, so replies still arrive after a scene change:

@@ -16,12 +16,13 @@ namespace {
 
 constexpr char kMagic[3] = {'B', 'W', 'R'};
 constexpr size_t kHeaderFixed = 3 + 1 + 8 + 4 + 1;  // up to the ticket's bytes
-constexpr uint8_t kOpMicros = 0x01;
+constexpr uint8_t kOpMicros = 0x01;     // a new time step follows
 constexpr uint8_t kOpDirection = 0x02;
 constexpr uint8_t kOpChoices = 0x04;
-constexpr unsigned kRepeatShift = 3;
-constexpr unsigned kRepeatInline = 30;  // 31 says a varint follows
-constexpr uint32_t kRepeatMore = 31;
+constexpr uint8_t kOpOtherStep = 0x08;  // back to the time step before the current one
+constexpr unsigned kRepeatShift = 4;
+constexpr unsigned kRepeatInline = 14;  // 15 says a varint follows
+constexpr uint32_t kRepeatMore = 15;
 
 void PutFixed(std::vector<uint8_t>& out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -124,6 +125,7 @@ bool OnDirectionGrid(int8_t dx, int8_t dy) {
 std::vector<uint8_t> EncodeRecord(const BattleRecord& record) {
     std::vector<uint8_t> body;
     RecordFrame last;  // the frame before the first: no time, no direction
+    uint32_t other = 0;  // the time step before the current one (a window's alternate between two)
     for (size_t i = 0; i < record.frames.size();) {
         const RecordFrame& f = record.frames[i];
         // The plain frames after this one that repeat it.
@@ -132,7 +134,7 @@ std::vector<uint8_t> EncodeRecord(const BattleRecord& record) {
                SameMotion(record.frames[i + 1 + repeat], f))
             ++repeat;
         uint8_t op = 0;
-        if (f.micros != last.micros) op |= kOpMicros;
+        if (f.micros != last.micros) op |= f.micros == other ? kOpOtherStep : kOpMicros;
         if (f.dx != last.dx || f.dy != last.dy) op |= kOpDirection;
         if (!f.choices.empty()) op |= kOpChoices;
         op |= static_cast<uint8_t>((repeat <= kRepeatInline ? repeat : kRepeatMore) << kRepeatShift);
@@ -147,6 +149,7 @@ std::vector<uint8_t> EncodeRecord(const BattleRecord& record) {
             PutVarint(body, f.choices.size());
             for (const RecordChoice& c : f.choices) PutChoice(body, c);
         }
+        if (f.micros != last.micros) other = last.micros;
         last = f;
         i += 1 + repeat;
     }
@@ -227,6 +230,7 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
                                                 std::to_string(r.Left()) + " follow");
 
     RecordFrame last;
+    uint32_t other = 0;
     uint64_t micros = 0;
     while (r.Left()) {
         const size_t opAt = r.At();
@@ -245,6 +249,7 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
         f.micros = last.micros;
         f.dx = last.dx;
         f.dy = last.dy;
+        if ((op & kOpMicros) && (op & kOpOtherStep)) return bad("two time steps for one frame");
         if (op & kOpMicros) {
             uint64_t z = 0;
             if (!r.Varint(z)) return bad("a time step cut short");
@@ -252,6 +257,11 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
             if (m < 0 || m > int64_t(limits.maxFrameMicros) || UnZigZag(z) == 0) return bad("a time step out of range");
             f.micros = static_cast<uint32_t>(m);
         }
+        if (op & kOpOtherStep) {
+            if (other == last.micros) return bad("no other time step to go back to");
+            f.micros = other;
+        }
+        if (f.micros != last.micros) other = last.micros;
         if (op & kOpDirection) {
             uint8_t x = 0, y = 0;
             if (!r.Byte(x) || !r.Byte(y)) return bad("a direction cut short");
@@ -285,7 +295,8 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
             }
         }
         // A frame that changes nothing belongs to the run before it.
-        if ((op & (kOpMicros | kOpDirection | kOpChoices)) == 0 && !rec.frames.empty()) return bad("an empty operation");
+        if ((op & (kOpMicros | kOpDirection | kOpChoices | kOpOtherStep)) == 0 && !rec.frames.empty())
+            return bad("an empty operation");
         if (rec.frames.size() + 1 + repeat > frames) return bad("more frames than the header says");
         micros += uint64_t(f.micros) * (1 + repeat);
         if (micros > limits.maxMicros)

@@ -329,10 +329,11 @@ quit
 RECORD_LINE = re.compile(r"battle record: seed (\d+), level (\d+), frames (\d+), kills (\d+), hash ([0-9a-f]{16})")
 
 
-def verify(args, work, record, seed, level, config):
+def verify(args, work, record, seed, level, config, start=None):
     """bladewave-verify's one line on a record file."""
     done = subprocess.run([args.verify, "--record", record, "--seed", seed, "--level", str(level),
-                           "--server-config", config], capture_output=True, text=True, cwd=work, timeout=300)
+                           "--server-config", config] + (["--start", start] if start else []),
+                          capture_output=True, text=True, cwd=work, timeout=300)
     lines = done.stdout.strip().splitlines()
     check(lines, "bladewave-verify said nothing (exit %d): %s" % (done.returncode, done.stderr[-2000:]))
     return json.loads(lines[-1])
@@ -343,10 +344,18 @@ def recorded(args, work):
     played again by bladewave-verify from the record alone: the same win,
     frames, kills and end state."""
     check(args.verify, "--verify BIN is needed")
-    g = Game(args, work, {}, 0)
+    # An account that has bought cultivation, cast souls and strengthened a
+    # skill before it fights: the start state the game writes beside the
+    # record must give the verifier the very same hero.
+    g = Game(args, work, {"Gold": 100000, "LingHun": 100000, "LingShi": 100000}, 1000)
     g.start_server()
     try:
-        out = g.play("recorded", login_any() + """
+        out = g.play("recorded", login_any() + BUY_CULTIVATION + """press Canvas/RenWuPeiYang/Box/Close
+wait 0.5
+""" + CAST_SOULS + """press Canvas/WeaponView/Box/Close
+wait 0.5
+""" + STRENGTHEN_SKILL + """press Canvas/SkillView/Box/Close
+wait 0.5
 press Canvas/EnterGameView/StartBtn
 wait 0.5
 press Canvas/ChapterView/Scroll/Content/Chapter1
@@ -364,9 +373,14 @@ quit
     seed, level, frames, kills, digest = m.groups()
     record = os.path.join(work, "battle.bwr")
     check(os.path.exists(record), "no record was written")
-    v = verify(args, work, record, seed, int(level), g.config)
+    start = record + ".start.json"
+    check(os.path.exists(start), "no start state was written beside the record")
+    v = verify(args, work, record, seed, int(level), g.config, start)
     live = {"verdict": "win", "frames": int(frames), "kills": int(kills), "hash": digest}
     check({k: v.get(k) for k in live} == live, "the replay ended %s, the game %s" % (v, live))
+    # From a new account instead of the one that bought: another hero, not this battle.
+    v = verify(args, work, record, seed, int(level), g.config)
+    check(v.get("verdict") != "win" or v.get("hash") != digest, "the start state made no difference: %s" % v)
     # Another seed is another battle: refused before it plays.
     v = verify(args, work, record, str(int(seed) + 1), int(level), g.config)
     check(v.get("code") == "record_mismatch", "a record replayed with another seed gave %s" % v)

@@ -170,3 +170,25 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A battle lost for good replays to the same loss (refused as not won), from
+// a late chapter with its stronger waves, and its record stays small too.
+TEST_F(RecordReplayTest, ALateChaptersLossReplaysToTheSameLoss) {
+    const int32_t chapter = 15;
+    account.role.CurChapterLv = chapter;
+    Live live = PlayRecorded(chapter, 7);
+    ASSERT_FALSE(live.won);
+    std::cout << "chapter 15 record: " << live.bytes.size() << " bytes for " << live.frames << " frames\n";
+    EXPECT_LT(live.bytes.size(), 20u * 1024);
+    ReplayResult r = Replay(live.bytes, 7, chapter);
+    EXPECT_FALSE(r.win);
+    EXPECT_EQ(r.code, "record_not_won") << r.detail;
+    EXPECT_TRUE(r.lost);
+    EXPECT_EQ(r.hash, live.hash);
+    EXPECT_EQ(r.kills, live.kills);
+    EXPECT_EQ(r.frames, live.frames);
+}
+
+}  // namespace
