@@ -29,6 +29,9 @@ struct Rig {
         std::vector<std::string> errors;
         ConfigTables::Read(store, "", tables, errors);
         config.new_account_role.Gold = 1000000000;
+        // The write is the plain level-passed report, without its time rule.
+        config.verify_enabled = false;
+        config.pass_min_time_share = 0;
         rules = std::make_unique<server::GameRules>(tables, config);
         dir = (std::filesystem::temp_directory_path() / ("bw-api-bench-" + kind + "-" + std::to_string(getpid()))).string();
         std::filesystem::remove_all(dir);

@@ -55,6 +55,7 @@ config() {  # $1: before|after, $2: loops, $3: file
 {"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
    "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
  "storage": {"workers": 8},
+ "verify": {"enabled": false, "pass_min_time_share": 0},
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
   else

@@ -73,7 +73,7 @@ void AdvertOverlay::Finished() {
         // No game server (a tool or test without a login): the reward stays on the device.
         phase_ = Phase::Rewarded;
         GameData::KanGuangGao += 1;
-        Report(AdvertSdk::kRewardVerify);
+        if (!request_.reportAsItGoes) Report(AdvertSdk::kRewardVerify);
         return;
     }
     phase_ = Phase::Verifying;
@@ -100,7 +100,7 @@ void AdvertOverlay::Finished() {
         self->elapsed_ = 0;
         if (paid) {
             self->phase_ = Phase::Rewarded;
-            self->Report(AdvertSdk::kRewardVerify);
+            if (!self->request_.reportAsItGoes) self->Report(AdvertSdk::kRewardVerify);
         } else {
             const bool capped = text.find("\"daily_cap\"") != std::string::npos;
             self->refusal_ = capped ? "今日奖励次数已用完" : "奖励发放失败，请稍后再试";
@@ -114,14 +114,16 @@ void AdvertOverlay::Finished() {
 void AdvertOverlay::Close() {
     // Closed, or the server is paying: the reply (or its time-out) ends it.
     if (phase_ == Phase::Closed || phase_ == Phase::Verifying) return;
-    if (phase_ != Phase::Rewarded && phase_ != Phase::Refused) Report(AdvertSdk::kAdClose);
+    if (phase_ == Phase::Rewarded) Report(AdvertSdk::kRewardVerify);  // unless heard already
+    else if (phase_ != Phase::Refused) Report(AdvertSdk::kAdClose);
     phase_ = Phase::Closed;
     engine::Destroy(&gameObject());
 }
 
 void AdvertOverlay::OnDestroy() {
     // Taken away by a scene change: the caller still hears the end once.
-    if (phase_ != Phase::Rewarded && phase_ != Phase::Refused && phase_ != Phase::Closed) Report(AdvertSdk::kAdClose);
+    if (phase_ == Phase::Rewarded) Report(AdvertSdk::kRewardVerify);  // unless heard already
+    else if (phase_ != Phase::Refused && phase_ != Phase::Closed) Report(AdvertSdk::kAdClose);
     phase_ = Phase::Closed;
 }
 

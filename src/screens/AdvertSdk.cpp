@@ -46,7 +46,7 @@ std::string AdvertSdk::FunctionFor(std::string_view placement) {
     return "";
 }
 
-void AdvertSdk::Dispatcher(const std::string& function, Callback callback) {
+void AdvertSdk::Dispatcher(const std::string& function, Callback callback, bool reportAsItGoes) {
     auto fail = [&](const std::string& why) {
         std::string text = std::string(kError) + " " + function + ": " + why;
         engine::Log("AdvertSdk: " + text);
@@ -55,6 +55,7 @@ void AdvertSdk::Dispatcher(const std::string& function, Callback callback) {
     std::optional<Request> request = RequestFor(function);
     if (!request) return fail("unknown ad function");
     if (request->placement.empty()) return fail("no placement id");
+    request->reportAsItGoes = reportAsItGoes;
     if (!engine::World::Current()) return fail("no screen to show it on");
     const engine::Template* overlay = LoadResources::LoadPerfab("UI/AdvertOverlay");
     engine::GameObject* obj = overlay ? engine::Instantiate(overlay) : nullptr;

@@ -47,6 +47,9 @@ public:
         std::string rewardName;  // "灵石" for the spirit-stone advert
         int32_t rewardAmount = 0;
         std::string userId;      // the player's uid as decimal text
+        // The reward is reported as the overlay goes rather than when the
+        // server pays: a battle goes on only once the player sees it again.
+        bool reportAsItGoes = false;
     };
 
     // The request an ad-function name stands for, with the placement from
@@ -59,7 +62,7 @@ public:
     // Loads and shows the advert `function` names, then calls `callback`
     // once. An unknown name, an empty placement id or a missing overlay
     // template calls it at once with an "onError" text.
-    static void Dispatcher(const std::string& function, Callback callback);
+    static void Dispatcher(const std::string& function, Callback callback, bool reportAsItGoes = false);
 
     // Whether a callback text reports the reward as granted.
     static bool IsRewarded(std::string_view text) { return text.starts_with(kRewardVerify); }

@@ -34,6 +34,18 @@ struct LedgerEntry {
     int64_t time_ms = 0;   // milliseconds since the epoch
 };
 
+// A battle's ticket: the seed the server chose for it and the account as the
+// battle starts (the profile form, JSON), kept until the win is reported.
+struct BattleTicket {
+    std::string id;  // unguessable, 1 to 64 of [A-Za-z0-9_-]
+    int32_t uid = 0;
+    int32_t level = 0;
+    uint64_t seed = 0;
+    std::string start_state;
+    int64_t created_ms = 0;
+    bool used = false;
+};
+
 // The account data as one transaction sees it. Lists come sorted by id.
 class AccountTx {
 public:
@@ -95,6 +107,17 @@ public:
     virtual void PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) = 0;
     // The device of an account, or nothing when there is no such account.
     virtual std::optional<std::string> GetDevice(int32_t uid) = 0;
+    // Battle tickets. AddTicket also forgets the account's tickets made before
+    // `expired_before_ms` and, beyond `keep` tickets, its oldest.
+    virtual void AddTicket(const BattleTicket& ticket, int64_t expired_before_ms, int keep) = 0;
+    virtual std::optional<BattleTicket> GetTicket(const std::string& id) = 0;
+    // Marks the account's unused ticket used; false when it is not the
+    // account's, is gone or was used already.
+    virtual bool UseTicket(const std::string& id, int32_t uid) = 0;
+    // When the account's last pass was accepted (ms since the epoch), if ever.
+    virtual std::optional<int64_t> GetLastPass(int32_t uid) = 0;
+    virtual void PutLastPass(int32_t uid, int64_t time_ms) = 0;
+
     // Removes the account and everything kept about it, its ledger included.
     virtual bool DeleteAccount(int32_t uid) = 0;
 };

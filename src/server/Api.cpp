@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+#include <sys/random.h>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -32,6 +34,8 @@ enum Endpoint {
     kChengJiuReward,
     kShopChest,
     kAdvertReward,
+    kBattleTicket,
+    kLevelPassedRecord,
     kHealthz,
     kMetrics,
     kOther
@@ -46,14 +50,14 @@ int EndpointOf(std::string_view target) {
     if (path.substr(0, kPrefix.size()) != kPrefix) return kOther;
     std::string_view name = path.substr(kPrefix.size());
     int e = Metrics::EndpointIndex(name);
-    return e <= kAdvertReward ? e : kOther;
+    return e <= kLevelPassedRecord ? e : kOther;
 }
 
 constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t kMaxDeviceBytes = 128;
 
-// An advert network's transaction id: 1 to 64 letters, digits, "-" or "_".
+// An advert network's transaction id, or a battle ticket: 1 to 64 letters, digits, "-" or "_".
 bool IsTransactionId(const std::string& s) {
     if (s.empty() || s.size() > 64) return false;
     for (char ch : s)
@@ -130,7 +134,58 @@ std::string NewRequestId() {
     return id;
 }
 
+// Bytes from the operating system's random source.
+void OsRandom(void* out, size_t n) {
+    auto* p = static_cast<unsigned char*>(out);
+    while (n > 0) {
+        ssize_t got = getrandom(p, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw std::runtime_error("no random bytes from the system");
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+}
+
+// A ticket's id: 24 random bytes in the URL-safe base 64 alphabet (32 characters).
+std::string NewTicketId() {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    unsigned char bytes[24];
+    OsRandom(bytes, sizeof bytes);
+    std::string id;
+    for (size_t i = 0; i < sizeof bytes; i += 3) {
+        uint32_t v = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        for (int k = 3; k >= 0; --k) id += kAlphabet[(v >> (6 * k)) & 63];
+    }
+    return id;
+}
+
+// The verifier's refusals, each with its HTTP status; any other answer is
+// the verifier's fault, not the record's.
+int RecordRefusalStatus(const std::string& code) {
+    static const char* kCodes[] = {"record_malformed", "record_version", "record_mismatch", "record_not_won",
+                                   "record_diverged", "record_too_long"};
+    if (code == "record_too_large") return 413;
+    for (const char* c : kCodes)
+        if (code == c) return 400;
+    return 0;
+}
+
 }  // namespace
+
+// A won battle's report with its record, shared by the steps that serve it.
+struct Api::RecordReport {
+    Credentials c;
+    int32_t level = 0;
+    std::string ticket;
+    std::string record;
+    std::string peer;
+    std::string request_id;
+    std::chrono::steady_clock::time_point start;
+    RequestHandler::Answer answer;
+    // From the ticket, once checked.
+    uint64_t seed = 0;
+    std::string start_state;
+};
 
 int64_t Api::SystemClock() {
     using namespace std::chrono;
@@ -183,9 +238,13 @@ void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& 
 }
 
 Api::Answer Api::Serve(int endpoint, const Query& query, std::string_view request_id) {
+    return Guarded(endpoint, request_id, [&] { return Dispatch(endpoint, query); });
+}
+
+Api::Answer Api::Guarded(int endpoint, std::string_view request_id, const std::function<Answer()>& body) {
     t_request = RequestScope{endpoint, request_id};
     try {
-        return Dispatch(endpoint, query);
+        return body();
     } catch (const StorageError& e) {
         engine::Log(std::string("storage: ") + e.what());
         return Answer{503, "storage_unavailable"};
@@ -260,6 +319,12 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
         a = Answer{404, "unknown_endpoint"};
         return finish(a, answer);
     }
+    // Only the record's report is a POST, and it is always one.
+    if (request.post != (endpoint == kLevelPassedRecord)) {
+        a = Answer{405, "method_not_allowed"};
+        return finish(a, answer);
+    }
+    if (endpoint == kLevelPassedRecord) return HandleRecord(request, *query, start, std::move(answer));
     // The pass without storage: parameter refusals are answered here.
     probe_ = Probe{};
     std::string request_id = NewRequestId();
@@ -349,7 +414,18 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
         Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
         if (!bad.code.empty()) return bad;
         if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
-        return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.PassLevel(tx, c.uid, value); });
+        // Wins are proven by their record; the plain report is taken only
+        // when the operator turned that off, and then under the time rule.
+        if (config_.verify_enabled) return Answer{403, "record_required"};
+        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
+            return rules_.PlainPass(tx, c.uid, value, c.time, clock_());
+        });
+    }
+    case kBattleTicket: {
+        Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
+        if (!bad.code.empty()) return bad;
+        if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
+        return BattleTicket(c, value);
     }
     case kChengJiu: {
         // The kills of battles not reported yet; 0 reads the state only.
@@ -507,6 +583,8 @@ Api::Answer Api::WithSession(AccountStore::Mode mode, const Credentials& c,
         GameRules::Result r = body(tx);
         if (!r.refusal.empty()) {
             a.code = r.refusal;
+            a.status = r.status;
+            a.retry_after = r.retry_after;
             return false;
         }
         a.fields = std::move(r.reply);
@@ -565,6 +643,176 @@ Api::Answer Api::Login(const Query& q) {
         return true;
     });
     return a;
+}
+
+// A battle's ticket: the server picks the seed and keeps the account as the
+// battle starts from it, so that the win's record can be replayed from both.
+Api::Answer Api::BattleTicket(const Credentials& c, int32_t level) {
+    return WithSession(AccountStore::Mode::Write, c, [&](AccountTx& tx) {
+        server::BattleTicket t;
+        t.id = NewTicketId();
+        t.uid = c.uid;
+        t.level = level;
+        OsRandom(&t.seed, sizeof t.seed);
+        t.start_state = rules_.StartState(tx, c.uid);
+        t.created_ms = clock_();
+        if (t.start_state.empty()) return GameRules::Result::Refuse("no_account");
+        tx.AddTicket(t, t.created_ms - config_.ticket_seconds * 1000, config_.max_open_tickets);
+        GameRules::Result r;
+        r.reply.Key("ticket").String(t.id).Key("seed").String(std::to_string(t.seed)).Key("level").Int(level);
+        return r;
+    });
+}
+
+Api::Answer Api::ReadRecordQuery(const Query& q, std::string_view body, RecordReport& report) {
+    if (!q.HasExactly({"uid", "session", "time", "level", "ticket"})) return Answer{400, "bad_parameters"};
+    Answer bad = ReadCredentials(q, report.c);
+    if (!bad.code.empty()) return bad;
+    auto level = Query::ParseInteger(*q.Find("level"), kI32Min, kI32Max);
+    if (!level) return Answer{400, "bad_level"};
+    if (!rules_.ChapterInRange(static_cast<int32_t>(*level))) return Answer{400, "bad_level"};
+    report.level = static_cast<int32_t>(*level);
+    report.ticket = *q.Find("ticket");
+    if (!IsTransactionId(report.ticket)) return Answer{400, "unknown_ticket"};
+    if (body.size() > static_cast<size_t>(config_.max_record_bytes)) return Answer{413, "record_too_large"};
+    if (body.empty()) return Answer{400, "record_malformed"};
+    report.record.assign(body.data(), body.size());
+    return Answer{};
+}
+
+// The ticket must be this account's, unused, not expired and of the
+// reported chapter; then its seed and start state go to the verifier.
+Api::Answer Api::CheckTicket(RecordReport& report) {
+    const int64_t now = clock_();
+    return WithSession(AccountStore::Mode::Read, report.c, [&](AccountTx& tx) {
+        auto t = tx.GetTicket(report.ticket);
+        if (!t || t->uid != report.c.uid || now >= t->created_ms + config_.ticket_seconds * 1000)
+            return GameRules::Result::Refuse("unknown_ticket", 400);
+        if (t->used) return GameRules::Result::Refuse("ticket_used", 409);
+        if (t->level != report.level) return GameRules::Result::Refuse("ticket_level", 400);
+        report.seed = t->seed;
+        report.start_state = t->start_state;
+        return GameRules::Result{};
+    });
+}
+
+// What the replay earned: a win is granted as the plain pass is, with the
+// battle's kills, in one transaction that uses the ticket up.
+Api::Answer Api::Grant(RecordReport& report, const Verdict& v) {
+    if (v.kind == Verdict::Kind::Unavailable) {
+        Answer a{503, "verifier_unavailable"};
+        a.retry_after = 1;
+        return a;
+    }
+    if (v.kind == Verdict::Kind::Refused) {
+        int status = RecordRefusalStatus(v.code);
+        engine::Log("verify: uid " + std::to_string(report.c.uid) + " level " + std::to_string(report.level) +
+                    " refused " + v.code + (v.detail.empty() ? "" : " (" + v.detail + ")"));
+        if (status == 0) {
+            Answer a{503, "verifier_unavailable"};
+            a.retry_after = 1;
+            return a;
+        }
+        return Answer{status, v.code};
+    }
+    const int64_t now = clock_();
+    return WithSession(AccountStore::Mode::Write, report.c, [&](AccountTx& tx) {
+        return rules_.VerifiedPass(tx, report.c.uid, report.level, report.ticket, v.kills, now);
+    });
+}
+
+void Api::FinishRecord(const ReportPtr& report, Answer& a) {
+    HttpReply reply = Reply(kLevelPassedRecord, a);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - report->start).count();
+    metrics_.Record(shard_, kLevelPassedRecord, reply.status != 200 || !a.code.empty(), seconds);
+    report->answer(std::move(reply));
+}
+
+void Api::HandleRecord(const HttpRequest& request, const Query& query, std::chrono::steady_clock::time_point start,
+                       RequestHandler::Answer answer) {
+    auto report = std::make_shared<RecordReport>();
+    report->start = start;
+    report->answer = std::move(answer);
+    report->peer = std::string(request.peer);
+    report->request_id = NewRequestId();
+    Answer a = ReadRecordQuery(query, request.body, *report);
+    if (!a.code.empty()) return FinishRecord(report, a);
+    if (!verifier_) {
+        a = Answer{503, "verifier_unavailable"};
+        return FinishRecord(report, a);
+    }
+    if (store_) {
+        // Everything on this thread, the replay waited for (tests, benchmarks).
+        a = Guarded(kLevelPassedRecord, report->request_id, [&] { return CheckTicket(*report); });
+        if (!a.code.empty()) return FinishRecord(report, a);
+        std::promise<Verdict> replayed;
+        auto verdict = replayed.get_future();
+        VerifyJob job{report->seed, report->level, report->start_state, report->record,
+                      [&replayed](const Verdict& v) { replayed.set_value(v); }};
+        Verdict v = verifier_->Submit(std::move(job)) ? verdict.get() : Verdict{};
+        a = Guarded(kLevelPassedRecord, report->request_id, [&] { return Grant(*report, v); });
+        return FinishRecord(report, a);
+    }
+    // The ticket on a reader; a job that finds it good answers kGoOn, and
+    // the record goes on to the verifier.
+    constexpr int kGoOn = 0;
+    auto check = std::make_shared<StoragePool::Job>();
+    check->deadline = start + std::chrono::milliseconds(config_.storage_deadline_ms);
+    check->work = [this, report](AccountStore& store, const std::atomic<bool>& answered) {
+        WorkerScope scope{&store, report->peer, &answered};
+        ScopeGuard guard(scope);
+        Answer done = Guarded(kLevelPassedRecord, report->request_id, [&] { return CheckTicket(*report); });
+        if (done.code.empty()) return HttpReply{kGoOn, std::string()};
+        return Reply(kLevelPassedRecord, done);
+    };
+    check->refusal = [this](const char* code) {
+        Answer refused{503, code};
+        return Reply(kLevelPassedRecord, refused);
+    };
+    check->answer = [this, report](HttpReply reply) {
+        if (reply.status == kGoOn) return Replay(report);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - report->start).count();
+        metrics_.Record(shard_, kLevelPassedRecord, true, seconds);
+        report->answer(std::move(reply));
+    };
+    pool_->Submit(std::move(check));
+}
+
+// The record to a verifier; its verdict to a writer of the account.
+void Api::Replay(const ReportPtr& report) {
+    VerifyJob job{report->seed, report->level, report->start_state, report->record, [this, report](const Verdict& v) {
+        // A refusal needs no storage: nothing changes.
+        if (v.kind != Verdict::Kind::Win) {
+            Answer refused = Grant(*report, v);
+            return FinishRecord(report, refused);
+        }
+        auto grant = std::make_shared<StoragePool::Job>();
+        grant->mode = AccountStore::Mode::Write;
+        grant->key = "u" + std::to_string(report->c.uid);
+        grant->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.storage_deadline_ms);
+        grant->work = [this, report, v](AccountStore& store, const std::atomic<bool>& answered) {
+            WorkerScope scope{&store, report->peer, &answered};
+            ScopeGuard guard(scope);
+            Answer done = Guarded(kLevelPassedRecord, report->request_id, [&] { return Grant(*report, v); });
+            return Reply(kLevelPassedRecord, done);
+        };
+        grant->refusal = [this](const char* code) {
+            Answer refused{503, code};
+            return Reply(kLevelPassedRecord, refused);
+        };
+        grant->answer = [this, report](HttpReply reply) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - report->start).count();
+            bool failed = reply.status != 200 || reply.body.find(R"("code":)") != std::string::npos;
+            metrics_.Record(shard_, kLevelPassedRecord, failed, seconds);
+            report->answer(std::move(reply));
+        };
+        pool_->Submit(std::move(grant));
+    }};
+    if (!verifier_->Submit(std::move(job))) {
+        Answer busy{503, "verifier_unavailable"};
+        busy.retry_after = 1;
+        FinishRecord(report, busy);
+    }
 }
 
 }  // namespace server

@@ -13,6 +13,7 @@
 #include "server/RateLimiter.h"
 #include "server/RequestHandler.h"
 #include "server/StoragePool.h"
+#include "server/VerifierPool.h"
 
 namespace server {
 
@@ -37,6 +38,10 @@ public:
     Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
         int shard, Clock clock = SystemClock);
 
+    // The verifier processes that replay the records of reported wins; without
+    // them a record is answered 503 verifier_unavailable.
+    void UseVerifier(VerifierPool* verifier) { verifier_ = verifier; }
+
     void Handle(const HttpRequest& request, RequestHandler::Answer answer) override;
     HttpReply Refuse(int status, std::string_view code) override;
     // The reply of one request, waited for (tests and benchmarks).
@@ -58,8 +63,24 @@ private:
         int retry_after = 0;
     };
 
+    // A won battle reported with its record, on its way through the checks,
+    // the verifier and the grant.
+    struct RecordReport;
+    using ReportPtr = std::shared_ptr<RecordReport>;
+
     // The endpoint with its failures caught, and its reply.
     Answer Serve(int endpoint, const Query& query, std::string_view request_id);
+    Answer Guarded(int endpoint, std::string_view request_id, const std::function<Answer()>& body);
+    // The record's report: its parameters here, then the ticket on a storage
+    // worker, the replay on a verifier, and the grant on a storage worker.
+    void HandleRecord(const HttpRequest& request, const Query& query, std::chrono::steady_clock::time_point start,
+                      RequestHandler::Answer answer);
+    Answer ReadRecordQuery(const Query& query, std::string_view body, RecordReport& report);
+    Answer CheckTicket(RecordReport& report);
+    void Replay(const ReportPtr& report);
+    Answer Grant(RecordReport& report, const Verdict& verdict);
+    void FinishRecord(const ReportPtr& report, Answer& answer);
+    Answer BattleTicket(const Credentials& c, int32_t level);
     HttpReply Reply(int endpoint, Answer& answer);
     void Health(std::chrono::steady_clock::time_point start, RequestHandler::Answer answer);
     // One transaction: on the pool's worker, on the own store, or (on a
@@ -84,6 +105,7 @@ private:
 
     std::unique_ptr<AccountStore> store_;
     StoragePool* pool_ = nullptr;
+    VerifierPool* verifier_ = nullptr;
     Limits* limits_ = nullptr;
     // What the storage-free pass of the current request found (loop only).
     struct Probe {

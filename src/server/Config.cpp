@@ -112,7 +112,7 @@ Config ParseConfig(const std::string& text) {
     }
     Config c;
     OnlyKeys(root, "root", {"listen", "metrics_listen", "web", "threads", "limits", "storage", "session", "login",
-                            "new_account", "rules", "rewards", "shop", "achievements", "adverts"});
+                            "new_account", "rules", "rewards", "shop", "achievements", "adverts", "verify"});
     ReadString(root, "root", "listen", c.listen);
     ReadString(root, "root", "metrics_listen", c.metrics_listen);
     ReadString(root, "root", "web", c.web);
@@ -236,6 +236,24 @@ Config ParseConfig(const std::string& text) {
                 c.advert_placements[p.key()] = placement;
             }
         }
+    }
+    if (auto it = root.find("verify"); it != root.end()) {
+        OnlyKeys(*it, "verify", {"enabled", "ticket_seconds", "max_open_tickets", "max_record_bytes", "workers",
+                                 "program", "assets", "timeout_seconds", "queue_limit", "pass_min_time_share"});
+        if (auto e = it->find("enabled"); e != it->end()) {
+            if (!e->is_boolean()) Fail("verify.enabled", "must be true or false");
+            c.verify_enabled = e->get<bool>();
+        }
+        ReadInt(*it, "verify", "ticket_seconds", c.ticket_seconds, 1, int64_t{30} * 86400);
+        ReadInt(*it, "verify", "max_open_tickets", c.max_open_tickets, 1, 10000);
+        ReadInt(*it, "verify", "max_record_bytes", c.max_record_bytes, 64, 64 << 20);
+        ReadInt(*it, "verify", "workers", c.verify_workers, 0, 1024);
+        ReadString(*it, "verify", "program", c.verify_program);
+        ReadString(*it, "verify", "assets", c.verify_assets);
+        ReadInt(*it, "verify", "timeout_seconds", c.verify_timeout_seconds, 1, 3600);
+        ReadInt(*it, "verify", "queue_limit", c.verify_queue_limit, 1, 1000000);
+        ReadRate(*it, "verify", "pass_min_time_share", c.pass_min_time_share);
+        if (c.pass_min_time_share > 1) Fail("verify.pass_min_time_share", "must be 0 to 1");
     }
     return c;
 }

@@ -127,6 +127,23 @@ struct Config {
     // finished video under the player's session. Set: only callbacks signed
     // with it count (see Api::AdvertReward).
     std::string advert_callback_secret;
+
+    // Verified wins: a battle starts with a ticket (the seed and the account
+    // it starts from) and its win is reported with the battle's record, which
+    // the verifier processes replay before the pass is paid.
+    bool verify_enabled = true;         // false: the plain level-passed report is taken under the time rule
+    int64_t ticket_seconds = 7200;      // a ticket is good for this long
+    int max_open_tickets = 32;          // per account; a new one beyond drops the oldest
+    int max_record_bytes = 262144;      // the largest record body taken
+    int verify_workers = 0;             // verifier processes; 0: one per core
+    std::string verify_program;         // empty: bladewave-verify next to the server's binary
+    std::string verify_assets;          // --assets for the verifier; empty: its own default
+    int verify_timeout_seconds = 10;    // one replay (and one wait in the queue) at most
+    int verify_queue_limit = 1000;      // jobs waiting at most; beyond, 503 verifier_unavailable
+    // The plain report's time rule: a pass counts only when this share of the
+    // chapter's shortest battle has gone by since the login or the previous
+    // pass. 1: the whole shortest time; 0: no time rule (headless test runs).
+    double pass_min_time_share = 1.0;
 };
 
 // Reads a config file. Unknown keys are refused, so a misspelt setting is

@@ -1,6 +1,7 @@
 #include "server/GameRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -66,6 +67,22 @@ GameRules::GameRules(const ConfigTables& tables, const Config& config) : config_
     if (tables.ChapterJson.data.empty()) throw std::runtime_error("tables: ChapterJson has no chapter");
     first_rank_ = config_.new_account_skill_rank >= 0 ? config_.new_account_skill_rank : rank_cost_.begin()->first;
     max_chapter_ = static_cast<int32_t>(tables.ChapterJson.data.size());
+    const auto& rows = tables.RushEnemyJson.data;
+    auto delay = [&](size_t k) { return std::max(0.0, double{rows[k]->rushspeed}); };
+    for (const auto& chapter : tables.ChapterJson.data) {
+        // The first spawn after the first wave's delay, then after every
+        // spawn its wave's delay, but for the last spawn's: nothing follows it.
+        size_t waves = std::min(static_cast<size_t>(std::max(0, chapter->wave)), rows.size());
+        double seconds = 0;
+        std::optional<size_t> last;
+        for (size_t k = 0; k < waves; ++k) {
+            if (rows[k]->enemy <= 0) continue;
+            seconds += delay(k) * rows[k]->enemy;
+            last = k;
+        }
+        if (last) seconds += delay(0) - delay(*last);
+        shortest_battle_.push_back(std::max(0.0, seconds));
+    }
     if (config_.max_chapter > 0) max_chapter_ = std::min(max_chapter_, config_.max_chapter);
 }
 
@@ -313,6 +330,58 @@ GameRules::Result GameRules::PassLevel(AccountTx& tx, int32_t uid, int32_t level
     r.reply.Key("Gold").Int(role->Gold).Key("LingHun").Int(role->LingHun).Key("CurChapterLv").Int(role->CurChapterLv);
     r.reply.Key("fragments").List(Fragments(tx, uid));
     return r;
+}
+
+double GameRules::ShortestBattleSeconds(int32_t chapter) const {
+    if (chapter < 1 || shortest_battle_.empty()) return 0;
+    return shortest_battle_[static_cast<size_t>(std::min<int64_t>(chapter, int64_t(shortest_battle_.size())) - 1)];
+}
+
+GameRules::Result GameRules::PlainPass(AccountTx& tx, int32_t uid, int32_t level, int64_t login_ms,
+                                       int64_t now_ms) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return Result::Refuse("no_account");
+    int64_t since = std::max(login_ms, tx.GetLastPass(uid).value_or(0));
+    // Whole seconds, rounded down: the battle's float delays never make it longer.
+    auto need_ms = static_cast<int64_t>(std::floor(ShortestBattleSeconds(role->CurChapterLv) *
+                                                   config_.pass_min_time_share)) * 1000;
+    if (now_ms - since < need_ms) {
+        Result r = Result::Refuse("pass_too_soon", 429);
+        r.retry_after = static_cast<int>(std::max<int64_t>(1, (need_ms - (now_ms - since) + 999) / 1000));
+        return r;
+    }
+    Result r = PassLevel(tx, uid, level);
+    if (r.refusal.empty()) tx.PutLastPass(uid, now_ms);
+    return r;
+}
+
+GameRules::Result GameRules::VerifiedPass(AccountTx& tx, int32_t uid, int32_t level, const std::string& ticket,
+                                          int32_t kills, int64_t now_ms) const {
+    // The account is locked, so no other report of this ticket runs meanwhile;
+    // the conditional update guards it all the same.
+    auto t = tx.GetTicket(ticket);
+    if (!t || t->uid != uid) return Result::Refuse("unknown_ticket", 400);
+    if (t->level != level) return Result::Refuse("ticket_level", 400);
+    if (t->used || !tx.UseTicket(ticket, uid)) return Result::Refuse("ticket_used", 409);
+    Result r = PassLevel(tx, uid, level);
+    if (!r.refusal.empty()) return r;
+    if (kills > 0) Bump(tx, uid, kKills, std::min(kills, max_battle_kills_));
+    tx.PutLastPass(uid, now_ms);
+    return r;
+}
+
+std::string GameRules::StartState(AccountTx& tx, int32_t uid) const {
+    auto role = tx.GetRole(uid);
+    if (!role) return std::string();
+    JsonWriter w;
+    w.Key("role").Record(*role);
+    w.Key("attribute_levels").BeginArray();
+    for (int32_t level : AttributeLevels(tx, uid)) w.Int(level);
+    w.EndArray();
+    w.Key("weapons").List(Weapons(tx, uid));
+    w.Key("skills").List(Skills(tx, uid));
+    w.Key("fragments").List(Fragments(tx, uid));
+    return "{" + w.Members() + "}";
 }
 
 void GameRules::Bump(AccountTx& tx, int32_t uid, const char* counter, int32_t by) const {

@@ -24,7 +24,14 @@ public:
     struct Result {
         std::string refusal;  // empty on success
         JsonWriter reply;     // the reply's fields beside "success"
-        static Result Refuse(std::string code) { return {std::move(code), {}}; }
+        int status = 200;     // the HTTP status of a refusal
+        int retry_after = 0;  // > 0: when a refusal may be tried again, in seconds
+        static Result Refuse(std::string code, int status = 200) {
+            Result r;
+            r.refusal = std::move(code);
+            r.status = status;
+            return r;
+        }
     };
 
     // Throws std::runtime_error when the tables lack what the rules need.
@@ -55,6 +62,29 @@ public:
     Result ChangeWeapon(AccountTx& tx, int32_t uid, int32_t id) const;
     Result UpgradeSkill(AccountTx& tx, int32_t uid, int32_t item_id) const;
     Result PassLevel(AccountTx& tx, int32_t uid, int32_t level) const;
+
+    // The shortest battle a chapter allows, in seconds of game time. The
+    // battle of an account plays the first `wave` rows of the wave table
+    // (the `wave` of its current chapter's row) and is won when every enemy
+    // spawned is dead. Enemies spawn one at a time: the first after the first
+    // wave's `rushspeed`, each next one after the `rushspeed` of the wave the
+    // previous one came from; a boss comes with the ordinary enemy whose count
+    // its rush value names, so it adds no time. The last enemy cannot die
+    // before it spawns: the sum of those delays is the least a win takes.
+    double ShortestBattleSeconds(int32_t chapter) const;
+    // The plain level-passed report, under the time rule: the chapter's
+    // shortest battle (times `verify.pass_min_time_share`) must have gone by
+    // since the login or the previous accepted pass, whichever came later, so
+    // one battle pays at most once. Refused "pass_too_soon" with the seconds
+    // left; nothing changes then.
+    Result PlainPass(AccountTx& tx, int32_t uid, int32_t level, int64_t login_ms, int64_t now_ms) const;
+    // A win the verifier replayed from its ticket: the ticket is used up, the
+    // pass is paid as PassLevel pays it and the battle's kills are counted.
+    Result VerifiedPass(AccountTx& tx, int32_t uid, int32_t level, const std::string& ticket, int32_t kills,
+                        int64_t now_ms) const;
+    // The account as a battle starts from it, in the profile form the
+    // verifier reads: "role", "attribute_levels", "weapons", "skills", "fragments".
+    std::string StartState(AccountTx& tx, int32_t uid) const;
 
     // The progress counters the achievements count, by their names in the
     // client's state. The server raises all but the kills itself; the
@@ -128,6 +158,7 @@ private:
     std::map<int32_t, std::vector<std::shared_ptr<ChengJiu>>> achievements_;  // steps by type, table order
     std::vector<int32_t> achievement_order_;  // types in the order they first occur
     int32_t max_battle_kills_ = 0;
+    std::vector<double> shortest_battle_;  // seconds, by chapter - 1
     int32_t first_rank_ = 0;
     int32_t max_chapter_ = 0;
     Config config_;

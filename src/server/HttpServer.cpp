@@ -50,6 +50,7 @@ const char* Reason(int status) {
     case 200: return "OK";
     case 304: return "Not Modified";
     case 403: return "Forbidden";
+    case 409: return "Conflict";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -123,13 +124,31 @@ public:
 private:
     void Read() {
         parser_.emplace();
+        body_parser_.reset();
         parser_->header_limit(static_cast<std::uint32_t>(options_.max_request_bytes));
-        parser_->body_limit(0);
-        parser_->eager(true);
+        // Only the body path takes a body, so the parser stops after the
+        // header to look at the path first; the limit is that path's.
+        const bool bodies = !options_.body_path.empty();
+        parser_->body_limit(bodies ? static_cast<std::uint64_t>(options_.max_body_bytes) : 0);
+        parser_->eager(!bodies);
         deadline_ = Clock::now() + std::chrono::seconds(options_.read_timeout_seconds);
         idle_ = buffer_.size() == 0;
         idle_since_ = Clock::now();
         Parse();
+    }
+
+    // The header of the request being read, from whichever parser holds it.
+    const http::request_header<>& Header() const {
+        if (body_parser_) return body_parser_->get();
+        return parser_->get();
+    }
+
+    // A POST to the one path that takes a body.
+    bool TakesBody() const {
+        if (options_.body_path.empty()) return false;
+        const auto& req = Header();
+        std::string_view target(req.target().data(), req.target().size());
+        return req.method() == http::verb::post && target.substr(0, target.find('?')) == options_.body_path;
     }
 
     // Parses what the buffer holds (a pipelined request may be there
@@ -137,24 +156,63 @@ private:
     void Parse() {
         if (buffer_.size() > 0) {
             idle_ = false;
+            if (body_parser_) return ParseBody();
             std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
             if (!parser_->is_header_done() && HasObsFold(bytes)) return Refused(400, "obsolete_line_folding");
             beast::error_code ec;
             size_t used = parser_->put(buffer_.data(), ec);
             buffer_.consume(used);
             if (ec && ec != http::error::need_more) return OnError(ec);
-            // Requests carry no body, so any transfer coding is a framing the
-            // server does not take: refused before the bytes after it are read
-            // as another request.
-            if (parser_->is_header_done() && parser_->get().count(http::field::transfer_encoding))
-                return Refused(400, "bad_transfer_encoding");
+            if (parser_->is_header_done()) {
+                // Requests carry no body, so any transfer coding is a framing the
+                // server does not take: refused before the bytes after it are read
+                // as another request. The body path takes plain chunked alone.
+                const auto& req = parser_->get();
+                size_t codings = req.count(http::field::transfer_encoding);
+                bool chunked = codings == 1 && beast::iequals(req[http::field::transfer_encoding], "chunked");
+                if (codings > 0 && !(chunked && TakesBody())) return Refused(400, "bad_transfer_encoding");
+                if (!parser_->is_done()) {
+                    if (!TakesBody()) return Refused(413, "body_not_allowed");
+                    return StartBody();
+                }
+            }
             if (parser_->is_done()) return OnRequest();
             if (!ec && used > 0) return Parse();
         }
+        ReadMore();
+    }
+
+    void ReadMore() {
         size_t room = buffer_.max_size() - buffer_.size();
         if (room == 0) return Refused(431, "request_too_large");
         socket_.async_read_some(buffer_.prepare(std::min<size_t>(room, 4096)),
                                 beast::bind_front_handler(&Connection::OnRead, shared_from_this()));
+    }
+
+    // The body path's header is whole: its body goes into a parser that
+    // keeps it, after a "100 Continue" when the client waits for one.
+    void StartBody() {
+        body_parser_.emplace(std::move(*parser_));
+        body_parser_->eager(true);
+        if (!beast::iequals(body_parser_->get()[http::field::expect], "100-continue") || buffer_.size() > 0)
+            return ParseBody();
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(socket_, asio::buffer(kContinue), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->Close();
+            self->ParseBody();
+        });
+    }
+
+    void ParseBody() {
+        while (buffer_.size() > 0) {
+            beast::error_code ec;
+            size_t used = body_parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec && ec != http::error::need_more) return OnError(ec);
+            if (body_parser_->is_done()) return OnRequest();
+            if (ec || used == 0) break;
+        }
+        ReadMore();
     }
 
     void OnRead(beast::error_code ec, size_t n) {
@@ -166,6 +224,7 @@ private:
     void OnError(beast::error_code ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Refused(431, "request_too_large");
+        if (ec == http::error::body_limit && TakesBody()) return Refused(413, options_.body_too_large_code.c_str());
         if (ec == http::error::body_limit || ec == http::error::unexpected_body)
             return Refused(413, "body_not_allowed");
         Refused(400, "bad_request");
@@ -177,19 +236,22 @@ private:
     }
 
     void OnRequest() {
-        const auto& req = parser_->get();
+        const auto& req = Header();
         http10_ = req.version() == 10;
         head_ = req.method() == http::verb::head;
-        if (req.method() != http::verb::get && !head_) return Refused(405, "method_not_allowed");
+        const bool post = TakesBody();
+        if (req.method() != http::verb::get && !head_ && !post) return Refused(405, "method_not_allowed");
         // HTTP/1.1 names its host exactly once; HTTP/1.0 may leave it out.
         size_t hosts = req.count(http::field::host);
         if (hosts > 1 || (hosts == 0 && !http10_)) return Refused(400, "bad_host");
         if (req.target().size() > static_cast<size_t>(options_.max_target_bytes))
             return Refused(414, "target_too_long");
         std::string_view target(req.target().data(), req.target().size());
-        bool keep_alive = req.keep_alive();
+        bool keep_alive = body_parser_ ? body_parser_->get().keep_alive() : parser_->get().keep_alive();
+        std::string_view body;
+        if (body_parser_) body = body_parser_->get().body();
         // The browser build's page: files from memory, answered on the loop.
-        if (options_.web && StaticFiles::Serves(target)) {
+        if (options_.web && !post && StaticFiles::Serves(target)) {
             return Reply(options_.web->Serve(target, req[http::field::accept_encoding], req[http::field::if_none_match]),
                          keep_alive);
         }
@@ -197,7 +259,7 @@ private:
         // times the connection out (the handler answers within its own deadline).
         deadline_ = Clock::time_point::max();
         auto self = shared_from_this();
-        loop_.handler->Handle(HttpRequest{target, peer_}, [self, keep_alive](HttpReply reply) mutable {
+        loop_.handler->Handle(HttpRequest{target, peer_, post, body}, [self, keep_alive](HttpReply reply) mutable {
             auto c = std::move(self);
             if (!c) return;
             if (c->loop_.ioc.get_executor().running_in_this_thread()) return c->Reply(std::move(reply), keep_alive);
@@ -276,6 +338,7 @@ private:
     std::string peer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
+    std::optional<http::request_parser<http::string_body>> body_parser_;  // the body path's request, once its header is read
     std::string out_;
     std::shared_ptr<const std::string> body_;  // a page file being written
     bool keep_alive_ = false;

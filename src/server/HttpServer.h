@@ -27,6 +27,12 @@ struct HttpOptions {
     int shed_idle_percent = 90;
     int max_request_bytes = 8192;
     int max_target_bytes = 2048;
+    // The one path that takes a body, by POST (a won battle's record), and
+    // its largest body; a larger one is refused 413 with `body_too_large_code`.
+    // Empty: no path takes one.
+    std::string body_path;
+    int max_body_bytes = 0;
+    std::string body_too_large_code = "body_too_large";
     int read_timeout_seconds = 15;
     int write_timeout_seconds = 15;
     ServerCounters* counters = nullptr;  // where the connection counts go; may be null
@@ -41,7 +47,9 @@ struct HttpOptions {
 // within the read time-out is dropped. Message framing follows RFC 9112:
 // requests carry no body, so any Transfer-Encoding, a body, obsolete line
 // folding or a missing Host on HTTP/1.1 is refused with 400 and the
-// connection closes. HEAD is answered as GET without the body.
+// connection closes. HEAD is answered as GET without the body. The one
+// exception is a POST to the body path: its body, by Content-Length or
+// chunked, up to its limit.
 //
 // A new connection over the global or its address's cap gets a short 503
 // with Retry-After and is closed; near the global cap, idle keep-alive

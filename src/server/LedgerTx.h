@@ -70,6 +70,13 @@ public:
         tx_.PutBan(uid, reason, now);
     }
     std::optional<std::string> GetDevice(int32_t uid) override { return tx_.GetDevice(uid); }
+    void AddTicket(const BattleTicket& ticket, int64_t expired_before_ms, int keep) override {
+        tx_.AddTicket(ticket, expired_before_ms, keep);
+    }
+    std::optional<BattleTicket> GetTicket(const std::string& id) override { return tx_.GetTicket(id); }
+    bool UseTicket(const std::string& id, int32_t uid) override { return tx_.UseTicket(id, uid); }
+    std::optional<int64_t> GetLastPass(int32_t uid) override { return tx_.GetLastPass(uid); }
+    void PutLastPass(int32_t uid, int64_t time_ms) override { tx_.PutLastPass(uid, time_ms); }
     bool DeleteAccount(int32_t uid) override;
 
 private:

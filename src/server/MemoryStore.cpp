@@ -130,6 +130,42 @@ public:
         if (!a) return std::nullopt;
         return a->device;
     }
+    void AddTicket(const BattleTicket& t, int64_t expired_before_ms, int keep) override {
+        auto* a = Find(t.uid);
+        if (!a) return;
+        for (auto it = a->tickets.begin(); it != a->tickets.end();)
+            it = it->second.created_ms < expired_before_ms ? a->tickets.erase(it) : std::next(it);
+        a->tickets[t.id] = t;
+        s_.ticket_owner[t.id] = t.uid;
+        while (a->tickets.size() > static_cast<size_t>(std::max(keep, 0))) {
+            auto oldest = std::min_element(a->tickets.begin(), a->tickets.end(), [](const auto& x, const auto& y) {
+                return x.second.created_ms < y.second.created_ms;
+            });
+            a->tickets.erase(oldest);
+        }
+    }
+    std::optional<BattleTicket> GetTicket(const std::string& id) override {
+        auto owner = s_.ticket_owner.find(id);
+        if (owner == s_.ticket_owner.end()) return std::nullopt;
+        auto* a = Find(owner->second);
+        if (!a || !a->tickets.count(id)) return std::nullopt;
+        return a->tickets.at(id);
+    }
+    bool UseTicket(const std::string& id, int32_t uid) override {
+        auto* a = Find(uid);
+        if (!a) return false;
+        auto it = a->tickets.find(id);
+        if (it == a->tickets.end() || it->second.used) return false;
+        it->second.used = true;
+        return true;
+    }
+    std::optional<int64_t> GetLastPass(int32_t uid) override {
+        auto* a = Find(uid);
+        return a ? a->last_pass_ms : std::nullopt;
+    }
+    void PutLastPass(int32_t uid, int64_t time_ms) override {
+        if (auto* a = Find(uid)) a->last_pass_ms = time_ms;
+    }
     bool DeleteAccount(int32_t uid) override {
         auto* a = Find(uid);
         if (!a) return false;

@@ -25,11 +25,14 @@ public:
         std::map<int32_t, int32_t> achievement_steps;
         std::map<std::string, std::pair<std::string, int64_t>> advert_views;  // trans id -> (placement, day)
         std::optional<std::string> ban;
+        std::map<std::string, BattleTicket> tickets;  // by ticket id
+        std::optional<int64_t> last_pass_ms;
     };
     struct State {
         int32_t next_uid = 1;
         std::map<int32_t, Account> accounts;
         std::map<std::string, int32_t> devices;
+        std::map<std::string, int32_t> ticket_owner;  // ticket id -> uid (the account holds the ticket)
         std::vector<LedgerEntry> ledger;
         int64_t next_ledger_id = 1;
     };

@@ -1,6 +1,7 @@
 #include "server/Metrics.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace server {
 
@@ -94,6 +95,7 @@ std::string Metrics::Render() const {
         {"bladewave_storage_busy_total", "Requests answered 503 storage_busy (the queue was full).", &c.storage_busy},
         {"bladewave_storage_commits_total", "Commits of the write workers.", &c.storage_commits},
         {"bladewave_storage_transactions_total", "Write transactions in those commits.", &c.storage_transactions},
+        {"bladewave_verifier_restarts_total", "Verifier processes started again after one died or hung.", &c.verify_restarts},
     };
     for (const auto& k : list) {
         std::snprintf(line, sizeof line, "# HELP %s %s\n# TYPE %s counter\n%s %llu\n", k.name, k.help, k.name, k.name,
@@ -104,6 +106,37 @@ std::string Metrics::Render() const {
                   "# HELP bladewave_storage_queued Storage jobs waiting or running.\n# TYPE bladewave_storage_queued gauge\n"
                   "bladewave_storage_queued %lld\n",
                   static_cast<long long>(c.storage_queued.load(std::memory_order_relaxed)));
+    out += line;
+    out += "# HELP bladewave_verifications_total Records of won battles replayed, by verdict.\n";
+    out += "# TYPE bladewave_verifications_total counter\n";
+    const std::pair<const char*, const std::atomic<uint64_t>*> verdicts[] = {
+        {"win", &c.verify_wins}, {"refused", &c.verify_refused}, {"unavailable", &c.verify_unavailable}};
+    for (const auto& [verdict, value] : verdicts) {
+        std::snprintf(line, sizeof line, "bladewave_verifications_total{verdict=\"%s\"} %llu\n", verdict,
+                      static_cast<unsigned long long>(value->load(std::memory_order_relaxed)));
+        out += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "# HELP bladewave_verify_queued Records waiting for a verifier or being replayed.\n"
+                  "# TYPE bladewave_verify_queued gauge\nbladewave_verify_queued %lld\n",
+                  static_cast<long long>(c.verify_queued.load(std::memory_order_relaxed)));
+    out += line;
+    out += "# HELP bladewave_replay_seconds Time a verifier took for one record.\n";
+    out += "# TYPE bladewave_replay_seconds histogram\n";
+    uint64_t replays = 0;
+    for (size_t b = 0; b <= ServerCounters::kReplayBuckets.size(); ++b) {
+        replays += c.replay_buckets[b].load(std::memory_order_relaxed);
+        if (b < ServerCounters::kReplayBuckets.size())
+            std::snprintf(line, sizeof line, "bladewave_replay_seconds_bucket{le=\"%g\"} %llu\n",
+                          ServerCounters::kReplayBuckets[b], static_cast<unsigned long long>(replays));
+        else
+            std::snprintf(line, sizeof line, "bladewave_replay_seconds_bucket{le=\"+Inf\"} %llu\n",
+                          static_cast<unsigned long long>(replays));
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "bladewave_replay_seconds_sum %.6f\nbladewave_replay_seconds_count %llu\n",
+                  static_cast<double>(c.replay_micros.load(std::memory_order_relaxed)) / 1e6,
+                  static_cast<unsigned long long>(replays));
     out += line;
     return out;
 }

@@ -25,16 +25,32 @@ struct ServerCounters {
     std::atomic<uint64_t> storage_busy{0};          // refused because the queue was full
     std::atomic<uint64_t> storage_commits{0};       // database commits of the write workers
     std::atomic<uint64_t> storage_transactions{0};  // transactions in those commits (group commit)
+    // The verifier pool: records replayed by verdict, jobs waiting or
+    // running, processes started again, and how long replays take.
+    std::atomic<uint64_t> verify_wins{0};
+    std::atomic<uint64_t> verify_refused{0};
+    std::atomic<uint64_t> verify_unavailable{0};  // died, hung, queue full or not started
+    std::atomic<uint64_t> verify_restarts{0};
+    std::atomic<int64_t> verify_queued{0};
+    static constexpr std::array<double, 8> kReplayBuckets = {0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1.0, 5.0};
+    std::array<std::atomic<uint64_t>, kReplayBuckets.size() + 1> replay_buckets{};
+    std::atomic<uint64_t> replay_micros{0};
+    void RecordReplay(double seconds) {
+        size_t b = 0;
+        while (b < kReplayBuckets.size() && seconds > kReplayBuckets[b]) ++b;
+        replay_buckets[b].fetch_add(1, std::memory_order_relaxed);
+        replay_micros.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+    }
 };
 
 // Request counts, failures and latency by endpoint, in Prometheus text.
 // Each event loop writes its own shard; a scrape adds the shards up.
 class Metrics {
 public:
-    static constexpr std::array<std::string_view, 16> kEndpoints = {
+    static constexpr std::array<std::string_view, 18> kEndpoints = {
         "login", "curliantixiuling", "liantixiuling", "curweapon", "weapon", "changeweapon",
         "curskill", "updateskill", "levelpassed", "chengjiu", "chengjiureward", "shopchest", "advertreward",
-        "healthz", "metrics", "other"};
+        "battleticket", "levelpassedrecord", "healthz", "metrics", "other"};
     static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                         0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 

@@ -81,6 +81,14 @@ struct Step {
     BW_OPENING_ROW("'skill:' || skill_id || ':' || slot", "level", "skill_ranks", NOW)               \
     BW_OPENING_ROW("'fragment:' || item_id", "num", "fragments", NOW)
 
+#define BW_BATTLE_TABLES                                                                             \
+    "CREATE TABLE battle_tickets (ticket TEXT PRIMARY KEY, uid INTEGER NOT NULL REFERENCES accounts(uid)," \
+    " level INTEGER NOT NULL, seed TEXT NOT NULL, start_state TEXT NOT NULL, created_ms BIGINT NOT NULL," \
+    " used INTEGER NOT NULL DEFAULT 0);"                                                               \
+    "CREATE INDEX battle_tickets_by_account ON battle_tickets (uid, created_ms);"                      \
+    "CREATE TABLE battle_passes (uid INTEGER PRIMARY KEY REFERENCES accounts(uid),"                    \
+    " passed_ms BIGINT NOT NULL);"
+
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {
         {1,
@@ -103,11 +111,16 @@ const std::vector<Step>& Steps() {
          BW_LEDGER_TABLES("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY",
                           "CREATE INDEX ledger_by_account ON ledger (uid, id);")
              BW_OPENING_ROWS("CAST(extract(epoch FROM now()) * 1000 AS BIGINT)")},
+        // Battle tickets (the seed and the starting account of a battle whose
+        // win comes with its record) and when each account's last pass was
+        // accepted (the plain report's time rule).
+        {4, BW_BATTLE_TABLES, BW_BATTLE_TABLES},
     };
     return steps;
 }
 
 #undef BW_ROLE_COLUMNS
+#undef BW_BATTLE_TABLES
 #undef BW_CHILD_TABLES
 #undef BW_PROGRESS_TABLES
 #undef BW_LEDGER_TABLES

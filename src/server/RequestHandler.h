@@ -23,6 +23,8 @@ struct HttpReply {
 struct HttpRequest {
     std::string_view target;  // path and query
     std::string_view peer;    // the client's address
+    bool post = false;        // a POST (only the body path takes one); else GET or HEAD
+    std::string_view body{};  // a POST's body
 };
 
 // What the HTTP layer asks of the game: one reply per request. Each event
@@ -34,7 +36,8 @@ public:
     using Answer = std::function<void(HttpReply)>;
 
     virtual ~RequestHandler() = default;
-    // A whole GET (or HEAD) request. The handler may answer later: the
+    // A whole GET (or HEAD) request, or a POST to the body path with its
+    // body. The handler may answer later: the
     // connection waits for it without blocking the loop.
     virtual void Handle(const HttpRequest& request, Answer answer) = 0;
     // A request that the HTTP layer refused before it reached the game

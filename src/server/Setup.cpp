@@ -1,6 +1,7 @@
 #include "server/Setup.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace server {
 
@@ -36,7 +37,21 @@ HttpOptions HttpOptionsOf(const Config& c, ServerCounters* counters) {
     h.read_timeout_seconds = c.read_timeout_seconds;
     h.write_timeout_seconds = c.write_timeout_seconds;
     h.counters = counters;
+    // A won battle's report is the one request with a body: its record.
+    h.body_path = "/vekt/levelpassedrecord";
+    h.max_body_bytes = c.max_record_bytes;
+    h.body_too_large_code = "record_too_large";
     return h;
+}
+
+VerifierOptions VerifierOptionsOf(const Config& c, const std::string& program) {
+    VerifierOptions o;
+    o.command = {c.verify_program.empty() ? program : c.verify_program, "--serve"};
+    if (!c.verify_assets.empty()) o.command.insert(o.command.end(), {"--assets", c.verify_assets});
+    o.workers = c.verify_workers > 0 ? c.verify_workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.timeout_seconds = c.verify_timeout_seconds;
+    o.queue_limit = c.verify_queue_limit;
+    return o;
 }
 
 std::unique_ptr<Limits> LimitsOf(const Config& c) {

@@ -8,6 +8,7 @@
 #include "server/RateLimiter.h"
 #include "server/RequestHandler.h"
 #include "server/StoragePool.h"
+#include "server/VerifierPool.h"
 
 namespace server {
 
@@ -17,6 +18,8 @@ PoolOptions PoolOptionsOf(const Config& config);
 // Address and port are left to the caller.
 HttpOptions HttpOptionsOf(const Config& config, ServerCounters* counters);
 std::unique_ptr<Limits> LimitsOf(const Config& config);
+// `program` is the verifier to run when the settings name none.
+VerifierOptions VerifierOptionsOf(const Config& config, const std::string& program);
 
 // /metrics alone, for the address that metrics_listen names.
 class MetricsEndpoint : public RequestHandler {

@@ -133,8 +133,29 @@ const SqlStatement kDeletes[] = {
     {"DELETE FROM weapons WHERE uid = $1"},        {"DELETE FROM skill_ranks WHERE uid = $1"},
     {"DELETE FROM fragments WHERE uid = $1"},      {"DELETE FROM counters WHERE uid = $1"},
     {"DELETE FROM achievement_steps WHERE uid = $1"}, {"DELETE FROM advert_views WHERE uid = $1"},
+    {"DELETE FROM battle_tickets WHERE uid = $1"},  {"DELETE FROM battle_passes WHERE uid = $1"},
 };
 const SqlStatement kDeleteAccount{"DELETE FROM accounts WHERE uid = $1 RETURNING uid"};
+
+// The seed is kept as decimal text: all 64 bits, in both databases.
+const SqlStatement kAddTicket{
+    "INSERT INTO battle_tickets (ticket, uid, level, seed, start_state, created_ms, used)"
+    " VALUES ($1, $2, $3, $4, $5, $6, 0)"};
+const SqlStatement kDropExpiredTickets{"DELETE FROM battle_tickets WHERE uid = $1 AND created_ms < $2"};
+// Beyond `keep` tickets of the account, the oldest go.
+const SqlStatement kDropOldTickets{
+    "DELETE FROM battle_tickets WHERE uid = $1 AND ticket IN (SELECT ticket FROM battle_tickets WHERE uid = $1"
+    " ORDER BY created_ms DESC, ticket LIMIT -1 OFFSET $2)",
+    "DELETE FROM battle_tickets WHERE uid = $1 AND ticket IN (SELECT ticket FROM battle_tickets WHERE uid = $1"
+    " ORDER BY created_ms DESC, ticket OFFSET $2)"};
+const SqlStatement kGetTicket{
+    "SELECT uid, level, seed, start_state, created_ms, used FROM battle_tickets WHERE ticket = $1"};
+const SqlStatement kUseTicket{
+    "UPDATE battle_tickets SET used = 1 WHERE ticket = $1 AND uid = $2 AND used = 0 RETURNING uid"};
+const SqlStatement kGetLastPass{"SELECT passed_ms FROM battle_passes WHERE uid = $1"};
+const SqlStatement kPutLastPass{
+    "INSERT INTO battle_passes (uid, passed_ms) VALUES ($1, $2)"
+    " ON CONFLICT (uid) DO UPDATE SET passed_ms = excluded.passed_ms"};
 
 int32_t I32(const SqlRows& rows, size_t r, int c) { return static_cast<int32_t>(rows.Int(r, c)); }
 
@@ -320,6 +341,40 @@ std::optional<std::string> SqlAccountTx::GetDevice(int32_t uid) {
     if (rows.Count() == 0) return std::nullopt;
     return rows.Text(0, 0);
 }
+
+void SqlAccountTx::AddTicket(const BattleTicket& t, int64_t expired_before_ms, int keep) {
+    db_.Query(kDropExpiredTickets, {int64_t{t.uid}, expired_before_ms});
+    std::string seed = std::to_string(t.seed);
+    db_.Query(kAddTicket, {std::string_view(t.id), int64_t{t.uid}, int64_t{t.level}, std::string_view(seed),
+                           std::string_view(t.start_state), t.created_ms});
+    db_.Query(kDropOldTickets, {int64_t{t.uid}, int64_t{keep}});
+}
+
+std::optional<BattleTicket> SqlAccountTx::GetTicket(const std::string& id) {
+    SqlRows rows = db_.Query(kGetTicket, {std::string_view(id)});
+    if (rows.Count() == 0) return std::nullopt;
+    BattleTicket t;
+    t.id = id;
+    t.uid = I32(rows, 0, 0);
+    t.level = I32(rows, 0, 1);
+    t.seed = std::stoull(rows.Text(0, 2));
+    t.start_state = rows.Text(0, 3);
+    t.created_ms = rows.Int(0, 4);
+    t.used = rows.Int(0, 5) != 0;
+    return t;
+}
+
+bool SqlAccountTx::UseTicket(const std::string& id, int32_t uid) {
+    return db_.Query(kUseTicket, {std::string_view(id), int64_t{uid}}).Count() == 1;
+}
+
+std::optional<int64_t> SqlAccountTx::GetLastPass(int32_t uid) {
+    SqlRows rows = db_.Query(kGetLastPass, {int64_t{uid}});
+    if (rows.Count() == 0) return std::nullopt;
+    return rows.Int(0, 0);
+}
+
+void SqlAccountTx::PutLastPass(int32_t uid, int64_t time_ms) { db_.Query(kPutLastPass, {int64_t{uid}, time_ms}); }
 
 bool SqlAccountTx::DeleteAccount(int32_t uid) {
     for (const SqlStatement& s : kDeletes) db_.Query(s, {int64_t{uid}});

@@ -37,6 +37,11 @@ public:
     std::optional<std::string> GetBan(int32_t uid) override;
     void PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) override;
     std::optional<std::string> GetDevice(int32_t uid) override;
+    void AddTicket(const BattleTicket& ticket, int64_t expired_before_ms, int keep) override;
+    std::optional<BattleTicket> GetTicket(const std::string& id) override;
+    bool UseTicket(const std::string& id, int32_t uid) override;
+    std::optional<int64_t> GetLastPass(int32_t uid) override;
+    void PutLastPass(int32_t uid, int64_t time_ms) override;
     bool DeleteAccount(int32_t uid) override;
 
 private:

@@ -29,6 +29,7 @@
 #include "server/Metrics.h"
 #include "server/Setup.h"
 #include "server/StoragePool.h"
+#include "server/VerifierPool.h"
 
 namespace {
 
@@ -40,6 +41,19 @@ const char* kUsage =
 std::string Locate(const std::string& relative, const std::string& built_in) {
     if (std::filesystem::exists(relative)) return relative;
     return built_in;
+}
+
+// bladewave-verify next to this program (as installed); in a build tree,
+// the one built beside it.
+std::string DefaultVerifier() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto beside = self.parent_path() / "bladewave-verify";
+    if (!ec && std::filesystem::exists(beside)) return beside.string();
+#ifdef BW_VERIFY_BUILT
+    if (std::filesystem::exists(BW_VERIFY_BUILT)) return BW_VERIFY_BUILT;
+#endif
+    return ec ? std::string("bladewave-verify") : beside.string();
 }
 
 bool SplitHostPort(const std::string& s, std::string& host, uint16_t& port) {
@@ -127,6 +141,8 @@ int main(int argc, char** argv) {
         // The loops never wait for the database: its calls run on these workers.
         server::StoragePool pool(*database, server::PoolOptionsOf(config), &metrics.counters);
         auto limits = server::LimitsOf(config);
+        // The verifiers that replay the records of reported wins.
+        server::VerifierPool verifier(server::VerifierOptionsOf(config, DefaultVerifier()), &metrics.counters);
 
         // Each connection is a file descriptor: allow as many as the system lets us.
         rlimit files{};
@@ -143,7 +159,9 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         server::HttpServer httpd(http, [&](int loop) {
-            return std::make_unique<server::Api>(pool, *limits, rules, config, metrics, loop);
+            auto api = std::make_unique<server::Api>(pool, *limits, rules, config, metrics, loop);
+            api->UseVerifier(&verifier);
+            return api;
         });
         std::unique_ptr<server::HttpServer> metrics_httpd;
         if (!config.metrics_listen.empty()) {
@@ -166,6 +184,7 @@ int main(int argc, char** argv) {
         // The loops first, then the workers that may still answer into them.
         httpd.Stop();
         if (metrics_httpd) metrics_httpd->Stop();
+        verifier.Stop();
         pool.Stop();
     } catch (const std::exception& e) {
         engine::Log(std::string("bladewave-server: ") + e.what());

@@ -46,6 +46,10 @@ class Game:
             config = json.load(f)
         config["new_account"]["role"].update(role)
         config["new_account"]["fragments"] = fragments
+        # This client reports its wins by the plain level-passed report, and
+        # headless it plays a battle in seconds of real time: the server takes
+        # that report (verification off) without the shortest battle's wait.
+        config.setdefault("verify", {}).update({"enabled": False, "pass_min_time_share": 0})
         self.config = os.path.join(work, "server.json")
         with open(self.config, "w", encoding="utf-8") as f:
             json.dump(config, f)
@@ -405,6 +409,24 @@ def two_chapters(args, work):
     frags = reward["fragments"]
     claim = config.get("achievements", {}).get("reward_LingShi", 20)
 
+    def shown(souls, fragments):
+        # the weapon screen's souls and the first skill's fragments, as the server holds them
+        return """press Canvas/EnterGameView/Nav/BtnWeaponView
+wait 0.5
+expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
+press Canvas/WeaponView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/Nav/BtnSkillView
+wait 0.5
+press Canvas/SkillView/Box/Skills/Skill1
+wait 0.3
+press Canvas/SkillView/Box/Attr/Frags/Frag1
+wait 0.3
+expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
+press Canvas/SkillView/Box/Close
+wait 0.5
+""" % dict(LingHun=souls, frags=fragments)
+
     def win(chapter, expected):
         return """press Canvas/EnterGameView/StartBtn
 wait 0.5
@@ -419,21 +441,7 @@ wait 0.5
 # the win shows at once what the server holds
 expect %(gold)s %(Gold)d
 expect %(lingshi)s %(LingShi)d
-press Canvas/EnterGameView/Nav/BtnWeaponView
-wait 0.5
-expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
-press Canvas/WeaponView/Box/Close
-wait 0.5
-press Canvas/EnterGameView/Nav/BtnSkillView
-wait 0.5
-press Canvas/SkillView/Box/Skills/Skill1
-wait 0.3
-press Canvas/SkillView/Box/Attr/Frags/Frag1
-wait 0.3
-expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
-press Canvas/SkillView/Box/Close
-wait 0.5
-""" % dict(expected, ch=chapter, gold=GOLD, lingshi=LINGSHI, frags=frags * chapter)
+""" % dict(expected, ch=chapter, gold=GOLD, lingshi=LINGSHI) + shown(expected["LingHun"], frags * chapter)
 
     g.start_server()
     try:
@@ -462,21 +470,7 @@ quit
         check(counters.get("KillEnemyCount", 0) >= 100, "the server counted too few kills: %s" % counters)
 
         # The game started again: the same on every screen, and chapter 3 starts.
-        g.play("after-restart", login(role["Gold"], role["LingShi"]) + """
-press Canvas/EnterGameView/Nav/BtnWeaponView
-wait 0.5
-expect Canvas/WeaponView/Box/YongYou/YongYouLinghunVal %(LingHun)d
-press Canvas/WeaponView/Box/Close
-wait 0.5
-press Canvas/EnterGameView/Nav/BtnSkillView
-wait 0.5
-press Canvas/SkillView/Box/Skills/Skill1
-wait 0.3
-press Canvas/SkillView/Box/Attr/Frags/Frag1
-wait 0.3
-expect Canvas/SkillView/Box/Attr/Sliderbg/ValueText %(frags)d/5
-press Canvas/SkillView/Box/Close
-wait 0.5
+        g.play("after-restart", login(role["Gold"], role["LingShi"]) + shown(role["LingHun"], 2 * frags) + """
 press Canvas/EnterGameView/Nav/BtnChengJiuView
 wait 1
 # the first kills step is claimed: the list shows the next one
@@ -491,7 +485,7 @@ press Canvas/ChapterView/StartBtn
 wait 2
 expect Canvas/WaveCountText 第1波
 quit
-""" % dict(role, frags=2 * frags, title=step_title(args, 1, 2)))
+""" % dict(title=step_title(args, 1, 2)))
         check(g.account() == a, "a login without purchases changed the account")
     finally:
         g.stop_server()

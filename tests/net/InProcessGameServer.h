@@ -18,6 +18,9 @@
 class InProcessGameServer {
 public:
     InProcessGameServer(const std::string& tablesDir, server::Config config) : config_(std::move(config)) {
+        // The client's tests report their wins at once by the plain report.
+        config_.verify_enabled = false;
+        config_.pass_min_time_share = 0;
         engine::FileResourceStore store(tablesDir);
         std::vector<std::string> errors;
         if (!ConfigTables::Read(store, "", tables_, errors)) throw std::runtime_error("tables: " + errors.front());

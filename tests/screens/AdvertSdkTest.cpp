@@ -93,7 +93,14 @@ TEST_F(AdvertSdkTest, TheBattlePanelsVideosPlayThroughTheLayerByPlacement) {
     RewardedAdvert::Current->Show(GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
     Frame();
     EXPECT_EQ(results.size(), 1u);
-    RunSeconds(7);
+    // Watched and paid: the battle goes on only as the overlay goes, not
+    // behind its "观看完成".
+    RunSeconds(Overlay()->loadSeconds + Overlay()->videoSeconds + 0.3f);
+    ASSERT_NE(Overlay(), nullptr);
+    EXPECT_EQ(Overlay()->CurrentPhase(), AdvertOverlay::Phase::Rewarded);
+    EXPECT_EQ(results.size(), 1u);
+    RunSeconds(Overlay()->closeAfterReward);
+    EXPECT_EQ(Overlay(), nullptr);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
     RewardedAdvert::Current->Show(GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
     RunSeconds(1);

@@ -13,13 +13,13 @@ class ApiFixture : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { Start(TestConfig()); }
 
-    void Start(const server::Config& config, int threads = 4) {
+    void Start(const server::Config& config, int threads = 4, ConfigTables tables = TestTables()) {
         std::string why;
         if (!url_) url_ = FreshDatabase(GetParam(), dir_.Path().string(), why);
         if (!url_) GTEST_SKIP() << "PostgreSQL is not installed: " << why;
         client_.reset();
         server_.reset();
-        server_ = std::make_unique<TestServer>(*url_, config, threads);
+        server_ = std::make_unique<TestServer>(*url_, config, threads, std::move(tables));
         client_ = std::make_unique<HttpClient>(server_->Port());
     }
 

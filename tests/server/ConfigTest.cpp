@@ -20,6 +20,8 @@ TEST(ConfigTest, TheCommittedSettingsLoad) {
     EXPECT_GT(c.highest_chapter.Gold_per_chapter, 0);
     EXPECT_GT(c.highest_chapter.LingHun_per_chapter, 0);
     EXPECT_GT(c.earlier_chapter.LingShi, 0);
+    EXPECT_TRUE(c.verify_enabled);
+    EXPECT_EQ(c.pass_min_time_share, 1.0);
 }
 
 // The new-account role suggested next to the table generator is the one the server uses.
@@ -52,6 +54,9 @@ TEST(ConfigTest, MistakesAreNamed) {
         {R"({"rewards": {"first_clear": {}}})", "rewards.first_clear"},
         {R"({"storage": {"sqlite_synchronous": "OFF"}})", "storage.sqlite_synchronous"},
         {R"({"limits": {"max_request_bytes": 10}})", "limits.max_request_bytes"},
+        {R"({"verify": {"enabled": 1}})", "verify.enabled"},
+        {R"({"verify": {"pass_min_time_share": 1.5}})", "verify.pass_min_time_share"},
+        {R"({"verify": {"max_record_bytes": 10}})", "verify.max_record_bytes"},
         {"{", "not valid JSON"},
     };
     for (const auto& c : cases) {

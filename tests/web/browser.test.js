@@ -231,3 +231,24 @@ test("a browser without WebAssembly or WebGL is told so", { timeout: 30000 }, as
     await context.close();
   }
 });
+
+// The page downloads the code and the data once, with its progress bar, and
+// hands them to the game: the game's loader asks for nothing again.
+test("a first visit fetches each of the page's files once", { timeout: 60000 }, async () => {
+  const context = await browser.newContext(phone);
+  const p = await context.newPage();
+  const cdp = await context.newCDPSession(p);
+  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+  const fetched = {};
+  p.on("request", (r) => {
+    const name = new URL(r.url()).pathname;
+    if (!name.startsWith("/vekt/")) fetched[name] = (fetched[name] || 0) + 1;
+  });
+  await p.goto(base + "/");
+  await p.waitForFunction(() => window.bladewave.ready, null, { timeout: 30000 });
+  await waitScene(p, "MainScene");
+  for (const kind of ["wasm", "data", "js"])
+    assert.ok(Object.keys(fetched).some((n) => n.endsWith("." + kind)), `the .${kind} file was fetched: ${JSON.stringify(fetched)}`);
+  for (const [name, n] of Object.entries(fetched)) assert.strictEqual(n, 1, `${name} fetched ${n} times`);
+  await context.close();
+});

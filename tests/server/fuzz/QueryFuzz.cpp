@@ -51,7 +51,12 @@ ConfigTables SmallTables() {
 
 // A handler on a fresh store every few hundred inputs, so that the store stays small.
 struct Rig {
-    server::Config config;
+    // The plain level-passed report is fuzzed with its rules, not refused outright.
+    server::Config config = [] {
+        server::Config c;
+        c.verify_enabled = false;
+        return c;
+    }();
     ConfigTables tables = SmallTables();
     server::GameRules rules{tables, config};
     server::Metrics metrics{1};
@@ -114,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server::Api& api = rig.Get();
     CheckReply(api.Handle(text));
     // The same input as the parameters of each endpoint, after valid credentials.
-    for (const char* endpoint : {"liantixiuling", "weapon", "changeweapon", "updateskill", "levelpassed", "curskill"})
+    for (const char* endpoint : {"liantixiuling", "weapon", "changeweapon", "updateskill", "levelpassed", "curskill",
+                                 "battleticket"})
         CheckReply(api.Handle("/vekt/" + std::string(endpoint) + "?" + rig.credentials + "&" + std::string(text)));
     return 0;
 }

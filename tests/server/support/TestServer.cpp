@@ -104,29 +104,37 @@ server::Config TestConfig() {
     c.read_timeout_seconds = 2;
     c.write_timeout_seconds = 2;
     c.storage_workers = 4;  // many test servers share one PostgreSQL
+    c.verify_enabled = false;
+    c.verify_program = BW_FAKE_VERIFIER;
+    c.verify_workers = 2;
     return c;
 }
 
-TestServer::TestServer(const std::string& db_url, server::Config config, int threads)
-    : config_(std::move(config)), tables_(TestTables()), now_ms_(server::Api::SystemClock()) {
+TestServer::TestServer(const std::string& db_url, server::Config config, int threads, ConfigTables tables)
+    : config_(std::move(config)), tables_(std::move(tables)), now_ms_(server::Api::SystemClock()) {
     rules_ = std::make_unique<server::GameRules>(tables_, config_);
     db_ = server::AccountDatabase::Open(db_url, server::StorageOptionsOf(config_));
     metrics_ = std::make_unique<server::Metrics>(threads);
     pool_ = std::make_unique<server::StoragePool>(*db_, server::PoolOptionsOf(config_), &metrics_->counters);
     limits_ = server::LimitsOf(config_);
+    verifier_ = std::make_unique<server::VerifierPool>(server::VerifierOptionsOf(config_, BW_FAKE_VERIFIER),
+                                                       &metrics_->counters);
     server::HttpOptions http = server::HttpOptionsOf(config_, &metrics_->counters);
     http.host = "127.0.0.1";
     http.port = 0;
     http.threads = threads;
     http_ = std::make_unique<server::HttpServer>(http, [this](int loop) {
-        return std::make_unique<server::Api>(*pool_, *limits_, *rules_, config_, *metrics_, loop,
-                                             [this] { return now_ms_.load(); });
+        auto api = std::make_unique<server::Api>(*pool_, *limits_, *rules_, config_, *metrics_, loop,
+                                                 [this] { return now_ms_.load(); });
+        api->UseVerifier(verifier_.get());
+        return api;
     });
     http_->Start();
 }
 
 TestServer::~TestServer() {
     http_->Stop();
+    verifier_->Stop();
     pool_->Stop();
 }
 

@@ -12,6 +12,7 @@
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/StoragePool.h"
+#include "server/VerifierPool.h"
 
 // Small tables whose numbers the tests know:
 //   attribute 1: levels 1..3 costing 0, 100, 150 gold; attribute 2: levels 1..30 at 30 gold each;
@@ -24,14 +25,16 @@ ConfigTables TestTables();
 // A new account: 500 gold, 200 spirit stones, no souls, chapter 1. Winning
 // the highest chapter pays 100 stones, 300 gold, 250 souls, 5 of each
 // fragment; an earlier one 30, 100, 100 and 1. Skills stop at rank 3; one
-// infusion is 100 souls.
+// infusion is 100 souls. The plain level-passed report is taken (verify.enabled
+// off), and records go to the fake verifier of the tests.
 server::Config TestConfig();
 
 // The server in this process on an ephemeral port of 127.0.0.1, with the
 // test tables and a clock that the test moves.
 class TestServer {
 public:
-    explicit TestServer(const std::string& db_url, server::Config config = TestConfig(), int threads = 4);
+    explicit TestServer(const std::string& db_url, server::Config config = TestConfig(), int threads = 4,
+                        ConfigTables tables = TestTables());
     ~TestServer();
     uint16_t Port() const { return http_->Port(); }
     void AdvanceClock(int64_t ms) { now_ms_ += ms; }
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<server::Metrics> metrics_;
     std::unique_ptr<server::StoragePool> pool_;
     std::unique_ptr<server::Limits> limits_;
+    std::unique_ptr<server::VerifierPool> verifier_;
     std::atomic<int64_t> now_ms_;
     std::unique_ptr<server::HttpServer> http_;
 };
