@@ -68,7 +68,7 @@ BattleInput* BattleInput::Current() {
 void BattleInput::Awake() {
     record_ = {};
     record_.seed = GameData::BattleSeed;
-    record_.level = GameData::TempChapterLv;
+    record_.level = GameData::ReportedLevel();
     record_.ticket = GameData::BattleTicket;
     hookedWorld_ = engine::World::Current();
     const engine::Clocks& k = hookedWorld_->clock();

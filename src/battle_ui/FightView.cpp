@@ -207,15 +207,13 @@ void FightView::GameSucess() {
     HttpParams param = ServerManager::Credentials();
     const int32_t levelAfter = AccountSync::LevelAfterWin();
     // A battle with the server's ticket is reported with its record, which
-    // the server replays before it grants; the chapter is the one played.
+    // the server replays before it grants.
     // Without a ticket the plain report goes, as it always did.
     passRecord_.clear();
+    param.Add("level", levelAfter);
     if (!GameData::BattleTicket.empty() && !GameData::LastBattleRecord.empty()) {
         passRecord_ = GameData::LastBattleRecord;
-        param.Add("level", GameData::TempChapterLv);
         param.Add("ticket", GameData::BattleTicket);
-    } else {
-        param.Add("level", levelAfter);
     }
 
     if (!ServerManager::Instance) {
@@ -230,15 +228,15 @@ void FightView::GameSucess() {
     // A report the server did not take is sent again (SendPass).
     passParam_ = param;
     const bool verified = !passRecord_.empty();
-    const int32_t kills = kills_;
-    passCallback_ = [self, verified, kills](const std::string& text) {
+    passCallback_ = [self, verified](const std::string& text) {
         PassLvRet reply;
         // The server's total replaces ours; a refused or unreadable reply changes nothing.
         const bool taken = ServerReply::ReadSuccess(text, reply);
         if (taken) AccountSync::ApplyPassLv(reply);
         // The server counted the replayed battle's kills with the pass: they
-        // are not reported again with the achievements.
-        if (taken && verified) GameData::ServerKillEnemyCount += kills;
+        // are not reported again with the achievements. (Counted now: the
+        // winning kill reaches the panel after the win does.)
+        if (taken && verified && self) GameData::ServerKillEnemyCount += self->Kills();
         if (self) self->PassAnswered(text, taken, reply);
     };
     pass_ = PassState::Waiting;

@@ -98,6 +98,14 @@ public:
     // record of the last battle played (its bytes, for the report of a win
     // and for --record-out).
     static inline uint64_t BattleSeed = 0;
+    // The "level" a win of the chosen chapter (TempChapterLv) reports, as
+    // the server counts it: the next chapter when the highest unlocked one
+    // is played, else the highest unlocked one. The battle's ticket and its
+    // record name the battle by it.
+    static int32_t ReportedLevel() {
+        const int32_t current = UserLoginData.role_data.CurChapterLv;
+        return TempChapterLv == current ? current + 1 : current;
+    }
     static inline std::string BattleTicket;
     static inline std::vector<uint8_t> LastBattleRecord;
     static inline bool IsOpenYinYue = true;

@@ -14,8 +14,8 @@ namespace AccountSync {
 
 int32_t LevelAfterWin() {
     RoleBaseData& role = GameData::UserLoginData.role_data;
-    if (GameData::TempChapterLv != role.CurChapterLv) return role.CurChapterLv;
-    const int32_t level = role.CurChapterLv + 1;
+    const int32_t level = GameData::ReportedLevel();
+    if (GameData::TempChapterLv != role.CurChapterLv) return level;
     const int32_t last = static_cast<int32_t>(GameData::AllChapter.size());
     if (last == 0 || role.CurChapterLv < last) role.CurChapterLv = level;
     return level;

@@ -33,7 +33,8 @@ void ApplyShopChest(const ShopChestS2C& reply);
 void ApplyAdvertReward(const AdvertRewardS2C& reply);
 
 // A battle ticket reply: true, with the ticket and the battle's seed, when it
-// is a success for chapter `level` with a well-formed ticket and seed.
+// is a success for `level` (GameData::ReportedLevel) with a well-formed
+// ticket and seed.
 bool ReadBattleTicket(std::string_view text, int32_t level, std::string& ticket, uint64_t& seed);
 
 // Kills made in battles and not yet counted by the server.

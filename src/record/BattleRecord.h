@@ -55,7 +55,7 @@ struct BattleRecord {
     static constexpr size_t kMaxTicket = 64;
 
     uint64_t seed = 0;
-    int32_t level = 0;     // the chapter played
+    int32_t level = 0;     // the level the win reports (the next chapter when the highest unlocked one is played)
     std::string ticket;    // the server's battle ticket; empty when there was none
     RecordClock clock;
     std::vector<RecordFrame> frames;

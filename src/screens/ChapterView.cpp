@@ -178,11 +178,13 @@ void ChapterView::StartGame() {
     // the start button waits.
     waitingForTicket = true;
     if (StartButton) StartButton->interactable = false;
+    // The ticket names the battle by the level its win will report.
     HttpParams param = ServerManager::Credentials();
-    param.Add("level", curChapterLv);
+    const int32_t level = GameData::ReportedLevel();
+    param.Add("level", level);
     engine::Handle<ChapterView> self(this);
-    const int32_t level = curChapterLv;
-    ServerManager::Instance->BattleTicket(std::move(param), [self, level, ownSeed](const std::string& text) {
+    const int32_t chosen = curChapterLv;
+    ServerManager::Instance->BattleTicket(std::move(param), [self, level, chosen, ownSeed](const std::string& text) {
         std::string ticket;
         uint64_t seed = 0;
         if (!AccountSync::ReadBattleTicket(text, level, ticket, seed)) {
@@ -193,7 +195,7 @@ void ChapterView::StartGame() {
         if (!self) return;  // the chapter list is gone: no battle starts behind the player's back
         self->waitingForTicket = false;
         if (self->StartButton) self->StartButton->interactable = true;
-        if (GameData::TempChapterLv != level) return;
+        if (GameData::TempChapterLv != chosen) return;
         StartBattle(seed, ticket);
     });
 }

@@ -1,5 +1,7 @@
 #include "sim/Replay.h"
 
+#include <algorithm>
+
 #include "battle/BattleInput.h"
 #include "battle_ui/FightView.h"
 #include "data/GameData.h"
@@ -26,17 +28,19 @@ ReplayResult ReplayBattle(engine::ResourceStore& store, const ReplayJob& job) {
         return Refused("record_mismatch", "the record is of seed " + std::to_string(record.seed) + " chapter " +
                                               std::to_string(record.level) + ", the ticket of seed " +
                                               std::to_string(job.seed) + " chapter " + std::to_string(job.level));
-    // The chapter list starts only chapters up to the account's current one,
-    // and plays them with that one's waves.
+    // The level is the one the win reports: the account's current chapter
+    // + 1 when that chapter is played, the current one when an earlier one
+    // is. Either plays with the current chapter's waves.
     const int32_t current = job.start.role.CurChapterLv;
-    if (job.level < 1 || job.level > current)
-        return Refused("record_mismatch", "chapter " + std::to_string(job.level) + " is not open to the account (at " +
-                                              std::to_string(current) + ")");
+    if (job.level != current && job.level != current + 1)
+        return Refused("record_mismatch", "level " + std::to_string(job.level) + " is not one the account at chapter " +
+                                              std::to_string(current) + " can report");
+    const int32_t played = job.level == current + 1 ? current : std::max(1, current - 1);
 
     BattleSession session(store);
     BattleSession::Setup setup;
     setup.chapter = current;
-    setup.playedChapter = job.level;
+    setup.playedChapter = played;
     setup.seed = job.seed;
     setup.ticket = record.ticket;
     setup.profile = job.start;

@@ -17,7 +17,7 @@ class ResourceStore;
 // them. The verdict is a win only when the replayed battle is won.
 struct ReplayJob {
     uint64_t seed = 0;
-    int32_t level = 0;        // the chapter the ticket was made for
+    int32_t level = 0;        // the ticket's level: what the win reports (GameData::ReportedLevel)
     SimProfile start;         // the account when the ticket was made
     std::vector<uint8_t> record;
     RecordLimits limits;

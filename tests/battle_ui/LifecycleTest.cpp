@@ -239,7 +239,7 @@ TEST_F(PassLevelTest, AWinWithATicketIsReportedWithItsRecord) {
         const auto request = server->Requests()[0];
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, "/vekt/levelpassedrecord");
-        EXPECT_EQ(request.query, "uid=7&session=s3ss&time=1700000000123&level=2&ticket=tk-1_A");
+        EXPECT_EQ(request.query, "uid=7&session=s3ss&time=1700000000123&level=3&ticket=tk-1_A");
         EXPECT_EQ(request.headers.at("content-type"), "application/octet-stream");
         BattleRecord record;
         std::string detail;
@@ -248,7 +248,7 @@ TEST_F(PassLevelTest, AWinWithATicketIsReportedWithItsRecord) {
                   RecordError::None)
             << detail;
         EXPECT_EQ(record.seed, 987654321987654321ull);
-        EXPECT_EQ(record.level, 2);
+        EXPECT_EQ(record.level, 3) << "an earlier chapter reports the highest unlocked one";
         EXPECT_EQ(record.ticket, "tk-1_A");
         EXPECT_GE(record.frames.size(), 10u);
         EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, c.lingshi);

@@ -390,6 +390,55 @@ quit
     check(v.get("code") == "record_mismatch", "a record replayed with another seed gave %s" % v)
 
 
+def verified(args, work):
+    """Verification on, as the server ships: the bot's chapter-1 win asks for a
+    ticket, is reported with its record, replayed by the server's pool of
+    bladewave-verify and granted; a plain report typed by hand is refused."""
+    check(args.verify, "--verify BIN is needed")
+    g = Game(args, work, {}, 0)
+    with open(g.config, encoding="utf-8") as f:
+        config = json.load(f)
+    config["verify"].update({"enabled": True, "program": args.verify, "workers": 2})
+    with open(g.config, "w", encoding="utf-8") as f:
+        json.dump(config, f)
+    reward = config["rewards"]["highest_chapter"]
+    g.start_server()
+    try:
+        out = g.play("verified", login_any() + """
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter1
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
+waitfor Canvas/ChapterView 600
+wait 0.5
+quit
+""", ["--record-out", "battle.bwr"])
+        check("vekt/battleticket" not in out or "404" not in out, "the server knew no tickets:\n" + out[-2000:])
+        m = RECORD_LINE.search(out)
+        check(m, "the game did not say how its battle ended:\n" + out[-2000:])
+        a = g.account()
+        check(a["role"]["CurChapterLv"] == 2, "the verified win did not open chapter 2: %s\n%s" % (a["role"]["CurChapterLv"], "\n".join(l for l in out.splitlines() if "vekt" in l or "record" in l or "success" in l)[-3000:]))
+        check(a["role"]["LingShi"] >= 200 + reward["LingShi"],
+              "the verified win was not paid: %d spirit stones" % a["role"]["LingShi"])
+        with sqlite3.connect(g.db) as c:
+            kills = dict(c.execute("SELECT name, value FROM counters").fetchall())
+        check(any(v == int(m.group(4)) for k, v in kills.items() if "ill" in k),
+              "the server's kill count %s is not the battle's %s" % (kills, m.group(4)))
+        # A win typed by hand: the plain report is refused while verification is on.
+        import urllib.request, urllib.error
+        url = "http://127.0.0.1:%s/vekt/levelpassed?uid=1&session=x&time=1&level=2" % g.port
+        try:
+            urllib.request.urlopen(url, timeout=10)
+            fail("a plain report was taken")
+        except urllib.error.HTTPError as e:
+            body = e.read().decode("utf-8", "replace")
+            check(e.code in (401, 403), "a forged plain report answered %d %s" % (e.code, body))
+    finally:
+        g.stop_server()
+
+
 def two_chapters(args, work):
     # Strong enough that the bot wins both chapters whatever the tables say.
     strong = {"Gold": 1000, "LingHun": 0, "LingShi": 200, "BaseAttack": 100000, "BaseHp": 10000000}
@@ -684,7 +733,7 @@ def window_levelup(args, work):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup", "recorded"])
+    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup", "recorded", "verified"])
     p.add_argument("--client", required=True)
     p.add_argument("--server", required=True)
     p.add_argument("--root", required=True)
@@ -695,7 +744,7 @@ def main():
     if args.verify:
         args.verify = os.path.abspath(args.verify)
     case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters,
-            "window_levelup": window_levelup, "recorded": recorded}[args.case]
+            "window_levelup": window_levelup, "recorded": recorded, "verified": verified}[args.case]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         case(args, args.keep)

@@ -290,12 +290,12 @@ TEST_F(ChapterStartTest, TheBattleStartsWithTheServersTicketOrWithoutOne) {
         std::string reply;
         bool ticketed;
     } cases[] = {
-        {"a ticket", 200, R"({"ticket":"Ab_9-z","seed":"18446744073709551615","level":1,"success":"success"})", true},
+        {"a ticket", 200, R"({"ticket":"Ab_9-z","seed":"18446744073709551615","level":2,"success":"success"})", true},
         {"an older server", 404, R"({"success":"fail","code":"unknown_endpoint"})", false},
         {"a refusal", 200, R"({"success":"fail","code":"bad_level"})", false},
-        {"another chapter's ticket", 200, R"({"ticket":"Ab","seed":"5","level":2,"success":"success"})", false},
-        {"a seed that is no number", 200, R"({"ticket":"Ab","seed":"5x","level":1,"success":"success"})", false},
-        {"a ticket with a space", 200, R"({"ticket":"A b","seed":"5","level":1,"success":"success"})", false},
+        {"another level's ticket", 200, R"({"ticket":"Ab","seed":"5","level":1,"success":"success"})", false},
+        {"a seed that is no number", 200, R"({"ticket":"Ab","seed":"5x","level":2,"success":"success"})", false},
+        {"a ticket with a space", 200, R"({"ticket":"A b","seed":"5","level":2,"success":"success"})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +311,8 @@ TEST_F(ChapterStartTest, TheBattleStartsWithTheServersTicketOrWithoutOne) {
         const auto requests = server->Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].path, "/vekt/battleticket");
-        EXPECT_EQ(requests[0].query, "uid=7&session=0123456789abcdef&time=1700000000000&level=1");
+        EXPECT_EQ(requests[0].query, "uid=7&session=0123456789abcdef&time=1700000000000&level=2")
+            << "the level a first win of chapter 1 reports";
         if (c.ticketed) {
             EXPECT_EQ(GameData::BattleTicket, "Ab_9-z");
             EXPECT_EQ(GameData::BattleSeed, 18446744073709551615ull);

@@ -73,7 +73,7 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
     Live live = PlayRecorded(1, seed);
     ASSERT_TRUE(live.won) << "the bot should win chapter 1";
     EXPECT_EQ(live.record.seed, seed);
-    EXPECT_EQ(live.record.level, 1);
+    EXPECT_EQ(live.record.level, 2) << "the level a first win of chapter 1 reports";
     EXPECT_EQ(static_cast<int64_t>(live.record.frames.size()), live.frames);
     EXPECT_LT(live.bytes.size(), 20u * 1024) << "a chapter-1 record should stay under 20 KB";
     std::cout << "chapter 1 record: " << live.bytes.size() << " bytes for " << live.frames << " frames\n";
@@ -83,7 +83,7 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
     ASSERT_EQ(DecodeRecord(live.bytes, back, detail), RecordError::None) << detail;
     EXPECT_EQ(back, live.record);
 
-    ReplayResult r = Replay(live.bytes, seed, 1);
+    ReplayResult r = Replay(live.bytes, seed, 2);
     ASSERT_TRUE(r.win) << r.code << ": " << r.detail;
     EXPECT_EQ(r.hash, live.hash);
     EXPECT_EQ(r.kills, live.kills);
@@ -159,7 +159,7 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
         if (c.change) c.change(b);
         std::vector<uint8_t> bytes = EncodeRecord(b);
         if (c.bytes) c.bytes(bytes);
-        const ReplayResult t = Replay(bytes, c.seed, 1);
+        const ReplayResult t = Replay(bytes, c.seed, 2);
         EXPECT_FALSE(t.win) << "kills " << t.kills;
         if (std::string(c.code) == "played")
             EXPECT_TRUE(t.code == "record_diverged" || t.code == "record_not_won") << t.code << ": " << t.detail;
@@ -182,7 +182,7 @@ TEST_F(RecordReplayTest, ALateChaptersLossReplaysToTheSameLoss) {
     ASSERT_FALSE(live.won);
     std::cout << "chapter 15 record: " << live.bytes.size() << " bytes for " << live.frames << " frames\n";
     EXPECT_LT(live.bytes.size(), 20u * 1024);
-    ReplayResult r = Replay(live.bytes, 7, chapter);
+    ReplayResult r = Replay(live.bytes, 7, chapter + 1);
     EXPECT_FALSE(r.win);
     EXPECT_EQ(r.code, "record_not_won") << r.detail;
     EXPECT_TRUE(r.lost);

@@ -53,7 +53,7 @@ protected:
 };
 
 std::string Job(int job, uint64_t seed, const std::string& start, size_t bytes) {
-    return "{\"job\":" + std::to_string(job) + ",\"seed\":\"" + std::to_string(seed) + "\",\"level\":1" +
+    return "{\"job\":" + std::to_string(job) + ",\"seed\":\"" + std::to_string(seed) + "\",\"level\":2" +
            (start.empty() ? "" : ",\"start\":" + start) + ",\"record_bytes\":" + std::to_string(bytes) + "}\n";
 }
 
