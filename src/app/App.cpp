@@ -1,5 +1,8 @@
 #include "app/App.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "app/Script.h"
 #include "battle/GameMainController.h"
 #include "data/ClientConfig.h"
+#include "data/GameData.h"
 #include "data/Language.h"
 #include "data/TableCheck.h"
 #include "engine/AudioDevice.h"
@@ -24,7 +28,11 @@
 #include "engine/World.h"
 #include "net/ServerManager.h"
 #ifdef BW_HAVE_SIM
+#include "battle/BattleInput.h"
+#include "battle_ui/FightView.h"
 #include "sim/AutoplayBot.h"
+#include "sim/SimProfile.h"
+#include "sim/StateHash.h"
 #endif
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
 #include "app/WebBattle.h"
@@ -51,7 +59,7 @@ constexpr float kFrameTime = 1.0f / 60;
 
 const char* Usage() {
     return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
-           "                 [--server URL] [--assets DIR] [--dev-keys]\n"
+           "                 [--server URL] [--assets DIR] [--dev-keys] [--record-out FILE]\n"
            "       bladewave --autoplay --chapter N [--seed S] [--profile NAME]   (the browser build)\n"
            "       bladewave --check-tables DIR\n";
 }
@@ -112,6 +120,8 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
             if (!value(out.checkTables)) return false;
         } else if (a == "--assets") {
             if (!value(out.assets)) return false;
+        } else if (a == "--record-out") {
+            if (!value(out.recordOut)) return false;
         } else {
             error = "unknown argument \"" + a + "\"";
             return false;
@@ -184,6 +194,53 @@ int OpenBackend(const AppOptions& o, std::unique_ptr<engine::Backend>& backend,
     return 0;
 }
 
+// --record-out: the record of the last battle, written as soon as it
+// changes (a battle won, or its scene closed), so a tool can read it while
+// the game goes on. With it the game says how a won battle ended (its
+// state's hash, taken once the winning frame is over, as a replay takes
+// it), to compare with bladewave-verify.
+void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
+    auto recordChanged = std::make_shared<bool>(false);
+#ifdef BW_HAVE_SIM
+    // The account as the battle starts, beside the record: the start state
+    // the verifier plays it from. (A hook's state lives outside it: the
+    // world may call a copy.)
+    auto seen = std::make_shared<engine::Handle<BattleInput>>();
+    world.OnPhase(engine::Phase::Input, [path = recordOut, seen] {
+        BattleInput* input = BattleInput::Current();
+        if (!input || input == seen->Get()) return;
+        *seen = input;
+        std::ofstream(path + ".start.json", std::ios::trunc) << SimProfile::FromGameData().ToJson() << "\n";
+    });
+    world.OnPhase(engine::Phase::Input, [recordChanged] {
+        if (!*recordChanged) return;
+        *recordChanged = false;
+        BattleInput* input = BattleInput::Current();
+        if (!input) return;
+        const BattleRecord& r = input->Record();
+        const FightView* view = input->gameObject().GetComponent<FightView>();
+        std::printf("battle record: seed %llu, level %d, frames %zu, kills %d, hash %016llx\n",
+                    static_cast<unsigned long long>(r.seed), r.level, r.frames.size(), view ? view->Kills() : 0,
+                    static_cast<unsigned long long>(BattleStateHash(*engine::World::Current())));
+        std::fflush(stdout);
+    });
+#endif
+    auto recordWritten = std::make_shared<std::vector<uint8_t>>();
+    world.OnPhase(engine::Phase::Network, [path = recordOut, recordChanged, recordWritten] {
+        if (GameData::LastBattleRecord.empty() || GameData::LastBattleRecord == *recordWritten) return;
+        *recordWritten = GameData::LastBattleRecord;
+        *recordChanged = true;
+        const std::string part = path + ".part";
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(recordWritten->data()),
+                  static_cast<std::streamsize>(recordWritten->size()));
+        out.close();
+        std::error_code ec;
+        if (out) std::filesystem::rename(part, path, ec);
+        if (!out || ec) std::cerr << "bladewave: --record-out " << path << " cannot be written\n";
+    });
+}
+
 // The world, from the scene "Boot", played frame by frame until the player
 // quits or the script ends; gives the exit code.
 int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::GameResourceStore& store,
@@ -224,6 +281,7 @@ int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::Game
     if (o.autoplay) loop.fixedStep = true;
 #endif
     if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
+    if (!o.recordOut.empty()) WriteRecordsOut(world, o.recordOut);
     engine::ClearQuit();
     int code = engine::RunLoop(world, backend, loop);
     if (runner && runner->ExitCode() != 0) code = runner->ExitCode();

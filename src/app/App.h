@@ -19,6 +19,7 @@ struct AppOptions {
     // as bladewave-sim plays it, instead of the game (app/WebBattle.h).
     std::optional<std::int32_t> chapter;
     std::string profile;
+    std::string recordOut;    // --record-out FILE: the last battle's record, for tools and tests
 };
 
 // Reads the arguments (without the program name); false with a message

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/BattlePanel.h"
 #include "battle/EnemyController.h"
 #include "battle/MapFunction.h"
@@ -278,11 +279,21 @@ void GameMainController::Update() {
     if (!DeveloperKeys) return;
     const engine::Input& in = engine::GetInput();
     auto& skills = GameData::UserData.HaveSkill;
-    if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size())
+    // A battle played with them is never a fair one: its record says so.
+    BattleInput* seam = BattleInput::Current();
+    if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size()) {
+        if (seam) seam->NoteDeveloperKey(' ');
         EventManager::Fire(EventType::SkillChang, skills[index]);
+    }
     for (char d = '0'; d <= '9'; ++d)
-        if (in.GetKeyDown(std::string(1, d))) SHENGJIJINENGCESHI();
-    if (in.GetKeyDown("a")) SuperSkillTest();
+        if (in.GetKeyDown(std::string(1, d))) {
+            if (seam) seam->NoteDeveloperKey(static_cast<uint16_t>(d));
+            SHENGJIJINENGCESHI();
+        }
+    if (in.GetKeyDown("a")) {
+        if (seam) seam->NoteDeveloperKey('a');
+        SuperSkillTest();
+    }
 }
 
 void GameMainController::SHENGJIJINENGCESHI() {

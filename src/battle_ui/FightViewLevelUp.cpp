@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/PlayerController.h"
 #include "battle_ui/FightView.h"
 #include "data/EventManager.h"
@@ -112,7 +113,7 @@ void FightView::ShowSelectSkillView() {
             else t->text = "Lv." + std::to_string(c->lv) + " → " + std::to_string(c->lv + 1);
         }
         if (engine::Button* b = engine::FindComponent<engine::Button>(card, "Button"))
-            b->onClick.Add([this, candidates, index, num] { Pick(candidates, index, num); });
+            BattleInput::Bind(*b, [this, candidates, index, num] { Pick(candidates, index, num); });
 
         card->SetActive(true);
         // The cards slide in one after another, on a redraw too.
@@ -150,7 +151,8 @@ void FightView::BtnAllGetSkillClick() {
     // As if the player pressed the cards in order; the offers name different
     // skills, so each applies in full. A card without an offer does nothing.
     for (size_t j = 0; j < kOffers && j < AllSkillItem.size(); ++j)
-        if (engine::Button* b = engine::FindComponent<engine::Button>(AllSkillItem[j].Get(), "Button")) b->Click();
+        if (engine::Button* b = engine::FindComponent<engine::Button>(AllSkillItem[j].Get(), "Button"))
+            if (auto* card = b->gameObject().GetComponent<BattleChoice>(); card && card->act) card->act();
 }
 
 void FightView::BtnReFreshClick() { ShowSelectSkillView(); }

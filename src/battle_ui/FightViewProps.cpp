@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/PlayerController.h"
 #include "battle_ui/FightView.h"
 #include "data/EventManager.h"
@@ -129,7 +130,7 @@ void FightView::FillPropRow(engine::GameObject* layout, engine::GameObject* item
         if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "icon")) i->sprite = PropIconOf(*prop);
         icon->SetActive(true);
         if (engine::Button* b = engine::FindComponent<engine::Button>(icon, "Button")) {
-            b->Bind([this, prop, onIcon] { (this->*onIcon)(prop); });
+            BattleInput::Bind(*b, [this, prop, onIcon] { (this->*onIcon)(prop); });
         }
     }
 }
@@ -157,7 +158,7 @@ void FightView::ShowBox(engine::GameObject* box, const std::shared_ptr<BaseProp>
     if (engine::Image* i = engine::FindComponent<engine::Image>(box, "itembg/Image")) i->sprite = PropIconOf(*prop);
     if (engine::Button* b = engine::FindComponent<engine::Button>(box, "Button")) {
         engine::Handle<engine::GameObject> boxHandle(box);
-        b->Bind([this, prop, boxHandle, view] { ThrowAway(prop, boxHandle, view); });
+        BattleInput::Bind(*b, [this, prop, boxHandle, view] { ThrowAway(prop, boxHandle, view); });
     }
 }
 

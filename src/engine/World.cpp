@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -816,6 +817,9 @@ void World::Frame(float dt) {
     CurrentWorld() = this;
     Clocks& k = clock_;
     inFrame_ = true;
+    // Whole microseconds (see Clocks::frameMicros); a step given in them comes back unchanged.
+    k.frameMicros = std::isfinite(dt) && dt > 0 ? std::llround(static_cast<double>(dt) * 1e6) : 0;
+    dt = static_cast<float>(static_cast<double>(k.frameMicros) / 1e6);
     k.unscaledDeltaTime = dt;
     k.unscaledTime += dt;
     k.deltaTime = dt * k.timeScale;

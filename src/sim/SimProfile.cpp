@@ -253,6 +253,26 @@ bool SimProfile::ReadFile(const std::string& path, const ConfigTables& tables, c
     return Read(text.str(), path, tables, base, out, error);
 }
 
+SimProfile SimProfile::FromGameData() {
+    SimProfile p;
+    p.role = GameData::UserLoginData.role_data;
+    p.attribute_levels = GameData::LianTiAtributeLv;
+    p.weapons = GameData::WeaponInfoData;
+    p.skills = GameData::SkillFragData;
+    p.fragments = GameData::FragmentData;
+    return p;
+}
+
+std::string SimProfile::ToJson() const {
+    json j;
+    j["role"] = role;
+    j["attribute_levels"] = attribute_levels;
+    j["weapons"] = weapons;
+    j["skills"] = skills;
+    j["fragments"] = fragments;
+    return j.dump();
+}
+
 void SimProfile::ApplyToGameData() const {
     LoginData login;
     login.success = true;

@@ -1,12 +1,18 @@
 #include "sim/StateHash.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "battle/EnemyController.h"
+#include "battle/GameMainController.h"
 #include "battle/PlayerController.h"
+#include "battle/VirtualController.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
+#include "engine/UiCanvas.h"
 #include "engine/World.h"
+#include "sim/AutoplayBot.h"
+#include "sim/IdlePlayer.h"
 
 namespace {
 
@@ -30,27 +36,26 @@ struct Digest {
         std::memcpy(&bits, &d, sizeof bits);
         Add(bits);
     }
+    void Add(std::string_view text) {
+        Add(static_cast<uint64_t>(text.size()));
+        for (unsigned char c : text) Add(static_cast<uint64_t>(c));
+    }
 };
 
-void AddTree(Digest& d, engine::GameObject& obj) {
-    if (obj.RemovalPending()) return;
+void AddTree(Digest& d, const engine::GameObject& obj, const engine::GameObject* ring) {
+    if (obj.RemovalPending() || &obj == ring) return;
+    if (obj.GetComponent<engine::RectTransform>() || obj.GetComponent<engine::UiCanvas>()) return;
+    d.Add(obj.Name());
     d.Add(static_cast<uint64_t>(obj.ActiveSelf() ? 1 : 0));
-    // A UI object's place is the layout's, which a window works out each
-    // frame and a headless battle (or a replay) need not: only whether it
-    // is shown counts.
-    if (!obj.GetComponent<engine::RectTransform>()) {
-        const engine::Vec3 p = obj.transform().LocalPosition();
-        d.Add(p.x);
-        d.Add(p.y);
-        d.Add(p.z);
-    }
+    const engine::Vec3 p = obj.transform().LocalPosition();
+    d.Add(p.x);
+    d.Add(p.y);
+    d.Add(p.z);
     if (const auto* hero = obj.GetComponent<PlayerController>())
         d.Add(static_cast<uint64_t>(static_cast<uint32_t>(hero->Hp())));
     if (const auto* enemy = obj.GetComponent<EnemyController>())
         d.Add(static_cast<uint64_t>(static_cast<uint32_t>(enemy->Hp)));
-    const auto& children = obj.transform().Children();
-    d.Add(static_cast<uint64_t>(children.size()));
-    for (engine::GameObject* child : children) AddTree(d, *child);
+    for (const engine::GameObject* child : obj.transform().Children()) AddTree(d, *child, ring);
 }
 
 }  // namespace
@@ -58,7 +63,15 @@ void AddTree(Digest& d, engine::GameObject& obj) {
 uint64_t BattleStateHash(engine::World& world) {
     Digest d;
     d.Add(world.clock().gameTime);
-    for (engine::GameObject* root : world.Roots())
-        if (!root->Persistent()) AddTree(d, *root);
+    d.Add(world.clock().fixedTime);
+    const engine::GameObject* ring = nullptr;
+    for (const engine::GameObject* root : world.Roots())
+        if (const auto* director = root->GetComponent<GameMainController>())
+            if (director->virtualcontrl && director->virtualcontrl->background)
+                ring = &director->virtualcontrl->background->gameObject();
+    for (const engine::GameObject* root : world.Roots()) {
+        if (root->Persistent() || root->GetComponent<AutoplayBot>() || root->GetComponent<IdlePlayer>()) continue;
+        AddTree(d, *root, ring);
+    }
     return d.h;
 }
