@@ -55,14 +55,14 @@ TEST(StateHash, EveryPositionBitAndHitPointShows) {
     engine::GameObject* kept = world.CreateObject("ServerManager");
     world.DontDestroyOnLoad(kept);
     EXPECT_EQ(BattleStateHash(world), start);
-    // A UI object's place is the layout's: a window lays it out, a headless battle does not.
+    // The screen's widgets are not the battle's: a window lays them out, a
+    // headless battle does not, and after a win they show the server's answer.
     engine::GameObject* panel = world.CreateObject("Panel");
     panel->AddComponent<engine::RectTransform>();
-    const uint64_t withPanel = BattleStateHash(world);
+    EXPECT_EQ(BattleStateHash(world), start);
     panel->transform().SetLocalPosition({100, 200, 0});
-    EXPECT_EQ(BattleStateHash(world), withPanel);
     panel->SetActive(false);
-    EXPECT_NE(BattleStateHash(world), withPanel);  // whether it is shown counts
+    EXPECT_EQ(BattleStateHash(world), start);
 }
 
 class TraceTest : public SimTest {
