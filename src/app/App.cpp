@@ -1,5 +1,8 @@
 #include "app/App.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "app/Script.h"
 #include "battle/GameMainController.h"
 #include "data/ClientConfig.h"
+#include "data/GameData.h"
 #include "data/Language.h"
 #include "data/TableCheck.h"
 #include "engine/AudioDevice.h"
@@ -24,7 +28,14 @@
 #include "engine/World.h"
 #include "net/ServerManager.h"
 #ifdef BW_HAVE_SIM
+#include "battle/BattleInput.h"
+#include "battle_ui/FightView.h"
 #include "sim/AutoplayBot.h"
+#include "sim/SimProfile.h"
+#include "sim/StateHash.h"
+#endif
+#if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
+#include "app/WebBattle.h"
 #endif
 
 #ifndef BW_DEFAULT_ASSETS
@@ -48,7 +59,8 @@ constexpr float kFrameTime = 1.0f / 60;
 
 const char* Usage() {
     return "usage: bladewave [--headless] [--autoplay] [--seed N] [--script FILE] [--scene NAME]\n"
-           "                 [--server URL] [--assets DIR] [--dev-keys]\n"
+           "                 [--server URL] [--assets DIR] [--dev-keys] [--record-out FILE]\n"
+           "       bladewave --autoplay --chapter N [--seed S] [--profile NAME]   (the browser build)\n"
            "       bladewave --check-tables DIR\n";
 }
 
@@ -81,6 +93,23 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
                 error = "--seed needs a whole number, not \"" + v + "\"";
                 return false;
             }
+        } else if (a == "--chapter") {
+            std::string v;
+            if (!value(v)) return false;
+            size_t used = 0;
+            int n = 0;
+            try {
+                n = std::stoi(v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || n < 1) {
+                error = "--chapter needs a whole number of 1 or more, not \"" + v + "\"";
+                return false;
+            }
+            out.chapter = n;
+        } else if (a == "--profile") {
+            if (!value(out.profile)) return false;
         } else if (a == "--script") {
             if (!value(out.script)) return false;
         } else if (a == "--scene") {
@@ -91,6 +120,8 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
             if (!value(out.checkTables)) return false;
         } else if (a == "--assets") {
             if (!value(out.assets)) return false;
+        } else if (a == "--record-out") {
+            if (!value(out.recordOut)) return false;
         } else {
             error = "unknown argument \"" + a + "\"";
             return false;
@@ -99,29 +130,32 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& out, std::strin
     return true;
 }
 
-int RunApp(const AppOptions& o) {
-    if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
+namespace {
 
-    // The script is read first: a broken line is reported before anything opens.
-    BW_KEPT std::vector<ScriptStep> steps;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) {
-            std::cerr << "bladewave: cannot read the script " << o.script << "\n";
-            return 2;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!ParseScript(text.str(), o.script, steps, error)) {
-            std::cerr << "bladewave: " << error << "\n";
-            return 2;
-        }
+// The script is read first: a broken line is reported before anything opens
+// (exit code 2). No script: nothing to read.
+int ReadScript(const std::string& file, std::vector<ScriptStep>& steps) {
+    if (file.empty()) return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "bladewave: cannot read the script " << file << "\n";
+        return 2;
     }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!ParseScript(text.str(), file, steps, error)) {
+        std::cerr << "bladewave: " << error << "\n";
+        return 2;
+    }
+    return 0;
+}
 
+// The client's settings ($BW_CLIENT_CONFIG, else the default file), applied,
+// then the command line's server, developer keys and seed.
+int Configure(const AppOptions& o, ClientConfig& config) {
     const char* envConfig = std::getenv("BW_CLIENT_CONFIG");
     std::string configFile = envConfig ? envConfig : BW_DEFAULT_CONFIG;
-    BW_KEPT ClientConfig config;
     std::string error;
     if (!ClientConfig::Load(configFile, config, error)) {
         std::cerr << "bladewave: " << configFile << ": " << error << "\n";
@@ -134,20 +168,13 @@ int RunApp(const AppOptions& o) {
     GameMainController::DeveloperKeys = o.devKeys;
     if (o.seed) engine::Rng().Seed(*o.seed);
     else engine::Rng().Seed(static_cast<std::uint64_t>(std::time(nullptr)));
+    return 0;
+}
 
-    BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
-    engine::SetResources(&store);
-    Language::Start(store);  // the player's language, else the system's
-
-    BW_KEPT std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
-    if (!font) {
-        std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
-        return 1;
-    }
-    engine::SetFont(font.get());
-
-    BW_KEPT std::unique_ptr<engine::Backend> backend;
-    BW_KEPT std::unique_ptr<engine::AudioMixer> mixer;
+// The window (with its sound, when there is any) or the headless drawing.
+int OpenBackend(const AppOptions& o, std::unique_ptr<engine::Backend>& backend,
+                std::unique_ptr<engine::AudioMixer>& mixer) {
+    std::string error;
     if (o.headless) {
         backend = engine::HeadlessBackend::Create(&error);
     } else {
@@ -164,49 +191,153 @@ int RunApp(const AppOptions& o) {
                   << "\n";
         return 1;
     }
+    return 0;
+}
 
-    int code = 0;
-    {
-        BW_KEPT engine::World world;
-        world.SetResources(&store);
-        if (o.autoplay) {
+// --record-out: the record of the last battle, written as soon as it
+// changes (a battle won, or its scene closed), so a tool can read it while
+// the game goes on. With it the game says how a won battle ended (its
+// state's hash, taken once the winning frame is over, as a replay takes
+// it), to compare with bladewave-verify.
+void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
+    auto recordChanged = std::make_shared<bool>(false);
 #ifdef BW_HAVE_SIM
-            AutoplayBot::Enable(world);
-#else
-            std::cerr << "bladewave: --autoplay needs the simulator, which this build leaves out\n";
-            return 2;
+    // The account as the battle starts, beside the record: the start state
+    // the verifier plays it from. (A hook's state lives outside it: the
+    // world may call a copy.)
+    auto seen = std::make_shared<engine::Handle<BattleInput>>();
+    world.OnPhase(engine::Phase::Input, [path = recordOut, seen] {
+        BattleInput* input = BattleInput::Current();
+        if (!input || input == seen->Get()) return;
+        *seen = input;
+        std::ofstream(path + ".start.json", std::ios::trunc) << SimProfile::FromGameData().ToJson() << "\n";
+    });
+    world.OnPhase(engine::Phase::Input, [recordChanged] {
+        if (!*recordChanged) return;
+        *recordChanged = false;
+        BattleInput* input = BattleInput::Current();
+        if (!input) return;
+        const BattleRecord& r = input->Record();
+        const FightView* view = input->gameObject().GetComponent<FightView>();
+        std::printf("battle record: seed %llu, level %d, frames %zu, kills %d, hash %016llx\n",
+                    static_cast<unsigned long long>(r.seed), r.level, r.frames.size(), view ? view->Kills() : 0,
+                    static_cast<unsigned long long>(BattleStateHash(*engine::World::Current())));
+        std::fflush(stdout);
+    });
 #endif
-        }
-        GameStart::sceneOverride = o.scene;
-        try {
-            world.LoadSceneNow("Boot");
-        } catch (const engine::LoadError& e) {
-            std::cerr << "bladewave: " << e.what() << "\n";
+    auto recordWritten = std::make_shared<std::vector<uint8_t>>();
+    world.OnPhase(engine::Phase::Network, [path = recordOut, recordChanged, recordWritten] {
+        if (GameData::LastBattleRecord.empty() || GameData::LastBattleRecord == *recordWritten) return;
+        *recordWritten = GameData::LastBattleRecord;
+        *recordChanged = true;
+        const std::string part = path + ".part";
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(recordWritten->data()),
+                  static_cast<std::streamsize>(recordWritten->size()));
+        out.close();
+        std::error_code ec;
+        if (out) std::filesystem::rename(part, path, ec);
+        if (!out || ec) std::cerr << "bladewave: --record-out " << path << " cannot be written\n";
+    });
+}
+
+// The world, from the scene "Boot", played frame by frame until the player
+// quits or the script ends; gives the exit code.
+int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::GameResourceStore& store,
+         engine::Backend& backend) {
+    BW_KEPT engine::World world;
+    world.SetResources(&store);
+    if (o.autoplay) {
+#ifdef BW_HAVE_SIM
+        AutoplayBot::Enable(world);
+#else
+        std::cerr << "bladewave: --autoplay needs the simulator, which this build leaves out\n";
+        return 2;
+#endif
+    }
+    GameStart::sceneOverride = o.scene;
+    try {
+        world.LoadSceneNow("Boot");
+    } catch (const engine::LoadError& e) {
+        std::cerr << "bladewave: " << e.what() << "\n";
+        return 1;
+    }
+    BW_KEPT std::unique_ptr<ScriptRunner> runner;
+    if (!o.script.empty()) {
+        runner = std::make_unique<ScriptRunner>(steps, o.script, backend, kFrameTime);
+        // A reply takes the time it takes: the script's waits start counting once it is in.
+        runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
+    }
+    // Headless, every frame is laid out and built as in a window, but its
+    // pixels are drawn only for screenshots: nobody looks.
+    if (o.headless) backend.SetPresenting(false);
+
+    BW_KEPT engine::LoopOptions loop;
+    loop.fixedFrameTime = kFrameTime;
+    loop.fixedStep = o.headless || runner;  // a script always plays the same frames
+    loop.paced = !o.headless;               // a window plays them as they are shown, in real time
+#ifdef __EMSCRIPTEN__
+    // The autoplay bot in the browser plays the simulator's fixed frames, as fast as the page allows.
+    if (o.autoplay) loop.fixedStep = true;
+#endif
+    if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
+    if (!o.recordOut.empty()) WriteRecordsOut(world, o.recordOut);
+    engine::ClearQuit();
+    int code = engine::RunLoop(world, backend, loop);
+    if (runner && runner->ExitCode() != 0) code = runner->ExitCode();
+    return code;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& o) {
+    if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
+#if !defined(__EMSCRIPTEN__) || !defined(BW_HAVE_SIM)
+    if (o.chapter || !o.profile.empty()) {
+        std::cerr << "bladewave: --chapter and --profile play a battle in the browser build; here bladewave-sim plays it\n";
+        return 2;
+    }
+#else
+    if ((o.chapter || !o.profile.empty()) && !(o.autoplay && o.chapter)) {
+        std::cerr << "bladewave: --chapter and --profile go with --autoplay\n";
+        return 2;
+    }
+#endif
+
+    BW_KEPT std::vector<ScriptStep> steps;
+    if (int code = ReadScript(o.script, steps)) return code;
+    BW_KEPT ClientConfig config;
+    if (int code = Configure(o, config)) return code;
+
+    BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
+    engine::SetResources(&store);
+    Language::Start(store);  // the player's language, else the system's
+
+    std::string error;
+    BW_KEPT std::unique_ptr<engine::Font> font = engine::Font::Open(config.font, &error);
+    if (!font) {
+        std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
+        return 1;
+    }
+    engine::SetFont(font.get());
+
+    BW_KEPT std::unique_ptr<engine::Backend> backend;
+    BW_KEPT std::unique_ptr<engine::AudioMixer> mixer;
+    if (int code = OpenBackend(o, backend, mixer)) return code;
+
+#if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
+    // The page's battle address: one silent battle as bladewave-sim plays it.
+    if (o.autoplay && o.chapter) {
+        engine::SetAudio(nullptr);
+        if (!StartWebBattle(store, *backend, *o.chapter, o.seed.value_or(1), o.profile, error)) {
+            std::cerr << "bladewave: " << error << "\n";
             return 1;
         }
-        BW_KEPT std::unique_ptr<ScriptRunner> runner;
-        if (!o.script.empty()) {
-            runner = std::make_unique<ScriptRunner>(steps, o.script, *backend, kFrameTime);
-            // A reply takes the time it takes: the script's waits start counting once it is in.
-            runner->SetBusy([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0; });
-        }
-        // Headless, every frame is laid out and built as in a window, but its
-        // pixels are drawn only for screenshots: nobody looks.
-        if (o.headless) backend->SetPresenting(false);
-
-        BW_KEPT engine::LoopOptions loop;
-        loop.fixedFrameTime = kFrameTime;
-        loop.fixedStep = o.headless || runner;  // a script always plays the same frames
-        loop.paced = !o.headless;               // a window plays them as they are shown, in real time
-#ifdef __EMSCRIPTEN__
-        // The autoplay bot in the browser plays the simulator's fixed frames, as fast as the page allows.
-        if (o.autoplay) loop.fixedStep = true;
-#endif
-        if (runner) loop.beforeFrame = [&] { return runner->BeforeFrame(world); };
-        engine::ClearQuit();
-        code = engine::RunLoop(world, *backend, loop);
-        if (runner && runner->ExitCode() != 0) code = runner->ExitCode();
+        return 0;
     }
+#endif
+
+    const int code = Play(o, steps, store, *backend);
     engine::SetAudio(nullptr);
     engine::SetFont(nullptr);
     engine::SetResources(nullptr);

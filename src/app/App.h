@@ -15,6 +15,11 @@ struct AppOptions {
     std::string checkTables;  // --check-tables DIR
     std::string assets;       // --assets DIR (default the game's assets folder)
     bool devKeys = false;     // --dev-keys: the battle's developer keys answer
+    // The browser build's --autoplay --chapter N [--profile NAME]: one battle
+    // as bladewave-sim plays it, instead of the game (app/WebBattle.h).
+    std::optional<std::int32_t> chapter;
+    std::string profile;
+    std::string recordOut;    // --record-out FILE: the last battle's record, for tools and tests
 };
 
 // Reads the arguments (without the program name); false with a message

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/BattlePanel.h"
 #include "battle/EnemyController.h"
 #include "battle/MapFunction.h"
@@ -16,6 +17,7 @@
 #include "data/SkillUpgrade.h"
 #include "data/Util.h"
 #include "engine/Camera.h"
+#include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -108,8 +110,9 @@ void GameMainController::OnDestroy() {
 void GameMainController::Start() {
     AllDirction.clear();
     for (int i = 0; i < 12; ++i) {
-        const float a = static_cast<float>(i * 30) * engine::kDegToRad;
-        AllDirction.push_back({std::cos(a), std::sin(a), 0});
+        float s, c;
+        engine::SinCosDeg(static_cast<float>(i * 30), s, c);
+        AllDirction.push_back({c, s, 0});
     }
     AllDirction2 = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
     for (engine::Vec3 d : {engine::Vec3{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}})
@@ -276,11 +279,21 @@ void GameMainController::Update() {
     if (!DeveloperKeys) return;
     const engine::Input& in = engine::GetInput();
     auto& skills = GameData::UserData.HaveSkill;
-    if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size())
+    // A battle played with them is never a fair one: its record says so.
+    BattleInput* seam = BattleInput::Current();
+    if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size()) {
+        if (seam) seam->NoteDeveloperKey(' ');
         EventManager::Fire(EventType::SkillChang, skills[index]);
+    }
     for (char d = '0'; d <= '9'; ++d)
-        if (in.GetKeyDown(std::string(1, d))) SHENGJIJINENGCESHI();
-    if (in.GetKeyDown("a")) SuperSkillTest();
+        if (in.GetKeyDown(std::string(1, d))) {
+            if (seam) seam->NoteDeveloperKey(static_cast<uint16_t>(d));
+            SHENGJIJINENGCESHI();
+        }
+    if (in.GetKeyDown("a")) {
+        if (seam) seam->NoteDeveloperKey('a');
+        SuperSkillTest();
+    }
 }
 
 void GameMainController::SHENGJIJINENGCESHI() {

@@ -6,6 +6,8 @@
 #include "engine/Registry.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/World.h"
+#include "record/BattleRecord.h"
 
 BW_COMPONENT(VirtualController);
 
@@ -16,6 +18,22 @@ void VirtualController::Fields(engine::FieldVisitor& v) {
 }
 
 void VirtualController::SetPlayer(engine::GameObject* ply) { Player = ply; }
+
+void VirtualController::Awake() {
+    hookedWorld_ = engine::World::Current();
+    phaseHook_ = hookedWorld_->OnPhase(engine::Phase::Input, [this] {
+        if (driven_ || !ActiveAndEnabled()) return;
+        int8_t dx = 0, dy = 0;
+        const engine::Vec2 want = WantedDirection();
+        QuantiseDirection(want.x, want.y, dx, dy);
+        Steer(dx, dy);
+    });
+}
+
+void VirtualController::OnDestroy() {
+    if (hookedWorld_ && phaseHook_ >= 0) hookedWorld_->RemovePhaseHook(phaseHook_);
+    phaseHook_ = -1;
+}
 
 void VirtualController::Start() {
     // The knob's resting place in the ring (its place as laid out).
@@ -51,19 +69,18 @@ void VirtualController::BeginDrag(engine::Vec2 screen) {
 
 void VirtualController::Drag(engine::Vec2 screen) {
     dragPos = screen;
-    Directon = dragPos - beginPos;
+    drag_ = dragPos - beginPos;
+    // The knob follows the finger at once; the hero takes the direction at the next frame's start.
     if (pointer)
-        pointer->SetAnchoredPosition(Directon.Length() <= r ? centerPos + Directon
-                                                            : centerPos + Directon.Normalized() * r);
-    Face(Directon);
+        pointer->SetAnchoredPosition(drag_.Length() <= r ? centerPos + drag_ : centerPos + drag_.Normalized() * r);
 }
 
 void VirtualController::EndDrag() {
     dragPos = {};
     beginPos = {};
     dragging_ = false;
+    drag_ = {};
     if (pointer) pointer->SetAnchoredPosition(centerPos);
-    Directon = {};
     if (background) background->gameObject().SetActive(false);
 }
 
@@ -77,23 +94,22 @@ void VirtualController::Face(engine::Vec2 dir) {
 
 // --- the keyboard and the game pad, while no finger drags ---
 
-void VirtualController::Update() {
-    if (dragging_) return;
+engine::Vec2 VirtualController::WantedDirection() const {
+    if (dragging_) return drag_;
     const engine::Input& in = engine::GetInput();
     engine::Vec2 dir{in.PadX(), in.PadY()};
     if (in.GetKey("left") || in.GetKey("a")) dir.x -= 1;
     if (in.GetKey("right") || in.GetKey("d")) dir.x += 1;
     if (in.GetKey("up") || in.GetKey("w")) dir.y += 1;
     if (in.GetKey("down") || in.GetKey("s")) dir.y -= 1;
-    if (dir.x != 0 || dir.y != 0) {
-        Directon = dir;
-        Face(dir);
-        keySteering_ = true;
-    } else if (keySteering_) {
-        Directon = {};
-        keySteering_ = false;
-    }
+    return dir;
 }
+
+void VirtualController::Steer(int8_t dx, int8_t dy) {
+    Directon = {static_cast<float>(dx), static_cast<float>(dy)};
+    if (dx != 0 || dy != 0) Face(Directon);
+}
+
 
 // --- moving the hero ---
 

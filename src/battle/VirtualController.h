@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
@@ -7,6 +9,7 @@
 
 namespace engine {
 class RectTransform;
+class World;
 }
 
 // The on-screen joystick. A ring shows up where the finger touches, a knob
@@ -23,12 +26,15 @@ public:
     engine::Vec2 dragPos;     // latest drag position (screen)
     float r = 0;              // the knob's travel radius
     engine::Handle<engine::GameObject> Player;  // the hero being steered
-    engine::Vec2 Directon;    // dragPos - beginPos; zero when no drag
+    // The direction the battle steers by this frame, on the record's grid
+    // (127 per axis): taken once a frame from the drag, the keys or the pad
+    // (or from a record being replayed) at the start of the frame, so that
+    // every part of the battle reads the same value all frame. Zero: stand still.
+    engine::Vec2 Directon;
 
     void SetPlayer(engine::GameObject* ply);
 
     void Start() override;
-    void Update() override;
     void FixedUpdate() override;
     void Fields(engine::FieldVisitor& v) override;
 
@@ -45,9 +51,23 @@ public:
     void Drag(engine::Vec2 screen);
     void EndDrag();
 
+    // What the finger, the keys or the pad ask for now (raw, any length).
+    engine::Vec2 WantedDirection() const;
+    // Sets the frame's direction (grid values) and faces the hero along it.
+    void Steer(int8_t dx, int8_t dy);
+    // Another part (the battle's input seam) takes the direction each frame;
+    // otherwise the joystick takes its own at the start of each frame.
+    void SetDriven(bool driven) { driven_ = driven; }
+
+    void Awake() override;
+    void OnDestroy() override;
+
 private:
     // Turns the hero (and back its bar) to face a direction.
     void Face(engine::Vec2 dir);
     bool dragging_ = false;
-    bool keySteering_ = false;
+    bool driven_ = false;
+    engine::Vec2 drag_;  // dragPos - beginPos while a finger drags
+    int phaseHook_ = -1;
+    engine::World* hookedWorld_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "battle/BattleInput.h"
 #include "battle/GameMainController.h"
 #include "battle/PlayerController.h"
 #include "battle/VirtualController.h"
@@ -69,6 +70,23 @@ void FightView::Fields(engine::FieldVisitor& v) {
 
 void FightView::SetPlayer(PlayerController* player) { Player = player; }
 
+void FightView::Awake() {
+    // Every press of this panel's buttons, the pause key and the joystick's
+    // direction enter the battle through one step at the frame's start,
+    // where the battle's record is written.
+    BattleInput* input = gameObject().GetComponent<BattleInput>();
+    if (!input) input = gameObject().AddComponent<BattleInput>();
+    engine::Handle<FightView> self(this);
+    input->onPauseKey = [self] {
+        if (self) self->TogglePause();
+    };
+}
+
+void FightView::TogglePause() {
+    if (PauseView && PauseView->ActiveSelf()) BtnResumeClick();
+    else BtnPauseClick();
+}
+
 void FightView::OnEnable() {
     // The battle's music, while music is switched on.
     if (MusicController::instance) MusicController::instance->EnterScene();
@@ -109,8 +127,8 @@ void FightView::OnEnemyDie() { kills_ += 1; }
 void FightView::Update() {
     const engine::Input& input = engine::GetInput();
     if (input.GetKeyDown("escape") || input.GetKeyDown("p") || input.GetKeyDown("pad start")) {
-        if (PauseView && PauseView->ActiveSelf()) BtnResumeClick();
-        else BtnPauseClick();
+        if (auto* seam = gameObject().GetComponent<BattleInput>()) seam->ChoosePauseKey();
+        else TogglePause();
     }
     ShowHud();
     // The first step ends the hint; so do a few seconds of standing still.
@@ -181,12 +199,22 @@ void FightView::ShowTime() {
 }
 
 void FightView::GameSucess() {
+    if (auto* seam = gameObject().GetComponent<BattleInput>()) seam->BattleWon();
     // The battle is already paused. Clearing the highest unlocked chapter
     // unlocks the next one at once, before the server answers.
     if (PlayerController* hero = Player.Get()) hpAtEnd_ = hero->Hp();
     lingShiBefore_ = GameData::UserLoginData.role_data.LingShi;
     HttpParams param = ServerManager::Credentials();
-    param.Add("level", AccountSync::LevelAfterWin());
+    const int32_t levelAfter = AccountSync::LevelAfterWin();
+    // A battle with the server's ticket is reported with its record, which
+    // the server replays before it grants.
+    // Without a ticket the plain report goes, as it always did.
+    passRecord_.clear();
+    param.Add("level", levelAfter);
+    if (!GameData::BattleTicket.empty() && !GameData::LastBattleRecord.empty()) {
+        passRecord_ = GameData::LastBattleRecord;
+        param.Add("ticket", GameData::BattleTicket);
+    }
 
     if (!ServerManager::Instance) {
         // No server component (a battle started without logging in): nothing to report.
@@ -199,15 +227,25 @@ void FightView::GameSucess() {
     // The server component writes the reply to the log before this runs.
     // A report the server did not take is sent again (SendPass).
     passParam_ = param;
-    passCallback_ = [self](const std::string& text) {
+    const bool verified = !passRecord_.empty();
+    passCallback_ = [self, verified](const std::string& text) {
         PassLvRet reply;
         // The server's total replaces ours; a refused or unreadable reply changes nothing.
         const bool taken = ServerReply::ReadSuccess(text, reply);
         if (taken) AccountSync::ApplyPassLv(reply);
+        // The server counted the replayed battle's kills with the pass: they
+        // are not reported again with the achievements. (Counted now: the
+        // winning kill reaches the panel after the win does.)
+        if (taken && verified && self) GameData::ServerKillEnemyCount += self->Kills();
         if (self) self->PassAnswered(text, taken, reply);
     };
     pass_ = PassState::Waiting;
-    ServerManager::Instance->PassLvReq(std::move(param), passCallback_);
+    RequestPass();
+}
+
+void FightView::RequestPass() {
+    if (!passRecord_.empty()) ServerManager::Instance->PassLvRecordReq(passParam_, passRecord_, passCallback_);
+    else ServerManager::Instance->PassLvReq(passParam_, passCallback_);
 }
 
 void FightView::SendPass() {
@@ -215,7 +253,7 @@ void FightView::SendPass() {
     retries_ += 1;
     pass_ = PassState::Waiting;
     engine::Log("通关上报重试 " + std::to_string(retries_));
-    ServerManager::Instance->PassLvReq(passParam_, passCallback_);
+    RequestPass();
 }
 
 void FightView::PassAnswered(const std::string& text, bool taken, const PassLvRet& reply) {

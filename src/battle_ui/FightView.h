@@ -90,6 +90,7 @@ public:
     bool meterDamage = true;
 
     // --- lifecycle ---
+    void Awake() override;     // the battle's input seam (BattleInput) on this object
     void OnEnable() override;  // set-up, each time shown
     void Start() override;     // isFight = true
     void OnDestroy() override; // drops the subscriptions
@@ -136,6 +137,7 @@ public:
     // rule every panel follows when it closes.
     void Resume();
     void BtnPauseClick();   // the HUD button, Esc, P or the pad's start button
+    void TogglePause();     // the pause key: pause, or go on when paused
     void BtnResumeClick();
     // Leaves the battle as lost: nothing is reported or granted, and the
     // main scene opens on the chapter list.
@@ -188,6 +190,7 @@ private:
     // The server's answer to the won chapter's report.
     void PassAnswered(const std::string& text, bool taken, const PassLvRet& reply);
     void SendPass();
+    void RequestPass();  // the report as it stands: with the record, or the plain one
     // The chapter, the table of time, level and kills, and the damage rows of `view`.
     void FillResults(engine::GameObject* view);
     void FillRewards();
@@ -202,6 +205,7 @@ private:
     PassLvRet passReply_;
     HttpParams passParam_;
     std::function<void(const std::string&)> passCallback_;
+    std::vector<uint8_t> passRecord_;  // the won battle's record, when it has a ticket
     double retryAt_ = 0;
     int32_t retries_ = 0;
     int32_t hpAtEnd_ = 0;

@@ -1,5 +1,7 @@
 #include "battle_ui/FightViewButton.h"
 
+#include "battle/BattleInput.h"
+
 #include "battle_ui/FightView.h"
 #include "battle_ui/RewardedAdvert.h"
 #include "data/GameData.h"
@@ -30,7 +32,12 @@ void FightViewButton::Fields(engine::FieldVisitor& v) {
 }
 
 void FightViewButton::Awake() {
+    // The press (its sound, its advert) happens at the tap; what the button
+    // does reaches the battle through its input step (BattleInput).
     if (auto* button = gameObject().GetComponent<engine::Button>()) button->onClick.Add([this] { Press(); });
+    BattleChoice* choice = gameObject().GetComponent<BattleChoice>();
+    if (!choice) choice = gameObject().AddComponent<BattleChoice>();
+    choice->act = [this] { Run(); };
     for (const auto& name : handlers)
         if (!FightView::HasHandler(name)) engine::Log("FightViewButton " + gameObject().Path() + ": no handler " + name);
     if (!advert.empty() && !Placement(advert))
@@ -59,11 +66,11 @@ void FightViewButton::Press() {
         RewardedAdvert::Current->Show(*placement, [self](bool rewarded) {
             if (!self) return;  // the battle ended while the video played
             self->waiting_ = false;
-            if (rewarded) self->Run();
+            if (rewarded) BattleInput::Choose(self->gameObject());
         });
         return;
     }
-    Run();
+    BattleInput::Choose(gameObject());
 }
 
 void FightViewButton::Run() {

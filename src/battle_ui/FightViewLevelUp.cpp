@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/PlayerController.h"
 #include "battle_ui/FightView.h"
 #include "data/EventManager.h"
@@ -22,18 +23,6 @@ namespace {
 // The offers of one choice.
 constexpr size_t kOffers = 3;
 
-engine::Text* TextOf(engine::GameObject* obj, std::string_view child) {
-    engine::GameObject* c = obj ? obj->Find(child) : nullptr;
-    return c ? c->GetComponent<engine::Text>() : nullptr;
-}
-engine::Image* ImageOf(engine::GameObject* obj, std::string_view child) {
-    engine::GameObject* c = obj ? obj->Find(child) : nullptr;
-    return c ? c->GetComponent<engine::Image>() : nullptr;
-}
-engine::Button* ButtonOf(engine::GameObject* obj) {
-    engine::GameObject* c = obj ? obj->Find("Button") : nullptr;
-    return c ? c->GetComponent<engine::Button>() : nullptr;
-}
 }  // namespace
 
 int32_t FightView::LevelOf(float exp) {
@@ -80,7 +69,7 @@ void FightView::AddExp(float exp) {
 void FightView::ShowSelectSkillView() {
     if (SelectView) SelectView->SetActive(true);
     for (const auto& card : AllSkillItem)
-        if (engine::Button* b = ButtonOf(card.Get())) b->onClick.RemoveAll();
+        if (engine::Button* b = engine::FindComponent<engine::Button>(card.Get(), "Button")) b->onClick.RemoveAll();
 
     // Every skill, owned or not, that still has an upgrade row to offer.
     auto candidates = std::make_shared<RecordList<Skill>>();
@@ -114,17 +103,17 @@ void FightView::ShowSelectSkillView() {
         // Drawn for a skill not yet owned too, where it is not used.
         const size_t num = static_cast<size_t>(Util::GetRandomSequence(static_cast<int32_t>(U.size()), 1).front());
 
-        if (engine::Text* t = TextOf(card, "adddes")) t->text = c->ishave ? U[num]->desript : c->descript;
-        if (engine::Text* t = TextOf(card, "name")) t->text = c->name;
-        if (engine::Image* i = ImageOf(card, "skillicon")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + c->icon);
+        if (engine::Text* t = engine::FindComponent<engine::Text>(card, "adddes")) t->text = c->ishave ? U[num]->desript : c->descript;
+        if (engine::Text* t = engine::FindComponent<engine::Text>(card, "name")) t->text = c->name;
+        if (engine::Image* i = engine::FindComponent<engine::Image>(card, "skillicon")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + c->icon);
         // What the pick does to the level, for the player.
-        if (engine::Text* t = TextOf(card, "tag")) {
+        if (engine::Text* t = engine::FindComponent<engine::Text>(card, "tag")) {
             if (!c->ishave) t->text = "新技能";
             else if (c->lv + 1 >= GameData::SuperSkillFullLv) t->text = "Lv." + std::to_string(c->lv) + " → 满级";
             else t->text = "Lv." + std::to_string(c->lv) + " → " + std::to_string(c->lv + 1);
         }
-        if (engine::Button* b = ButtonOf(card))
-            b->onClick.Add([this, candidates, index, num] { Pick(candidates, index, num); });
+        if (engine::Button* b = engine::FindComponent<engine::Button>(card, "Button"))
+            BattleInput::Bind(*b, [this, candidates, index, num] { Pick(candidates, index, num); });
 
         card->SetActive(true);
         // The cards slide in one after another, on a redraw too.
@@ -162,7 +151,8 @@ void FightView::BtnAllGetSkillClick() {
     // As if the player pressed the cards in order; the offers name different
     // skills, so each applies in full. A card without an offer does nothing.
     for (size_t j = 0; j < kOffers && j < AllSkillItem.size(); ++j)
-        if (engine::Button* b = ButtonOf(AllSkillItem[j].Get())) b->Click();
+        if (engine::Button* b = engine::FindComponent<engine::Button>(AllSkillItem[j].Get(), "Button"))
+            if (auto* card = b->gameObject().GetComponent<BattleChoice>(); card && card->act) card->act();
 }
 
 void FightView::BtnReFreshClick() { ShowSelectSkillView(); }
@@ -177,8 +167,8 @@ void FightView::AddSkillCallBack(const std::shared_ptr<Skill>& skill) {
     for (const auto& s : GameData::UserData.HaveSkill) {
         if (!s->ishave) continue;
         engine::GameObject* icon = engine::Instantiate(*SkillItem, layout);
-        if (engine::Image* i = ImageOf(icon, "skillimg")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + s->icon);
-        if (engine::Text* t = TextOf(icon, "Text")) t->text = std::to_string(s->lv);
+        if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "skillimg")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + s->icon);
+        if (engine::Text* t = engine::FindComponent<engine::Text>(icon, "Text")) t->text = std::to_string(s->lv);
         icon->SetActive(true);
     }
 }

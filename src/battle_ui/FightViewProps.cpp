@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/BattleInput.h"
 #include "battle/PlayerController.h"
 #include "battle_ui/FightView.h"
 #include "data/EventManager.h"
@@ -20,18 +21,6 @@
 #include "engine/World.h"
 
 namespace {
-engine::Text* TextOf(engine::GameObject* obj, std::string_view child) {
-    engine::GameObject* c = obj ? obj->Find(child) : nullptr;
-    return c ? c->GetComponent<engine::Text>() : nullptr;
-}
-engine::Image* ImageOf(engine::GameObject* obj, std::string_view child) {
-    engine::GameObject* c = obj ? obj->Find(child) : nullptr;
-    return c ? c->GetComponent<engine::Image>() : nullptr;
-}
-engine::Button* ButtonOf(engine::GameObject* obj) {
-    engine::GameObject* c = obj ? obj->Find("Button") : nullptr;
-    return c ? c->GetComponent<engine::Button>() : nullptr;
-}
 void Show(engine::GameObject* obj, bool on) {
     if (obj) obj->SetActive(on);
 }
@@ -138,11 +127,10 @@ void FightView::FillPropRow(engine::GameObject* layout, engine::GameObject* item
     for (engine::GameObject* child : old) engine::Destroy(child);
     for (const auto& prop : GameData::HaveProp) {
         engine::GameObject* icon = engine::Instantiate(*item, layout);
-        if (engine::Image* i = ImageOf(icon, "icon")) i->sprite = PropIconOf(*prop);
+        if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "icon")) i->sprite = PropIconOf(*prop);
         icon->SetActive(true);
-        if (engine::Button* b = ButtonOf(icon)) {
-            b->onClick.RemoveAll();
-            b->onClick.Add([this, prop, onIcon] { (this->*onIcon)(prop); });
+        if (engine::Button* b = engine::FindComponent<engine::Button>(icon, "Button")) {
+            BattleInput::Bind(*b, [this, prop, onIcon] { (this->*onIcon)(prop); });
         }
     }
 }
@@ -165,13 +153,12 @@ void FightView::BeiBaoInstruction(const std::shared_ptr<BaseProp>& prop) {
 void FightView::ShowBox(engine::GameObject* box, const std::shared_ptr<BaseProp>& prop, void (FightView::*view)()) {
     if (!box) return;
     box->SetActive(true);
-    if (engine::Text* t = TextOf(box, "title")) t->text = PropNameOf(*prop);
-    if (engine::Text* t = TextOf(box, "descript")) t->text = PropDescriptOf(*prop);
-    if (engine::Image* i = ImageOf(box, "itembg/Image")) i->sprite = PropIconOf(*prop);
-    if (engine::Button* b = ButtonOf(box)) {
-        b->onClick.RemoveAll();
+    if (engine::Text* t = engine::FindComponent<engine::Text>(box, "title")) t->text = PropNameOf(*prop);
+    if (engine::Text* t = engine::FindComponent<engine::Text>(box, "descript")) t->text = PropDescriptOf(*prop);
+    if (engine::Image* i = engine::FindComponent<engine::Image>(box, "itembg/Image")) i->sprite = PropIconOf(*prop);
+    if (engine::Button* b = engine::FindComponent<engine::Button>(box, "Button")) {
         engine::Handle<engine::GameObject> boxHandle(box);
-        b->onClick.Add([this, prop, boxHandle, view] { ThrowAway(prop, boxHandle, view); });
+        BattleInput::Bind(*b, [this, prop, boxHandle, view] { ThrowAway(prop, boxHandle, view); });
     }
 }
 

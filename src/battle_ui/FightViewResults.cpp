@@ -17,16 +17,8 @@
 #include "engine/World.h"
 
 namespace {
-engine::Text* TextAt(engine::GameObject* obj, std::string_view path) {
-    engine::GameObject* c = obj ? obj->Find(path) : nullptr;
-    return c ? c->GetComponent<engine::Text>() : nullptr;
-}
-engine::Image* ImageAt(engine::GameObject* obj, std::string_view path) {
-    engine::GameObject* c = obj ? obj->Find(path) : nullptr;
-    return c ? c->GetComponent<engine::Image>() : nullptr;
-}
 void SetText(engine::GameObject* obj, std::string_view path, const std::string& text) {
-    if (engine::Text* t = TextAt(obj, path)) t->text = text;
+    if (engine::Text* t = engine::FindComponent<engine::Text>(obj, path)) t->text = text;
 }
 // The panel's right-hand button moves to the middle when its partner is hidden.
 void CentreAlone(engine::GameObject* view, std::string_view button, bool alone) {
@@ -79,8 +71,8 @@ void FightView::FillResults(engine::GameObject* view) {
     for (size_t i = 0; i < shown; ++i) {
         const size_t k = sources[i];
         engine::GameObject* row = engine::Instantiate(*DamageRow, layout);
-        if (engine::Image* icon = ImageAt(row, "icon")) icon->sprite = SourceIcon(k);
-        if (engine::Image* bar = ImageAt(row, "bar/Fill"))
+        if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon")) icon->sprite = SourceIcon(k);
+        if (engine::Image* bar = engine::FindComponent<engine::Image>(row, "bar/Fill"))
             bar->fillAmount = static_cast<float>(static_cast<double>(damage_.damage[k]) / top);
         SetText(row, "value", std::to_string(damage_.damage[k]));
         row->SetName(std::string(DamageBook::SourceName(k)));
@@ -122,7 +114,7 @@ void FightView::FillRewards() {
         if (rewards.empty()) status = "本次通关没有奖励";
     }
     if (engine::GameObject* title = view->Find("Panel/RewardTitle")) title->SetActive(!rewards.empty());
-    if (engine::Text* t = TextAt(view, "Panel/Status")) {
+    if (engine::Text* t = engine::FindComponent<engine::Text>(view, "Panel/Status")) {
         t->text = status;
         t->gameObject().SetActive(!status.empty());
     }
@@ -134,7 +126,7 @@ void FightView::FillRewards() {
     if (!layout || !RewardRow) return;
     for (const Reward& r : rewards) {
         engine::GameObject* row = engine::Instantiate(*RewardRow, layout);
-        if (engine::Image* icon = ImageAt(row, "icon")) icon->sprite = LoadResources::LoadSprite(r.icon);
+        if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon")) icon->sprite = LoadResources::LoadSprite(r.icon);
         SetText(row, "amount", "+" + std::to_string(r.amount));
         row->SetActive(true);
     }

@@ -23,6 +23,9 @@ void GameData::Reset() {
     QiuDaoCount = 0;
     KanGuangGao = 0;
     ShenBingZhuHun = 0;
+    BattleSeed = 0;
+    BattleTicket.clear();
+    LastBattleRecord.clear();
     IsOpenYinYue = true;
     IsOpenYinXiao = true;
 

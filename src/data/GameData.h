@@ -93,6 +93,21 @@ public:
     static inline int32_t QiuDaoCount = 0;
     static inline int32_t KanGuangGao = 0;
     static inline int32_t ShenBingZhuHun = 0;
+    // The battle being played: its seed (the server's, with a ticket, or the
+    // client's own), the server's ticket for it ("" without one), and the
+    // record of the last battle played (its bytes, for the report of a win
+    // and for --record-out).
+    static inline uint64_t BattleSeed = 0;
+    // The "level" a win of the chosen chapter (TempChapterLv) reports, as
+    // the server counts it: the next chapter when the highest unlocked one
+    // is played, else the highest unlocked one. The battle's ticket and its
+    // record name the battle by it.
+    static int32_t ReportedLevel() {
+        const int32_t current = UserLoginData.role_data.CurChapterLv;
+        return TempChapterLv == current ? current + 1 : current;
+    }
+    static inline std::string BattleTicket;
+    static inline std::vector<uint8_t> LastBattleRecord;
     static inline bool IsOpenYinYue = true;
     static inline bool IsOpenYinXiao = true;
 

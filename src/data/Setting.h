@@ -91,8 +91,7 @@ private:
     static void Bind(const engine::Handle<engine::GameObject>& face, F handler) {
         if (!face) return;
         if (auto* b = face->GetComponent<engine::Button>()) {
-            b->onClick.RemoveAll();
-            b->onClick.Add(handler);
+            b->Bind(handler);
         }
     }
     static void SetShown(const engine::Handle<engine::GameObject>& o, bool shown) {

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Image.h"
+#include "engine/Keyframes.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "engine/Registry.h"
@@ -18,32 +19,8 @@ namespace engine {
 BW_COMPONENT_AS(engine::AnimationPlayer, "AnimationPlayer");
 
 namespace {
-float Lerp1(float a, float b, float k) { return a + (b - a) * k; }
-Vec2 LerpValue(Vec2 a, Vec2 b, float k) { return Lerp(a, b, k); }
-float LerpValue(float a, float b, float k) { return Lerp1(a, b, k); }
-Color LerpValue(Color a, Color b, float k) {
-    return {Lerp1(a.r, b.r, k), Lerp1(a.g, b.g, k), Lerp1(a.b, b.b, k), Lerp1(a.a, b.a, k)};
-}
-
-// The value of a track at time t: linear between keys, held before the
-// first and after the last. `at` remembers the key found last time, so that
-// a clock moving forwards finds its key at once.
-template <class Key>
-auto Sample(const std::vector<Key>& keys, float t, std::uint16_t& at) {
-    const std::size_t n = keys.size();
-    if (t <= keys.front().t) {
-        at = 0;
-        return keys.front().value;
-    }
-    std::size_t i = at >= 1 && at < n && keys[at - 1].t <= t ? at : 1;
-    while (i < n && !(t < keys[i].t)) ++i;
-    at = static_cast<std::uint16_t>(std::min<std::size_t>(i, 0xffff));
-    if (i == n) return keys.back().value;
-    const Key& a = keys[i - 1];
-    const Key& b = keys[i];
-    float span = b.t - a.t;
-    return LerpValue(a.value, b.value, span > 0 ? (t - a.t) / span : 1.0f);
-}
+using keyframes::LerpValue;
+using keyframes::Sample;
 
 // The place of the last key at or before t (-1 before the first).
 template <class Key>
@@ -79,7 +56,7 @@ void PlanTrack(const std::vector<Key>& keys, float t, float& next, Span& span) {
 // A moving track's value at t, as Sample finds it.
 template <class Span>
 auto At(const Span& s, float t) {
-    return LerpValue(s.a, s.b, s.span > 0 ? (t - s.t0) / s.span : 1.0f);
+    return keyframes::Between(s.a, s.b, s.t0, s.span, t);
 }
 
 // The first key after t of a track whose keys act as they are passed.

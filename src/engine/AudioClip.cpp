@@ -1,7 +1,10 @@
 #include "engine/AudioClip.h"
 
+#ifndef BW_NO_SDL
 #include <SDL2/SDL.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -44,6 +47,28 @@ float OggLength(const std::vector<unsigned char>& data) {
     return -1;
 }
 
+#ifdef BW_NO_SDL
+// Without SDL: a PCM file's data chunk over its bytes per second (what SDL
+// gives for the game's sounds, which are all PCM).
+float WavLength(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double bytesPerSecond = 0;
+    for (std::size_t i = 12; i + 8 <= d.size();) {
+        const std::uint64_t size = Le(&d[i + 4], 4);
+        if (std::memcmp(&d[i], "fmt ", 4) == 0 && size >= 16 && i + 8 + 16 <= d.size()) {
+            const std::uint64_t format = Le(&d[i + 8], 2);
+            if (format != 1 && format != 3 && format != 0xfffe) return -1;
+            bytesPerSecond = double(Le(&d[i + 12], 4)) * double(Le(&d[i + 10], 2)) * double(Le(&d[i + 22], 2) / 8);
+        } else if (std::memcmp(&d[i], "data", 4) == 0) {
+            const double bytes = double(std::min<std::uint64_t>(size, d.size() - (i + 8)));
+            return bytesPerSecond > 0 ? static_cast<float>(bytes / bytesPerSecond) : -1;
+        }
+        i += 8 + static_cast<std::size_t>(size) + (size & 1);
+    }
+    return -1;
+}
+#else
 float WavLength(const std::filesystem::path& file) {
     SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
@@ -53,6 +78,7 @@ float WavLength(const std::filesystem::path& file) {
     const double bytesPerSecond = double(wav.freq) * wav.channels * (SDL_AUDIO_BITSIZE(wav.format) / 8);
     return bytesPerSecond > 0 ? static_cast<float>(length / bytesPerSecond) : -1;
 }
+#endif
 }  // namespace
 
 AudioClip::AudioClip(std::filesystem::path file, float lengthSeconds)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/DetMath.h"
 #include "engine/DrawList.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
@@ -24,7 +25,7 @@ constexpr float kSlice = 16;     // nine-slice corner size
 float RoundedCoverage(float px, float py, float inset) {
     const float lo = inset, hi = kSize - inset, r = std::max(0.0f, kRadius - inset);
     float cx = std::clamp(px, lo + r, hi - r), cy = std::clamp(py, lo + r, hi - r);
-    float d = std::hypot(px - cx, py - cy) - r;  // < 0 inside
+    float d = Hypot(px - cx, py - cy) - r;  // < 0 inside
     if (px < lo || px > hi || py < lo || py > hi) d = std::max(d, 0.5f);
     return std::clamp(0.5f - d, 0.0f, 1.0f);
 }

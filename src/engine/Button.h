@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+
 #include "engine/Signal.h"
 #include "engine/UiPointerHandler.h"
 #include "engine/Widget.h"
@@ -11,8 +13,7 @@ namespace engine {
 // border) in its colours. Held down, it darkens.
 //
 // Buttons made at run time are bound in code:
-//     button->onClick.RemoveAll();
-//     button->onClick.Add([this] { BtnZhuangBeiClick(); });
+//     button->Bind([this] { BtnZhuangBeiClick(); });
 //
 // Fields: the widget's ("color" defaults to jade), "interactable",
 // "borderColor", "pressedShade".
@@ -26,6 +27,13 @@ public:
 
     Signal<> onClick;
 
+    // Makes `handler` its one listener (a panel binding its buttons again
+    // after a rebuild does not stack them).
+    template <class F>
+    void Bind(F handler) {
+        onClick.RemoveAll();
+        onClick.Add(std::move(handler));
+    }
     // Runs the listeners as a tap would (whether or not it is interactable).
     void Click() { onClick.Emit(); }
     bool Pressed() const { return pressed_; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/Registry.h"
 #include "engine/Time.h"
@@ -80,7 +81,7 @@ void Camera::LateUpdate() {
     if (smoothTime <= 0) {
         transform().SetPosition(want);
     } else if (dt > 0) {
-        const float k = 1.0f - std::exp(-dt / smoothTime);
+        const float k = 1.0f - Exp(-dt / smoothTime);
         transform().SetPosition(Lerp(now, want, k));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/AnimationPlayer.h"
 #include "engine/DrawList.h"
+#include "engine/Keyframes.h"
 #include "engine/Registry.h"
 #include "engine/Template.h"
 #include "engine/Text.h"
@@ -15,30 +16,7 @@ namespace engine {
 
 BW_COMPONENT_AS(engine::FloatingTexts, "FloatingTexts");
 
-namespace {
-float Lerp1(float a, float b, float k) { return a + (b - a) * k; }
-Vec2 LerpValue(Vec2 a, Vec2 b, float k) { return Lerp(a, b, k); }
-Color LerpValue(Color a, Color b, float k) {
-    return {Lerp1(a.r, b.r, k), Lerp1(a.g, b.g, k), Lerp1(a.b, b.b, k), Lerp1(a.a, b.a, k)};
-}
-
-// A track's value at t: linear between keys, held before the first and
-// after the last, as the animation player reads it.
-template <class Key, class V>
-V Sample(const std::vector<Key>& keys, float t, V none) {
-    if (keys.empty()) return none;
-    if (t <= keys.front().t) return keys.front().value;
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        if (t < keys[i].t) {
-            const Key& a = keys[i - 1];
-            const Key& b = keys[i];
-            const float span = b.t - a.t;
-            return LerpValue(a.value, b.value, span > 0 ? (t - a.t) / span : 1.0f);
-        }
-    }
-    return keys.back().value;
-}
-}  // namespace
+using keyframes::SampleOr;
 
 void FloatingTexts::Fields(FieldVisitor& v) { v("template", templ); }
 
@@ -124,8 +102,8 @@ void FloatingTexts::Update() {
 FloatingTexts::Look FloatingTexts::LookOf(const Item& item) {
     Style();
     const float t = AgeOf(item) * rate_;
-    const Vec2 local = item.offset + Sample(offsetKeys_, t, Vec2{});
-    const Color tint = Sample(colorKeys_, t, Color{});
+    const Vec2 local = item.offset + SampleOr(offsetKeys_, t, Vec2{});
+    const Color tint = SampleOr(colorKeys_, t, Color{});
     Look look;
     const GameObject* anchor = item.anchor.Get();
     const Matrix2D own = Matrix2D::Trs(local, rotation_, scale_);

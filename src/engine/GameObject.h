@@ -120,4 +120,12 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The component T of the descendant of `root` at `path` (as
+// GameObject::Find: "NotGet/Get", "" for root itself), or none; no root: none.
+template <class T>
+T* FindComponent(const GameObject* root, std::string_view path) {
+    GameObject* o = root ? root->Find(path) : nullptr;
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
 }  // namespace engine

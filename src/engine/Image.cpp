@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/DetMath.h"
 #include "engine/DrawList.h"
 #include "engine/Registry.h"
 #include "engine/RectTransform.h"
@@ -36,8 +37,8 @@ void DrawRadial(DrawList& list, const RectTransform& rt, RectF r, const Texture*
     const float sweep = (clockwise ? -360.0f : 360.0f) * amount;
     // The angles where the fan's edge turns: the start, the corners passed, the end.
     std::vector<float> angles{a0};
-    const float cornerAngles[4] = {std::atan2(hh, hw) * kRadToDeg, 180 - std::atan2(hh, hw) * kRadToDeg,
-                                   -180 + std::atan2(hh, hw) * kRadToDeg, -std::atan2(hh, hw) * kRadToDeg};
+    const float cornerAngles[4] = {Atan2(hh, hw) * kRadToDeg, 180 - Atan2(hh, hw) * kRadToDeg,
+                                   -180 + Atan2(hh, hw) * kRadToDeg, -Atan2(hh, hw) * kRadToDeg};
     std::vector<float> passed;
     for (float c : cornerAngles) {
         // The corner's offset from the start along the sweep, in 0..360.
@@ -63,7 +64,8 @@ void DrawRadial(DrawList& list, const RectTransform& rt, RectF r, const Texture*
     };
     std::vector<DrawVertex> verts{vertexAt(cx, cy)};
     for (float a : angles) {
-        float dx = std::cos(a * kDegToRad), dy = std::sin(a * kDegToRad);
+        float dy, dx;
+        SinCosDeg(a, dy, dx);
         float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e30f,
                            std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f);
         verts.push_back(vertexAt(cx + dx * t, cy + dy * t));

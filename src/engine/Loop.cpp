@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/Backend.h"
 #include "engine/Input.h"
@@ -11,6 +13,21 @@
 #endif
 
 namespace engine {
+
+namespace {
+// A window's frames last as long as they take: fed to the world in whole
+// milliseconds, the rest carried to the next frame, so no time is lost and
+// the battle's record (which keeps every step) repeats the same few values.
+struct FrameSteps {
+    std::int64_t carryMicros = 0;
+    float Step(float seconds) {
+        const std::int64_t us = std::llround(static_cast<double>(seconds) * 1e6) + carryMicros;
+        carryMicros = us % 1000;
+        return static_cast<float>(static_cast<double>(us - carryMicros) / 1e6);
+    }
+};
+}  // namespace
+
 
 namespace {
 struct QuitState {
@@ -42,6 +59,7 @@ struct BrowserLoop {
     Backend* backend = nullptr;
     LoopOptions options;
     std::chrono::steady_clock::time_point last;
+    FrameSteps steps;
 };
 
 void BrowserFrame(void* arg) {
@@ -62,7 +80,7 @@ void BrowserFrame(void* arg) {
         float dt = loop.options.fixedFrameTime;
         if (!loop.options.fixedStep) {
             auto now = Clock::now();
-            dt = std::min(loop.options.maxFrameTime, std::chrono::duration<float>(now - loop.last).count());
+            dt = loop.steps.Step(std::min(loop.options.maxFrameTime, std::chrono::duration<float>(now - loop.last).count()));
             loop.last = now;
         }
         const bool last = !loop.options.fixedStep || Clock::now() - start >= std::chrono::milliseconds(10);
@@ -77,7 +95,7 @@ void BrowserFrame(void* arg) {
 int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     backend.Attach(world);
     static BrowserLoop loop;
-    loop = BrowserLoop{&world, &backend, options, std::chrono::steady_clock::now()};
+    loop = BrowserLoop{&world, &backend, options, std::chrono::steady_clock::now(), {}};
     // Never returns: the caller's objects stay alive for the frames to come.
     emscripten_set_main_loop_arg(BrowserFrame, &loop, 0, 1);
     return 0;
@@ -88,6 +106,7 @@ int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     auto due = last;
+    FrameSteps steps;
     while (!QuitRequested() && !GetInput().QuitRequested()) {
         if (options.paced) backend.WaitForEvents(due);
         due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -96,7 +115,7 @@ int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
         float dt = options.fixedFrameTime;
         if (!options.fixedStep) {
             auto now = Clock::now();
-            dt = std::min(options.maxFrameTime, std::chrono::duration<float>(now - last).count());
+            dt = steps.Step(std::min(options.maxFrameTime, std::chrono::duration<float>(now - last).count()));
             last = now;
         }
         world.Frame(dt);

@@ -1,6 +1,8 @@
 #pragma once
 #include <cmath>
 
+#include "engine/DetMath.h"
+
 namespace engine {
 
 // Plain 2D and 3D vectors of the world (z is kept for positions but the game is flat).
@@ -75,9 +77,11 @@ constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kRadToDeg = 180.0f / kPi;
 
 // Angle in degrees of a direction, counter-clockwise from the x axis.
-inline float AngleOf(Vec2 dir) { return std::atan2(dir.y, dir.x) * kRadToDeg; }
+// (The engine's own trigonometry, DetMath.h: the same bits on every build.)
+inline float AngleOf(Vec2 dir) { return Atan2(dir.y, dir.x) * kRadToDeg; }
 inline Vec2 Rotate(Vec2 v, float degrees) {
-    float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+    float s, c;
+    SinCosDeg(degrees, s, c);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
@@ -93,7 +97,8 @@ struct Matrix2D {
 
     static Matrix2D Trs(Vec2 t, float degrees, Vec2 s) {
         if (degrees == 0.0f) return {s.x, 0, 0, s.y, t.x, t.y};
-        float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
+        float sn, cs;
+        SinCosDeg(degrees, sn, cs);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
     Matrix2D operator*(const Matrix2D& m) const {  // this after m

@@ -252,7 +252,7 @@ void Step::FindPairs(const std::vector<Shape>& shapes) {
             for (std::uint32_t q = first; q < hi; ++q) {
                 const CellEntry& e2 = entries_[q];
                 if (!e1.moved && !e2.moved) continue;
-                if (!(e1.mask & e2.layerBit) || !(e2.mask & e1.layerBit)) continue;
+                if (!LayersMeet(e1.layerBit, e1.mask, e2.layerBit, e2.mask)) continue;
                 if (e1.ix != e2.ix || e1.iy != e2.iy) continue;
                 if (std::max(e1.x0, e2.x0) != e1.ix || std::max(e1.y0, e2.y0) != e1.iy) continue;
                 if (e1.maxx <= e2.minx || e2.maxx <= e1.minx || e1.maxy <= e2.miny || e2.maxy <= e1.miny) continue;
@@ -278,7 +278,7 @@ void Step::FindCrowdPairs(const std::vector<Shape>& shapes) {
                 for (std::uint32_t q = bucketStart_[bkt]; q < hi; ++q) {
                     const CellEntry& e = entries_[q];
                     if (!a.moved && !e.moved) continue;
-                    if (!(a.mask & e.layerBit) || !(e.mask & a.layerBit)) continue;
+                    if (!LayersMeet(a.layerBit, a.mask, e.layerBit, e.mask)) continue;
                     if (e.ix != x || e.iy != y) continue;
                     if (std::max(a.x0, e.x0) != x || std::max(a.y0, e.y0) != y) continue;
                     if (a.maxx <= e.minx || e.maxx <= a.minx || a.maxy <= e.miny || e.maxy <= a.miny) continue;

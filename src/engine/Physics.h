@@ -83,6 +83,12 @@ struct Shape {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells covered
 };
 
+// The collision filter: two areas meet only when each one's mask has the
+// other's layer.
+constexpr bool LayersMeet(std::uint32_t layerA, std::uint32_t maskA, std::uint32_t layerB, std::uint32_t maskB) {
+    return (maskA & layerB) && (maskB & layerA);
+}
+
 // Gives a shape its pose for this step and marks it moved when the pose, the
 // layer or the mask differs from the last one. A circle's e0 is its radius; a
 // box has half extents e0, e1 along its x axis (ux, uy) and the axis across.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/LayoutGroup.h"
 #include "engine/Registry.h"
@@ -139,7 +140,7 @@ void ScrollView::Update() {
     const float dt = Time::UnscaledDeltaTime();
     if (dt <= 0) return;
     MoveContent(velocity_ * dt);
-    velocity_ *= std::pow(decelerationRate, dt);
+    velocity_ *= Pow(decelerationRate, dt);
 }
 
 }  // namespace engine

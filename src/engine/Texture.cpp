@@ -1,10 +1,16 @@
 #include "engine/Texture.h"
 
+#ifndef BW_NO_SDL
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#endif
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 namespace engine {
 
@@ -20,6 +26,60 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
     rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4);
 }
 
+#ifdef BW_NO_SDL
+namespace {
+// The size an SVG file is drawn at: its width and height, else its viewBox's.
+bool SvgSize(const std::string& text, int& w, int& h) {
+    std::smatch tag;
+    if (!std::regex_search(text, tag, std::regex("<svg\\b[^>]*>"))) return false;
+    const std::string svg = tag.str();
+    std::smatch m;
+    auto number = [&](const char* name, double& v) {
+        if (!std::regex_search(svg, m, std::regex(std::string("\\b") + name + "\\s*=\\s*[\"']\\s*([0-9.]+)")))
+            return false;
+        v = std::strtod(m[1].str().c_str(), nullptr);
+        return v > 0;
+    };
+    double fw = 0, fh = 0;
+    if (!number("width", fw) || !number("height", fh)) {
+        if (!std::regex_search(svg, m, std::regex("viewBox\\s*=\\s*[\"']\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)")))
+            return false;
+        fw = std::strtod(m[1].str().c_str(), nullptr);
+        fh = std::strtod(m[2].str().c_str(), nullptr);
+    }
+    w = static_cast<int>(fw + 0.5);
+    h = static_cast<int>(fh + 0.5);
+    return w > 0 && h > 0;
+}
+}  // namespace
+
+// Without SDL (the battle verifier) a picture is its size alone: the battle
+// and the layout see the same sprites, and nothing is ever drawn.
+std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot load picture " + file.string() + ": cannot open it";
+        return nullptr;
+    }
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    auto be32 = [&](size_t at) {
+        return static_cast<int>((std::uint32_t(std::uint8_t(data[at])) << 24) | (std::uint32_t(std::uint8_t(data[at + 1])) << 16) |
+                                (std::uint32_t(std::uint8_t(data[at + 2])) << 8) | std::uint32_t(std::uint8_t(data[at + 3])));
+    };
+    if (data.size() >= 24 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && data.compare(12, 4, "IHDR") == 0) {
+        w = be32(16);
+        h = be32(20);
+    } else if (!SvgSize(data, w, h)) {
+        w = h = 0;
+    }
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        if (error) *error = "cannot load picture " + file.string() + ": not a PNG or SVG picture";
+        return nullptr;
+    }
+    return std::make_shared<Texture>(w, h, std::vector<std::uint8_t>{});
+}
+#else
 std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, std::string* error) {
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (!loaded) {
@@ -43,6 +103,7 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, st
     SDL_FreeSurface(rgba);
     return texture;
 }
+#endif
 
 std::shared_ptr<Texture> Texture::Solid(int width, int height, Color32 color) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);

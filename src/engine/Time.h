@@ -30,6 +30,9 @@ struct Clocks {
     double physicsAccumulator = 0;
     bool inFixedStep = false;
     std::int64_t frameCount = 0;
+    // This frame's time step in whole microseconds: the world rounds every
+    // step to them, so a recorded battle replays with the very same steps.
+    std::int64_t frameMicros = 0;
 };
 
 }  // namespace engine

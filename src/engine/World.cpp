@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -47,6 +48,20 @@ void EraseInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>
         *out++ = *it;
     }
     list.erase(out, list.end());
+}
+
+// Sets a new copy's local place so that, once under `parent` (none: a
+// root), it stands at the world `position`, turned by `rotation`.
+void PlaceUnder(GameObject& o, const GameObject* parent, Vec3 position, float rotation) {
+    if (parent) {
+        Matrix2D inv = parent->transform().WorldMatrix().Inverse();
+        Vec2 xy = inv.Apply(position.xy());
+        o.transform().SetLocalPosition({xy.x, xy.y, position.z - parent->transform().Position().z});
+        o.transform().SetLocalRotation(rotation - parent->transform().Rotation());
+    } else {
+        o.transform().SetLocalPosition(position);
+        o.transform().SetLocalRotation(rotation);
+    }
 }
 }  // namespace
 
@@ -132,6 +147,19 @@ struct World::Impl {
                 if (Entry* e = run[k].Find(c)) e->on = on;
     }
     void WaitForStart(Component* c);
+    // The stages of removing what is pending (World::ProcessRemovals).
+    struct Removal {
+        std::vector<GameObject*> tops;  // the roots of the removed subtrees
+        std::vector<GameObject*> all;   // every removed object, each subtree in preorder
+        std::vector<Component*> lone;   // components removed on their own (their object stays)
+    };
+    Removal TakeRemovals();
+    void HideRemoved(const Removal& r);
+    static void DestroyRemoved(const Removal& r);
+    void ForgetRemoved(const Removal& r);
+    void UnlinkRemoved(const std::vector<GameObject*>& tops);
+    void EraseTags(const std::vector<GameObject*>& all);
+    void Free(const std::vector<GameObject*>& all);
     void AddRoot(GameObject* o) {
         o->rootKey_ = nextRootKey++;
         roots.push_back(o);
@@ -316,16 +344,7 @@ GameObject* World::Instantiate(const Template* t, Vec3 position, float rotation,
     }
     std::unique_ptr<GameObject> copy = build::CloneTree(t->Root());
     GameObject* o = copy.get();
-    if (parent) {
-        // Place it at the world position under the parent before anything runs.
-        Matrix2D inv = parent->transform().WorldMatrix().Inverse();
-        Vec2 xy = inv.Apply(position.xy());
-        o->transform().SetLocalPosition({xy.x, xy.y, position.z - parent->transform().Position().z});
-        o->transform().SetLocalRotation(rotation - parent->transform().Rotation());
-    } else {
-        o->transform().SetLocalPosition(position);
-        o->transform().SetLocalRotation(rotation);
-    }
+    PlaceUnder(*o, parent, position, rotation);  // before anything runs
     std::vector<std::unique_ptr<GameObject>> trees;
     trees.push_back(std::move(copy));
     Adopt(std::move(trees), parent);
@@ -341,17 +360,9 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent, b
     std::vector<std::unique_ptr<GameObject>> trees;
     trees.push_back(std::move(copy));
     if (world) {
-        // Link first without hooks to compute the local values, then show.
-        if (parent) {
-            Matrix2D inv = parent->transform().WorldMatrix().Inverse();
-            Vec2 xy = inv.Apply(worldPos.xy());
-            o->transform().SetLocalPosition({xy.x, xy.y, worldPos.z - parent->transform().Position().z});
-            o->transform().SetLocalRotation(worldRot - parent->transform().Rotation());
-        } else {
-            o->transform().SetLocalPosition(worldPos);
-            o->transform().SetLocalRotation(worldRot);
-            o->transform().SetLocalScale(original.transform().LossyScale());
-        }
+        // The local values are set before it is linked and shown.
+        PlaceUnder(*o, parent, worldPos, worldRot);
+        if (!parent) o->transform().SetLocalScale(original.transform().LossyScale());
     }
     Adopt(std::move(trees), parent);
     return o;
@@ -478,112 +489,136 @@ void World::RunPhase(Phase phase) {
 // --- removal ---
 
 void World::ProcessRemovals() {
-    auto destroyHook = [](Component* c) {
+    // Hooks of removed objects may remove more: those go in the next round.
+    while (!impl_->pendingObjects.empty() || !impl_->pendingComponents.empty()) {
+        const Impl::Removal r = impl_->TakeRemovals();
+        impl_->HideRemoved(r);     // 1. OnDisable (trigger areas end their contacts)
+        EndTriggerContacts();      // 2. the objects that stay hear of the contacts that ended
+        Impl::DestroyRemoved(r);   // 3. OnDestroy
+        impl_->ForgetRemoved(r);   // 4. unlink and free, in time with what was removed, not with the world
+        impl_->UnlinkRemoved(r.tops);
+        impl_->EraseTags(r.all);
+        impl_->Free(r.all);
+    }
+}
+
+// Takes what is pending and marks it: whole subtrees go, and a descendant
+// named on its own is covered by its root.
+World::Impl::Removal World::Impl::TakeRemovals() {
+    std::vector<GameObject*> batch;
+    std::swap(batch, pendingObjects);
+    std::vector<Component*> compBatch;
+    std::swap(compBatch, pendingComponents);
+    Removal r;
+    for (GameObject* o : batch) o->removing_ = true;
+    for (GameObject* o : batch) {
+        bool under = false;
+        for (GameObject* p = o->transform().Parent(); p && !under; p = p->transform().Parent())
+            under = p->removing_;
+        if (!under) r.tops.push_back(o);
+    }
+    for (GameObject* t : r.tops) Preorder(t, r.all);
+    for (GameObject* o : r.all) {
+        o->removalPending_ = true;
+        o->removing_ = true;
+        for (const auto& c : o->Components()) c->LifeState().removing = true;
+    }
+    for (Component* c : compBatch)
+        if (!c->LifeState().removing) {
+            c->LifeState().removing = true;
+            r.lone.push_back(c);
+        }
+    return r;
+}
+
+void World::Impl::HideRemoved(const Removal& r) {
+    for (GameObject* o : r.all)
+        for (const auto& c : o->Components()) DisableHooks(c.get());
+    for (Component* c : r.lone) DisableHooks(c);
+}
+
+// OnDestroy, for components that were created (Awake ran).
+void World::Impl::DestroyRemoved(const Removal& r) {
+    auto destroy = [](Component* c) {
         Component::State& s = c->LifeState();
         if (s.awoken && !s.destroyed) {
             s.destroyed = true;
             c->OnDestroy();
         }
     };
-    while (!impl_->pendingObjects.empty() || !impl_->pendingComponents.empty()) {
-        std::vector<GameObject*> batch;
-        std::swap(batch, impl_->pendingObjects);
-        std::vector<Component*> compBatch;
-        std::swap(compBatch, impl_->pendingComponents);
+    for (GameObject* o : r.all)
+        for (const auto& c : o->Components()) destroy(c.get());
+    for (Component* c : r.lone) destroy(c);
+}
 
-        // Whole subtrees go; a descendant named on its own is covered by its root.
-        for (GameObject* o : batch) o->removing_ = true;
-        std::vector<GameObject*> tops, all;
-        for (GameObject* o : batch) {
-            bool under = false;
-            for (GameObject* p = o->transform().Parent(); p && !under; p = p->transform().Parent())
-                under = p->removing_;
-            if (!under) tops.push_back(o);
-        }
-        for (GameObject* t : tops) Preorder(t, all);
-        for (GameObject* o : all) {
-            o->removalPending_ = true;
-            o->removing_ = true;
-            for (const auto& c : o->Components()) c->LifeState().removing = true;
-        }
-        // Components removed on their own (their object stays).
-        std::vector<Component*> lone;
-        for (Component* c : compBatch)
-            if (!c->LifeState().removing) {
-                c->LifeState().removing = true;
-                lone.push_back(c);
-            }
+// Out of the run lists; a lone component also leaves its object.
+void World::Impl::ForgetRemoved(const Removal& r) {
+    for (GameObject* o : r.all)
+        for (const auto& c : o->Components()) Untrack(c.get());
+    for (Component* c : r.lone) Untrack(c);
+    for (auto& list : run) list.CloseHoles();
+    for (Component* c : r.lone) {
+        GameObject* owner = c->owner_;
+        std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
+        owner->componentHooks_ = 0;
+        for (const auto& k : owner->components_) owner->componentHooks_ |= k->Hooks();
+    }
+}
 
-        // 1. Hide: OnDisable (trigger areas end their contacts).
-        for (GameObject* o : all)
-            for (const auto& c : o->Components()) impl_->DisableHooks(c.get());
-        for (Component* c : lone) impl_->DisableHooks(c);
-        // 2. The objects that stay hear of the contacts that ended.
-        EndTriggerContacts();
-        // 3. OnDestroy, for components that were created (Awake ran).
-        for (GameObject* o : all)
-            for (const auto& c : o->Components()) destroyHook(c.get());
-        for (Component* c : lone) destroyHook(c);
+// The removed subtrees leave their parents' lists, one sweep per parent, and
+// the roots: those keep their order, one sweep from the first one gone.
+void World::Impl::UnlinkRemoved(const std::vector<GameObject*>& tops) {
+    std::vector<GameObject*> gone, goneRoots;
+    for (GameObject* t : tops) (t->transform().Parent() ? gone : goneRoots).push_back(t);
+    std::sort(gone.begin(), gone.end(), [](GameObject* a, GameObject* b) {
+        return a->transform_.parent_ != b->transform_.parent_ ? a->transform_.parent_ < b->transform_.parent_ : a < b;
+    });
+    for (size_t i = 0; i < gone.size();) {
+        GameObject* p = gone[i]->transform_.parent_;
+        size_t j = i;
+        while (j < gone.size() && gone[j]->transform_.parent_ == p) ++j;
+        auto from = gone.begin() + static_cast<std::ptrdiff_t>(i), to = gone.begin() + static_cast<std::ptrdiff_t>(j);
+        std::erase_if(p->transform_.children_, [&](GameObject* c) { return std::binary_search(from, to, c); });
+        for (auto it = from; it != to; ++it) (*it)->transform_.parent_ = nullptr;
+        i = j;
+    }
+    auto rootKey = [](const GameObject* o) { return o->rootKey_; };
+    std::sort(goneRoots.begin(), goneRoots.end(), [&](GameObject* a, GameObject* b) { return rootKey(a) < rootKey(b); });
+    EraseInOrder(roots, goneRoots, rootKey);
+}
 
-        // 4. Unlink and free, in time with what was removed, not with the world.
-        for (GameObject* o : all)
-            for (const auto& c : o->Components()) impl_->Untrack(c.get());
-        for (Component* c : lone) impl_->Untrack(c);
-        for (auto& list : impl_->run) list.CloseHoles();
-        for (Component* c : lone) {
-            GameObject* owner = c->owner_;
-            std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
-            owner->componentHooks_ = 0;
-            for (const auto& k : owner->components_) owner->componentHooks_ |= k->Hooks();
+// The tags' lists keep their order: one sweep per tag.
+void World::Impl::EraseTags(const std::vector<GameObject*>& all) {
+    std::vector<GameObject*> gone;
+    for (GameObject* o : all)
+        if (!o->Tag().empty()) gone.push_back(o);
+    std::sort(gone.begin(), gone.end(), [](GameObject* a, GameObject* b) {
+        return a->tag_ != b->tag_ ? a->tag_ < b->tag_ : a->serial_ < b->serial_;
+    });
+    auto serial = [](const GameObject* o) { return o->serial_; };
+    for (size_t i = 0; i < gone.size();) {
+        size_t j = i;
+        std::vector<GameObject*> same;
+        while (j < gone.size() && gone[j]->tag_ == gone[i]->tag_) same.push_back(gone[j++]);
+        auto it = tags.find(gone[i]->tag_);
+        if (it != tags.end()) {
+            EraseInOrder(it->second, same, serial);
+            if (it->second.empty()) tags.erase(it);
         }
-        // Children leave their parents' lists, one sweep per parent.
-        std::vector<GameObject*> gone, goneRoots;
-        for (GameObject* t : tops) (t->transform().Parent() ? gone : goneRoots).push_back(t);
-        std::sort(gone.begin(), gone.end(), [](GameObject* a, GameObject* b) {
-            return a->transform_.parent_ != b->transform_.parent_ ? a->transform_.parent_ < b->transform_.parent_ : a < b;
-        });
-        for (size_t i = 0; i < gone.size();) {
-            GameObject* p = gone[i]->transform_.parent_;
-            size_t j = i;
-            while (j < gone.size() && gone[j]->transform_.parent_ == p) ++j;
-            auto from = gone.begin() + static_cast<std::ptrdiff_t>(i), to = gone.begin() + static_cast<std::ptrdiff_t>(j);
-            std::erase_if(p->transform_.children_, [&](GameObject* c) { return std::binary_search(from, to, c); });
-            for (auto it = from; it != to; ++it) (*it)->transform_.parent_ = nullptr;
-            i = j;
+        i = j;
+    }
+}
+
+// Frees them (a parent before its children): the last object takes each one's place.
+void World::Impl::Free(const std::vector<GameObject*>& all) {
+    for (GameObject* o : all) {
+        size_t at = o->index_;
+        std::unique_ptr<GameObject> freed = std::move(objects[at]);
+        if (at + 1 != objects.size()) {
+            objects[at] = std::move(objects.back());
+            objects[at]->index_ = at;
         }
-        // Roots and tags keep their order: one sweep from the first one gone.
-        auto rootKey = [](const GameObject* o) { return o->rootKey_; };
-        std::sort(goneRoots.begin(), goneRoots.end(), [&](GameObject* a, GameObject* b) { return rootKey(a) < rootKey(b); });
-        EraseInOrder(impl_->roots, goneRoots, rootKey);
-        gone.clear();
-        for (GameObject* o : all)
-            if (!o->Tag().empty()) gone.push_back(o);
-        std::sort(gone.begin(), gone.end(), [](GameObject* a, GameObject* b) {
-            return a->tag_ != b->tag_ ? a->tag_ < b->tag_ : a->serial_ < b->serial_;
-        });
-        auto serial = [](const GameObject* o) { return o->serial_; };
-        for (size_t i = 0; i < gone.size();) {
-            size_t j = i;
-            std::vector<GameObject*> same;
-            while (j < gone.size() && gone[j]->tag_ == gone[i]->tag_) same.push_back(gone[j++]);
-            auto it = impl_->tags.find(gone[i]->tag_);
-            if (it != impl_->tags.end()) {
-                EraseInOrder(it->second, same, serial);
-                if (it->second.empty()) impl_->tags.erase(it);
-            }
-            i = j;
-        }
-        // Free them (a parent before its children): the last object takes each one's place.
-        auto& objects = impl_->objects;
-        for (GameObject* o : all) {
-            size_t at = o->index_;
-            std::unique_ptr<GameObject> freed = std::move(objects[at]);
-            if (at + 1 != objects.size()) {
-                objects[at] = std::move(objects.back());
-                objects[at]->index_ = at;
-            }
-            objects.pop_back();
-        }
+        objects.pop_back();
     }
 }
 
@@ -782,6 +817,9 @@ void World::Frame(float dt) {
     CurrentWorld() = this;
     Clocks& k = clock_;
     inFrame_ = true;
+    // Whole microseconds (see Clocks::frameMicros); a step given in them comes back unchanged.
+    k.frameMicros = std::isfinite(dt) && dt > 0 ? std::llround(static_cast<double>(dt) * 1e6) : 0;
+    dt = static_cast<float>(static_cast<double>(k.frameMicros) / 1e6);
     k.unscaledDeltaTime = dt;
     k.unscaledTime += dt;
     k.deltaTime = dt * k.timeScale;

@@ -1,6 +1,10 @@
 #include "net/AccountSync.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include <nlohmann/json.hpp>
 
 #include "data/GameData.h"
 #include "net/ServerManager.h"
@@ -10,8 +14,8 @@ namespace AccountSync {
 
 int32_t LevelAfterWin() {
     RoleBaseData& role = GameData::UserLoginData.role_data;
-    if (GameData::TempChapterLv != role.CurChapterLv) return role.CurChapterLv;
-    const int32_t level = role.CurChapterLv + 1;
+    const int32_t level = GameData::ReportedLevel();
+    if (GameData::TempChapterLv != role.CurChapterLv) return level;
     const int32_t last = static_cast<int32_t>(GameData::AllChapter.size());
     if (last == 0 || role.CurChapterLv < last) role.CurChapterLv = level;
     return level;
@@ -60,6 +64,28 @@ void ApplyAdvertReward(const AdvertRewardS2C& reply) {
     role.LingShi = reply.LingShi;
     role.GetDimondCount = reply.GetDimondCount;
     GameData::KanGuangGao = reply.KanGuangGao;
+}
+
+bool ReadBattleTicket(std::string_view text, int32_t level, std::string& ticket, uint64_t& seed) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return false;
+    auto text_of = [&](const char* key) -> std::string {
+        auto it = j.find(key);
+        return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (text_of("success") != "success") return false;
+    auto lv = j.find("level");
+    if (lv == j.end() || !lv->is_number_integer() || lv->get<int64_t>() != level) return false;
+    const std::string t = text_of("ticket"), s = text_of("seed");
+    if (t.empty() || t.size() > 64) return false;
+    for (char c : t)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return false;
+    ticket = t;
+    seed = v;
+    return true;
 }
 
 int32_t UnreportedKills() { return std::max(0, GameData::KillEnemyCount - GameData::ServerKillEnemyCount); }

@@ -5,6 +5,8 @@
 // the battles).
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "net/HttpParams.h"
 #include "net/PassLvRet.h"
@@ -29,6 +31,11 @@ void ApplyPassLv(const PassLvRet& reply);
 void ApplyChengJiu(const ChengJiuS2C& reply, int32_t killsAtSend);
 void ApplyShopChest(const ShopChestS2C& reply);
 void ApplyAdvertReward(const AdvertRewardS2C& reply);
+
+// A battle ticket reply: true, with the ticket and the battle's seed, when it
+// is a success for `level` (GameData::ReportedLevel) with a well-formed
+// ticket and seed.
+bool ReadBattleTicket(std::string_view text, int32_t level, std::string& ticket, uint64_t& seed);
 
 // Kills made in battles and not yet counted by the server.
 int32_t UnreportedKills();

@@ -38,6 +38,12 @@ HttpRequestRoutine::~HttpRequestRoutine() {
     if (headers_) curl_slist_free_all(headers_);
 }
 
+void HttpRequestRoutine::SetBinaryBody(std::string bytes, std::string contentType) {
+    binary_ = true;
+    binaryBody_ = std::move(bytes);
+    binaryType_ = std::move(contentType);
+}
+
 std::string HttpRequestRoutine::LoggedUrl() const {
     return HttpNetMgr::Redact(requestUrl_.empty() ? url : requestUrl_);
 }
@@ -56,7 +62,14 @@ bool HttpRequestRoutine::Start(CURLM* multi, double timeoutSeconds) {
     }
 
     std::string contentType = "application/x-www-form-urlencoded";
-    if (methodType == MethodType::POST) {
+    if (methodType == MethodType::POST && binary_) {
+        requestUrl_ = HttpNetMgr::CreateGetData(url, param);
+        contentType = binaryType_;
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        // The size first: the bytes may hold zeros.
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(binaryBody_.size()));
+        curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, binaryBody_.data());
+    } else if (methodType == MethodType::POST) {
         requestUrl_ = url;
         HttpFormBody form = HttpNetMgr::CreatePostData(param);
         // A multipart body is unreadable without its boundary, so it keeps

@@ -31,6 +31,9 @@ public:
     HttpParams param;
     std::string dateType;
     HttpCallback callback;
+    // A POST with these bytes as its whole body (the parameters then go in
+    // the query, as for GET): set with SetBinaryBody before the start.
+    void SetBinaryBody(std::string bytes, std::string contentType = "application/octet-stream");
 
     Position GetPosition() const { return position_; }
     // The URL as requested (with the query for GET), for logs: secrets redacted.
@@ -65,6 +68,8 @@ private:
     std::string requestUrl_;
     std::string body_;
     std::string statusLine_;
+    bool binary_ = false;
+    std::string binaryBody_, binaryType_;
     char errorText_[256] = {};
 #ifdef __EMSCRIPTEN__
     friend void HttpRoutineFetchEnded(emscripten_fetch_t* fetch);

@@ -71,6 +71,12 @@ HttpRequestRoutine::~HttpRequestRoutine() {
     }
 }
 
+void HttpRequestRoutine::SetBinaryBody(std::string bytes, std::string contentType) {
+    binary_ = true;
+    binaryBody_ = std::move(bytes);
+    binaryType_ = std::move(contentType);
+}
+
 std::string HttpRequestRoutine::LoggedUrl() const {
     return HttpNetMgr::Redact(requestUrl_.empty() ? url : requestUrl_);
 }
@@ -84,7 +90,14 @@ bool HttpRequestRoutine::Start(CURLM*, double timeoutSeconds) {
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     contentType_ = "application/x-www-form-urlencoded";
-    if (methodType == MethodType::POST) {
+    if (methodType == MethodType::POST && binary_) {
+        requestUrl_ = HttpNetMgr::CreateGetData(url, param);
+        contentType_ = binaryType_;
+        postData_ = binaryBody_;
+        std::strcpy(attr.requestMethod, "POST");
+        attr.requestData = postData_.data();
+        attr.requestDataSize = postData_.size();
+    } else if (methodType == MethodType::POST) {
         requestUrl_ = url;
         HttpFormBody form = HttpNetMgr::CreatePostData(param);
         if (form.multipart) contentType_ = form.contentType;

@@ -52,8 +52,7 @@ void LoginServer::Fields(engine::FieldVisitor& v) {
 
 void LoginServer::Awake() {
     if (engine::Button* button = LoginBtn.Get()) {
-        button->onClick.RemoveAll();
-        button->onClick.Add([this] { LoginBtnClick(); });
+        button->Bind([this] { LoginBtnClick(); });
     }
 }
 

@@ -26,6 +26,8 @@ void ServerManager::SetTestUrl(std::string url) {
     GetSkillInfoUrl = TestUrl + "vekt/curskill";
     UpSkillInfoUrl = TestUrl + "vekt/updateskill";
     PassLvUrl = TestUrl + "vekt/levelpassed";
+    BattleTicketUrl = TestUrl + "vekt/battleticket";
+    PassLvRecordUrl = TestUrl + "vekt/levelpassedrecord";
     ChengJiuUrl = TestUrl + "vekt/chengjiu";
     ChengJiuRewardUrl = TestUrl + "vekt/chengjiureward";
     ShopChestUrl = TestUrl + "vekt/shopchest";
@@ -67,14 +69,17 @@ void ServerManager::OnDestroy() {
 
 void ServerManager::Poll() { runner_.Poll(); }
 
-void ServerManager::Send(const std::string& url, HttpParams param, ReplyCallback callback, bool logReply) {
+void ServerManager::Send(const std::string& url, HttpParams param, ReplyCallback callback, bool logReply,
+                         const std::vector<uint8_t>* body) {
     HttpCallback onBody = [callback = std::move(callback), logReply](const HttpBody& body) {
         const std::string& text = std::get<std::string>(body);
         if (logReply) engine::Log(text);
         if (callback) callback(text);
     };
-    runner_.Start(HttpNetMgr::HTTPRequest(url, std::move(param), MethodType::GET, std::move(onBody),
-                                          DownloadHanlderType::kHttpTEXT));
+    auto request = HttpNetMgr::HTTPRequest(url, std::move(param), body ? MethodType::POST : MethodType::GET,
+                                           std::move(onBody), DownloadHanlderType::kHttpTEXT);
+    if (body) request->SetBinaryBody(std::string(body->begin(), body->end()));
+    runner_.Start(std::move(request));
 }
 
 void ServerManager::LoginServer(HttpParams param, ReplyCallback callback) {
@@ -103,6 +108,12 @@ void ServerManager::UpSkillAtr(HttpParams param, ReplyCallback callback) {
 }
 void ServerManager::PassLvReq(HttpParams param, ReplyCallback callback) {
     Send(PassLvUrl, std::move(param), std::move(callback), true);
+}
+void ServerManager::BattleTicket(HttpParams param, ReplyCallback callback) {
+    Send(BattleTicketUrl, std::move(param), std::move(callback), true);
+}
+void ServerManager::PassLvRecordReq(HttpParams param, std::vector<uint8_t> record, ReplyCallback callback) {
+    Send(PassLvRecordUrl, std::move(param), std::move(callback), true, &record);
 }
 void ServerManager::GetChengJiu(HttpParams param, ReplyCallback callback) {
     Send(ChengJiuUrl, std::move(param), std::move(callback), true);

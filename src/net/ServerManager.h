@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "net/HttpParams.h"
@@ -9,7 +10,8 @@
 struct ClientConfig;
 
 // The one long-lived component that knows the game server's endpoints. Each
-// operation sends one GET request with its parameters and hands the reply
+// operation sends one GET request (the report of a recorded win: a POST of
+// the record, its parameters in the query) with its parameters and hands the reply
 // text to the callback in a later frame; a transport failure arrives as a
 // reply that is no success (an empty text). The component marks its object
 // to survive scene changes, so replies still arrive after a scene change:
@@ -40,6 +42,10 @@ public:
     static inline std::string GetSkillInfoUrl;
     static inline std::string UpSkillInfoUrl;
     static inline std::string PassLvUrl;
+    // Verified wins: the battle's ticket at the chapter start, and the won
+    // battle's record in place of the plain report.
+    static inline std::string BattleTicketUrl;
+    static inline std::string PassLvRecordUrl;
     // Beyond the nine: what the shop, the achievements and the adverts keep on the server.
     static inline std::string ChengJiuUrl;
     static inline std::string ChengJiuRewardUrl;
@@ -68,6 +74,14 @@ public:
     void UpSkillAtr(HttpParams param, ReplyCallback callback);
     void PassLvReq(HttpParams param, ReplyCallback callback);
 
+    // Credentials and "level" (the chapter chosen): a ticket for that battle,
+    // {"ticket", "seed" (decimal text), "level"}. An old server answers 404.
+    void BattleTicket(HttpParams param, ReplyCallback callback);
+    // Credentials, "level" and "ticket", and the battle's record as the
+    // body: the report of a won battle that the server replays before it
+    // grants; the reply is levelpassed's (PassLvRet).
+    void PassLvRecordReq(HttpParams param, std::vector<uint8_t> record, ReplyCallback callback);
+
     // Credentials and "kills" (the kills not reported yet): the achievement
     // state, ChengJiuS2C.
     void GetChengJiu(HttpParams param, ReplyCallback callback);
@@ -89,7 +103,8 @@ public:
     void OnDestroy() override;
 
 private:
-    void Send(const std::string& url, HttpParams param, ReplyCallback callback, bool logReply);
+    void Send(const std::string& url, HttpParams param, ReplyCallback callback, bool logReply,
+              const std::vector<uint8_t>* body = nullptr);
 
     HttpRoutineRunner runner_;
     int phaseHook_ = -1;

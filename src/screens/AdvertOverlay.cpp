@@ -35,8 +35,7 @@ void AdvertOverlay::Fields(engine::FieldVisitor& v) {
 
 void AdvertOverlay::Awake() {
     if (engine::Button* close = CloseBtn.Get()) {
-        close->onClick.RemoveAll();
-        close->onClick.Add([this] { Close(); });
+        close->Bind([this] { Close(); });
     }
 }
 

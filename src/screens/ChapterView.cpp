@@ -5,6 +5,7 @@
 #include "data/GameData.h"
 #include "data/MusicController.h"
 #include "engine/Button.h"
+#include "engine/Random.h"
 #include "engine/Fields.h"
 #include "engine/LayoutGroup.h"
 #include "engine/Log.h"
@@ -13,6 +14,9 @@
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "net/AccountSync.h"
+#include "net/HttpParams.h"
+#include "net/ServerManager.h"
 #include "screens/Tips.h"
 
 BW_COMPONENT(ChapterView);
@@ -51,12 +55,10 @@ void ChapterView::Fields(engine::FieldVisitor& v) {
 
 void ChapterView::Awake() {
     if (engine::Button* back = ReturnButton.Get()) {
-        back->onClick.RemoveAll();
-        back->onClick.Add([this] { ReturnBtn(); });
+        back->Bind([this] { ReturnBtn(); });
     }
     if (engine::Button* start = StartButton.Get()) {
-        start->onClick.RemoveAll();
-        start->onClick.Add([this] { StartGame(); });
+        start->Bind([this] { StartGame(); });
     }
 }
 
@@ -87,9 +89,8 @@ void ChapterView::UpdateUI() {
         }
         SetShown(card, "Lock", chapter > unlocked);
         if (engine::Button* button = card->GetComponent<engine::Button>()) {
-            button->onClick.RemoveAll();
             const int index = static_cast<int>(a);
-            button->onClick.Add([this, index] { SelectChapter(index); });
+            button->Bind([this, index] { SelectChapter(index); });
         }
     }
     // Back to the highest unlocked chapter, every time: its card in the
@@ -160,8 +161,47 @@ void ChapterView::StartGame() {
         Tips::Show(gameObject(), missing);
         return;
     }
+    if (waitingForTicket) return;  // one start at a time
     GameData::TempChapterLv = curChapterLv;
+    // The battle's own seed, for a battle the server does not know of (no
+    // server, an old server, or no answer): drawn from the game's random
+    // source, so a game started with --seed plays the same battles.
+    const uint64_t ownSeed = engine::Rng().Next();
+    if (!ServerManager::Instance || GameData::UserLoginData.uid == 0) {
+        StartBattle(ownSeed, "");
+        return;
+    }
+    // The server picks the seed of a battle it can replay; while it answers
+    // the start button waits.
+    waitingForTicket = true;
+    if (StartButton) StartButton->interactable = false;
+    // The ticket names the battle by the level its win will report.
+    HttpParams param = ServerManager::Credentials();
+    const int32_t level = GameData::ReportedLevel();
+    param.Add("level", level);
+    engine::Handle<ChapterView> self(this);
+    const int32_t chosen = curChapterLv;
+    ServerManager::Instance->BattleTicket(std::move(param), [self, level, chosen, ownSeed](const std::string& text) {
+        std::string ticket;
+        uint64_t seed = 0;
+        if (!AccountSync::ReadBattleTicket(text, level, ticket, seed)) {
+            engine::Log("ChapterView: no battle ticket, the battle plays unverified");
+            ticket.clear();
+            seed = ownSeed;
+        }
+        if (!self) return;  // the chapter list is gone: no battle starts behind the player's back
+        self->waitingForTicket = false;
+        if (self->StartButton) self->StartButton->interactable = true;
+        if (GameData::TempChapterLv != chosen) return;
+        StartBattle(seed, ticket);
+    });
+}
+
+void ChapterView::StartBattle(uint64_t seed, const std::string& ticket) {
+    GameData::BattleSeed = seed;
+    GameData::BattleTicket = ticket;
     InitLevelData();
+    engine::Rng().Seed(seed);
     engine::LoadScene("Fight");
 }
 

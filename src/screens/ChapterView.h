@@ -31,6 +31,7 @@ public:
     engine::Handle<engine::GameObject> EneterView;           // the main screen
     engine::Handle<engine::Button> ReturnButton;             // back to the main screen
     engine::Handle<engine::Button> StartButton;              // starts the chosen chapter
+    bool waitingForTicket = false;                           // the battle's ticket is asked for
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;
@@ -44,6 +45,10 @@ public:
     void SelectChapter(int index);
     void ReturnBtn();
     void StartGame();
+    // The battle itself, once its seed is known: the chapter start, the
+    // random source seeded, and the scene "Fight" (the replay of a record
+    // does the same in the same order, src/sim/BattleSession.cpp).
+    static void StartBattle(uint64_t seed, const std::string& ticket);
 
     // The chapter start: the battle's working state from the pristine copies
     // and the hero's values, in the game's fixed order. Expects what

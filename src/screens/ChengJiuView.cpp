@@ -101,9 +101,8 @@ void ChengJiuView::UpdateUI() {
         }
         engine::GameObject* get = entry->Find("NotGet/Get");
         if (auto* button = get ? get->GetComponent<engine::Button>() : nullptr) {
-            button->onClick.RemoveAll();
             const int32_t t = type;
-            button->onClick.Add([this, t] { Claim(t); });
+            button->Bind([this, t] { Claim(t); });
         }
     }
 }

@@ -23,8 +23,7 @@ void EnterGameView::Fields(engine::FieldVisitor& v) {
 
 void EnterGameView::Awake() {
     if (engine::Button* start = StartBtn.Get()) {
-        start->onClick.RemoveAll();
-        start->onClick.Add([this] { StartGame(); });
+        start->Bind([this] { StartGame(); });
     }
 }
 

@@ -37,13 +37,11 @@ void RenWuPeiYang::Awake() {
         engine::Button* b = AllAtribute[i].Get();
         if (!b) continue;
         const int32_t id = static_cast<int32_t>(i) + 1;
-        b->onClick.RemoveAll();
-        b->onClick.Add([this, id] { SelectAttribute(id); });
+        b->Bind([this, id] { SelectAttribute(id); });
     }
     if (engine::GameObject* up = BtnShengJi.Get()) {
         if (auto* b = up->GetComponent<engine::Button>()) {
-            b->onClick.RemoveAll();
-            b->onClick.Add([this] { BtnUpGradeClick(); });
+            b->Bind([this] { BtnUpGradeClick(); });
         }
     }
 }

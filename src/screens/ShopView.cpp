@@ -64,13 +64,11 @@ void ShopView::Awake() {
     for (size_t i = 0; i < BtnWuPin.size() && i < 4; ++i) {
         engine::Button* b = BtnWuPin[i].Get();
         if (!b) continue;
-        b->onClick.RemoveAll();
         auto handler = goods[i];
-        b->onClick.Add([this, handler] { (this->*handler)(); });
+        b->Bind([this, handler] { (this->*handler)(); });
     }
     if (engine::Button* b = BtnLingQu.Get()) {
-        b->onClick.RemoveAll();
-        b->onClick.Add([this] { BtnLingQuClick(); });
+        b->Bind([this] { BtnLingQuClick(); });
     }
 }
 
@@ -177,9 +175,8 @@ void ShopView::OpenChest(const RecordList<Item>& items, const engine::Handle<eng
     Show(ChouKaAnimView, true);
     engine::GameObject* o = ChouKaAnimView ? ChouKaAnimView->Find(button) : nullptr;
     if (engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr) {
-        b->onClick.RemoveAll();
         engine::Handle<engine::AnimationPlayer> anim = chest;
-        b->onClick.Add([this, items, anim] { RevealStep(items, anim.Get()); });
+        b->Bind([this, items, anim] { RevealStep(items, anim.Get()); });
     }
 }
 

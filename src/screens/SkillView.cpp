@@ -63,8 +63,7 @@ void SkillView::Fields(engine::FieldVisitor& v) {
 void SkillView::Awake() {
     if (engine::GameObject* o = BtnQiangHua.Get())
         if (auto* b = o->GetComponent<engine::Button>()) {
-            b->onClick.RemoveAll();
-            b->onClick.Add([this] { BtnQiangHuaClick(); });
+            b->Bind([this] { BtnQiangHuaClick(); });
         }
 }
 
@@ -142,8 +141,7 @@ void SkillView::UpdateUI() {
         SetChildShown(b, "Image", id == curSelectSkill);
         if (engine::GameObject* o = b->gameObject().Find("Text"))
             if (auto* t = o->GetComponent<engine::Text>()) t->text = s ? s->name : "";
-        b->onClick.RemoveAll();
-        b->onClick.Add([this, id] { SelectSkill(id); });
+        b->Bind([this, id] { SelectSkill(id); });
     }
 
     // 3. One button per fragment of the chosen skill, each paying for one attribute.
@@ -157,9 +155,8 @@ void SkillView::UpdateUI() {
         if (auto* img = b->gameObject().GetComponent<engine::Image>())
             img->sprite = LoadResources::LoadSprite("JiNengSuiPian/" + (*items)[i]->res);
         SetChildShown(b, "Image", static_cast<int32_t>(i) == curSelectindex);
-        b->onClick.RemoveAll();
         const int32_t index = static_cast<int32_t>(i);
-        b->onClick.Add([this, index] { SelectAttribute(index); });
+        b->Bind([this, index] { SelectAttribute(index); });
     }
 
     // 4. The current bonus.

@@ -4,6 +4,7 @@
 
 #include "data/GameData.h"
 #include "data/MusicController.h"
+#include "data/WeaponUnlock.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Button.h"
 #include "engine/Fields.h"
@@ -80,8 +81,7 @@ void WeaponView::Fields(engine::FieldVisitor& v) {
 void WeaponView::Awake() {
     auto bind = [](engine::Button* b, std::function<void()> fn) {
         if (!b) return;
-        b->onClick.RemoveAll();
-        b->onClick.Add(std::move(fn));
+        b->Bind(std::move(fn));
     };
     bind(BtnLeft.Get(), [this] { BtnLeftClick(); });
     bind(BtnRight.Get(), [this] { BtnRightClick(); });
@@ -236,14 +236,15 @@ void WeaponView::OnUpgradeReply(engine::Handle<WeaponView> panel, int32_t id, co
     GameData::UserLoginData.role_data.LingHun = reply.LingHun;
     const RecordList<Weapon>* rows = GameData::AllWeapon.Find(id);
     if (rows && info->lvl >= static_cast<int32_t>(rows->size())) {
-        // The last level: the next weapon of the table opens (the last weapon opens nothing).
-        const int page = PageOf(id);
-        if (page + 1 >= static_cast<int>(GameData::AllWeapon.size())) {
+        // The last level: the next weapon of the table opens; the last
+        // weapon opens nothing, and its panel is only refreshed.
+        const auto opened = WeaponUnlock::OpenedBy(static_cast<size_t>(PageOf(id)), info->lvl, rows->size(),
+                                                   GameData::AllWeapon.size());
+        if (!opened) {
             if (WeaponView* p = panel.Get()) p->UpdateUI();
             return;
         }
-        if (WeaponInfo* following = GetWeaponDataById(GameData::AllWeapon.KeyAt(static_cast<size_t>(page + 1))))
-            following->unlock = true;
+        if (WeaponInfo* following = GetWeaponDataById(GameData::AllWeapon.KeyAt(*opened))) following->unlock = true;
     }
     GameData::ShenBingZhuHun += 1;
     if (WeaponView* p = panel.Get()) {
@@ -304,8 +305,7 @@ void WeaponView::UpdateSkinView() {
             show("Image", false);
             engine::GameObject* o = entry->Find("Button");
             if (engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr) {
-                b->onClick.RemoveAll();
-                b->onClick.Add([this, id] { ChooseWeapon(id); });
+                b->Bind([this, id] { ChooseWeapon(id); });
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "data/WeaponUnlock.h"
 #include "engine/Assert.h"
 
 namespace server {
@@ -108,7 +109,7 @@ std::optional<int32_t> GameRules::CreateAccount(AccountTx& tx, const std::string
         WeaponInfo w;
         w.id = weapons_[i].id;
         w.lvl = 1;
-        w.unlock = i == 0;
+        w.unlock = WeaponUnlock::OpenFromStart(i);
         w.used = i == 0;
         tx.PutWeapon(*uid, w);
     }
@@ -217,10 +218,9 @@ GameRules::Result GameRules::UpgradeWeapon(AccountTx& tx, int32_t uid, int32_t i
         w->exp = 0;
     }
     tx.PutWeapon(uid, *w);
-    // The last level of a weapon unlocks the next weapon of the table.
-    if (w->lvl >= static_cast<int32_t>(levels.size()) && line + 1 < weapons_.size()) {
+    if (auto opened = WeaponUnlock::OpenedBy(line, w->lvl, levels.size(), weapons_.size())) {
         auto next = std::find_if(weapons.begin(), weapons.end(),
-                                 [&](const WeaponInfo& x) { return x.id == weapons_[line + 1].id; });
+                                 [&](const WeaponInfo& x) { return x.id == weapons_[*opened].id; });
         BW_ASSERT(next != weapons.end(), "the account's row of the next weapon");
         if (!next->unlock) {
             next->unlock = true;

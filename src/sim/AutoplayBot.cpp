@@ -18,6 +18,7 @@
 #include "data/Util.h"
 #include "engine/AnimationPlayer.h"
 #include "engine/Button.h"
+#include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -55,6 +56,31 @@ constexpr int kDirections = 16;
 // Frames to wait for a pressed panel to close before pressing another way out.
 constexpr int kPanelPatience = 5;
 
+// How much each thing weighs when the bot judges a direction. A boss is as
+// dangerous as three enemies, and any enemy about to touch as four times
+// what it is a little farther off.
+constexpr float kBossThreat = 3.0f;
+constexpr float kTouchDanger = 4.0f;
+// The danger two steps ahead counts this much of the danger one step ahead;
+// standing still counts its danger this much more (the crowd closes in).
+constexpr float kFarLookDanger = 0.6f;
+constexpr float kStandStillDanger = 1.2f;
+// Lures: a gem near by, the nearest gem far away, a prop, the nearest enemy
+// for a healthy hero; each draws less the farther it is (by kLureFalloff a unit).
+constexpr float kGemLure = 1.0f;
+constexpr float kFarGemLure = 0.4f;
+constexpr float kPropLure = 2.0f;
+constexpr float kPreyLure = 0.6f;
+constexpr float kLureFalloff = 0.3f;
+// Keeping the last course is worth this much (no jitter between two choices).
+constexpr float kKeepCourse = 0.15f;
+// Game seconds between two looks for props on the ground.
+constexpr double kPropScanInterval = 0.5;
+// A swing is still "now" this long after it was due.
+constexpr double kSwingLate = 0.1;
+// Farther than anything on the ground.
+constexpr float kNowhere = 1e9f;
+
 // The bot's taste in skills: the array under the hero and the orbiting
 // fire balls guard the hero, the sword and the thunder hunt; the rest follow.
 int Preference(int32_t id) {
@@ -74,10 +100,7 @@ int Preference(int32_t id) {
 
 bool Shown(engine::GameObject* obj) { return obj && obj->ActiveInHierarchy() && !obj->RemovalPending(); }
 
-engine::Button* ButtonOf(engine::GameObject* obj) {
-    engine::GameObject* b = obj ? obj->Find("Button") : nullptr;
-    return b ? b->GetComponent<engine::Button>() : nullptr;
-}
+engine::Button* ButtonOf(engine::GameObject* obj) { return engine::FindComponent<engine::Button>(obj, "Button"); }
 
 // The first button named "Button" at or under `obj`.
 engine::Button* FirstButtonNamedButton(engine::GameObject* obj) {
@@ -213,8 +236,7 @@ bool AutoplayBot::AnswerLevelUp() {
         engine::GameObject* c = card.Get();
         if (!Shown(c)) continue;
         engine::Button* button = ButtonOf(c);
-        engine::GameObject* nameObj = c->Find("name");
-        engine::Text* name = nameObj ? nameObj->GetComponent<engine::Text>() : nullptr;
+        engine::Text* name = engine::FindComponent<engine::Text>(c, "name");
         if (!button || !name) continue;
         int score = 0;
         for (const auto& s : GameData::UserData.HaveSkill)
@@ -331,31 +353,54 @@ void AutoplayBot::Drag(engine::Vec2 dir) {
     stick->Drag({kStickCentre.x + d.x, kStickCentre.y + d.y});
 }
 
+// The hero's state for one decision: whether it is healthy enough to fight,
+// whether the blade swings soon enough to step up to the enemies, and how
+// near an enemy must be to count as danger.
+struct AutoplayBot::Stance {
+    bool brave = false;
+    bool stepUp = false;
+    float radius = kDangerRadius;
+};
+
+// An enemy near enough to matter, or something worth picking up, and its weight.
+struct AutoplayBot::Pull {
+    engine::Vec2 p;
+    float w;
+};
+
 void AutoplayBot::Steer() {
     GameMainController* director = director_.Get();
     engine::GameObject* hero = director->player.Get();
     if (!hero) return;
     const engine::Vec3 h3 = hero->transform().Position();
     const engine::Vec2 h{h3.x, h3.y};
+    const Stance stance = ReadStance(*hero);
+    const std::vector<Pull> threats = Threats(*director, h);
+    const std::vector<Pull> lures = Lures(h3, stance, threats);
+    const engine::Vec2 choice = Choose(h, stance, threats, lures);
+    heading_ = choice;
+    Drag(choice);
+}
 
-    // When the blade swings next: the swing shows on the hero's body.
+// When the blade swings next: the swing shows on the hero's body.
+AutoplayBot::Stance AutoplayBot::ReadStance(engine::GameObject& hero) {
     const double now = engine::Time::GameTime();
-    PlayerController* pc = hero->GetComponent<PlayerController>();
+    PlayerController* pc = hero.GetComponent<PlayerController>();
     const bool swinging = pc && pc->animator && pc->animator->CurrentState() == "Attack";
     if (swinging && !swinging_) lastSwing_ = now;
     swinging_ = swinging;
     const double untilSwing = lastSwing_ < 0 ? kSwing : lastSwing_ + kSwing - now;
-    const bool brave = pc && pc->HP > 0 && static_cast<float>(pc->Hp()) > kBrave * static_cast<float>(pc->HP);
-    const bool stepUp = brave && untilSwing <= kStepUp && untilSwing > -0.1;
-    const float radius = brave ? kBraveRadius : kDangerRadius;
+    Stance s;
+    s.brave = pc && pc->HP > 0 && static_cast<float>(pc->Hp()) > kBrave * static_cast<float>(pc->HP);
+    s.stepUp = s.brave && untilSwing <= kStepUp && untilSwing > -kSwingLate;
+    s.radius = s.brave ? kBraveRadius : kDangerRadius;
+    return s;
+}
 
-    // The enemies near enough to matter, bosses counting thrice.
-    struct Threat {
-        engine::Vec2 p;
-        float w;
-    };
-    std::vector<Threat> threats;
-    for (const auto& handle : director->AllEnemy) {
+// The living enemies near enough to matter, bosses counting more.
+std::vector<AutoplayBot::Pull> AutoplayBot::Threats(GameMainController& director, engine::Vec2 h) {
+    std::vector<Pull> threats;
+    for (const auto& handle : director.AllEnemy) {
         engine::GameObject* obj = handle.Get();
         if (!obj) continue;
         EnemyController* e = obj->GetComponent<EnemyController>();
@@ -363,38 +408,19 @@ void AutoplayBot::Steer() {
         const engine::Vec3 p = obj->transform().Position();
         const engine::Vec2 q{p.x, p.y};
         if ((q - h).Length() > kDangerRadius + 2 * kLookAhead) continue;
-        threats.push_back({q, obj->CompareTag(Tags::Boss) ? 3.0f : 1.0f});
+        threats.push_back({q, obj->CompareTag(Tags::Boss) ? kBossThreat : 1.0f});
     }
-    auto danger = [&](engine::Vec2 p) {
-        float sum = 0;
-        for (const Threat& t : threats) {
-            const float d = (p - t.p).Length();
-            if (d >= radius) continue;
-            if (stepUp && d >= kBladeNear) continue;  // about to be cut down
-            const float k = (radius - d) / radius;
-            sum += t.w * k * k * (d < kTouch ? 4.0f : 1.0f);
-        }
-        return sum;
-    };
-    // Enemies the next swing would reach from p.
-    auto blade = [&](engine::Vec2 p) {
-        if (!stepUp) return 0.0f;
-        float sum = 0;
-        for (const Threat& t : threats) {
-            const float d = (p - t.p).Length();
-            if (d >= kBladeNear && d <= kBladeFar) sum += 1;
-        }
-        return sum;
-    };
+    return threats;
+}
 
-    // What is worth picking up: gems near by, props farther.
-    struct Lure {
-        engine::Vec2 p;
-        float w;
-    };
-    std::vector<Lure> lures;
+// What is worth going to: gems near by, props farther, and for a healthy
+// hero the nearest enemy, which draws it into the blade's reach.
+std::vector<AutoplayBot::Pull> AutoplayBot::Lures(engine::Vec3 h3, const Stance& stance,
+                                                  const std::vector<Pull>& threats) {
+    const engine::Vec2 h{h3.x, h3.y};
+    std::vector<Pull> lures;
     engine::World* world = engine::World::Current();
-    float nearestGem = 1e9f;
+    float nearestGem = kNowhere;
     engine::Vec2 nearestGemPos{};
     for (engine::GameObject* gem : world->FindAllWithTag(Tags::JingYan)) {
         const engine::Vec3 p = gem->transform().Position();
@@ -404,12 +430,12 @@ void AutoplayBot::Steer() {
             nearestGem = d;
             nearestGemPos = q;
         }
-        if (d <= kGemRadius) lures.push_back({q, 1.0f});
+        if (d <= kGemRadius) lures.push_back({q, kGemLure});
     }
     // With no gem near, the nearest one far away still draws a little.
-    if (lures.empty() && nearestGem < 1e9f) lures.push_back({nearestGemPos, 0.4f});
+    if (lures.empty() && nearestGem < kNowhere) lures.push_back({nearestGemPos, kFarGemLure});
     if (engine::Time::GameTime() >= nextPropScan_) {
-        nextPropScan_ = engine::Time::GameTime() + 0.5;
+        nextPropScan_ = engine::Time::GameTime() + kPropScanInterval;
         havePropTarget_ = false;
         float best = kPropRadius;
         for (engine::GameObject* root : world->Roots()) {
@@ -424,49 +450,73 @@ void AutoplayBot::Steer() {
             }
         }
     }
-    if (havePropTarget_) lures.push_back({{propTarget_.x, propTarget_.y}, 2.0f});
-    // A healthy hero hunts: the nearest enemy draws it into the blade's reach.
-    if (brave) {
-        float nearest = 1e9f;
+    if (havePropTarget_) lures.push_back({{propTarget_.x, propTarget_.y}, kPropLure});
+    if (stance.brave) {
+        float nearest = kNowhere;
         engine::Vec2 prey{};
-        for (const Threat& t : threats) {
+        for (const Pull& t : threats) {
             const float d = (t.p - h).Length();
             if (d < nearest) {
                 nearest = d;
                 prey = t.p;
             }
         }
-        if (nearest < 1e9f && nearest > kBladeFar) lures.push_back({prey, 0.6f});
+        if (nearest < kNowhere && nearest > kBladeFar) lures.push_back({prey, kPreyLure});
     }
+    return lures;
+}
 
+// Standing still is one choice, and each of sixteen directions another: the
+// one with the least danger ahead and the most to pick up (or cut down) wins.
+engine::Vec2 AutoplayBot::Choose(engine::Vec2 h, const Stance& stance, const std::vector<Pull>& threats,
+                                 const std::vector<Pull>& lures) const {
+    auto danger = [&](engine::Vec2 p) {
+        float sum = 0;
+        for (const Pull& t : threats) {
+            const float d = (p - t.p).Length();
+            if (d >= stance.radius) continue;
+            if (stance.stepUp && d >= kBladeNear) continue;  // about to be cut down
+            const float k = (stance.radius - d) / stance.radius;
+            sum += t.w * k * k * (d < kTouch ? kTouchDanger : 1.0f);
+        }
+        return sum;
+    };
+    // Enemies the next swing would reach from p.
+    auto blade = [&](engine::Vec2 p) {
+        if (!stance.stepUp) return 0.0f;
+        float sum = 0;
+        for (const Pull& t : threats) {
+            const float d = (p - t.p).Length();
+            if (d >= kBladeNear && d <= kBladeFar) sum += 1;
+        }
+        return sum;
+    };
     auto lure = [&](engine::Vec2 dir) {
         float best = 0;
-        for (const Lure& l : lures) {
+        for (const Pull& l : lures) {
             engine::Vec2 to = l.p - h;
             const float d = to.Length();
             if (d < 1e-4f) continue;
             const float along = (to.x * dir.x + to.y * dir.y) / d;
-            if (along > 0) best = std::max(best, l.w * along / (1 + 0.3f * d));
+            if (along > 0) best = std::max(best, l.w * along / (1 + kLureFalloff * d));
         }
         return best;
     };
 
-    // Standing still is one choice, and each of sixteen directions another.
     engine::Vec2 choice{};
-    float bestScore = -danger(h) * 1.2f + blade(h);
+    float bestScore = -danger(h) * kStandStillDanger + blade(h);
     for (int i = 0; i < kDirections; ++i) {
         const float a = static_cast<float>(i) * 2 * std::numbers::pi_v<float> / kDirections;
-        const engine::Vec2 dir{std::cos(a), std::sin(a)};
+        const engine::Vec2 dir{engine::Cos(a), engine::Sin(a)};
         const engine::Vec2 p1 = h + dir * kLookAhead;
         const engine::Vec2 p2 = h + dir * (2 * kLookAhead);
-        float score = -(danger(p1) + 0.6f * danger(p2)) + lure(dir) + blade(p1);
+        float score = -(danger(p1) + kFarLookDanger * danger(p2)) + lure(dir) + blade(p1);
         // Keep a course rather than jitter, but only where there is something to run from or to.
-        if (score != 0) score += 0.15f * (dir.x * heading_.x + dir.y * heading_.y);
+        if (score != 0) score += kKeepCourse * (dir.x * heading_.x + dir.y * heading_.y);
         if (score > bestScore) {
             bestScore = score;
             choice = dir;
         }
     }
-    heading_ = choice;
-    Drag(choice);
+    return choice;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "data/Skill.h"
 #include "engine/Component.h"
@@ -53,7 +54,16 @@ private:
     bool AnswerProp();
     bool AnswerBackpack();
     bool AnswerEnd();
+    // Steering, in stages: how the hero stands, what threatens it, what
+    // lures it, and the direction that weighs best.
+    struct Stance;
+    struct Pull;
     void Steer();
+    Stance ReadStance(engine::GameObject& hero);
+    static std::vector<Pull> Threats(GameMainController& director, engine::Vec2 hero);
+    std::vector<Pull> Lures(engine::Vec3 hero, const Stance& stance, const std::vector<Pull>& threats);
+    engine::Vec2 Choose(engine::Vec2 hero, const Stance& stance, const std::vector<Pull>& threats,
+                        const std::vector<Pull>& lures) const;
     // Holds the joystick in `dir` (zero lets go).
     void Drag(engine::Vec2 dir);
     // Waits `look` real seconds on a panel before acting on it.

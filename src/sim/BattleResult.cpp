@@ -13,6 +13,12 @@ std::string Fixed(double v, int decimals) {
 std::string Text(const std::string& s) { return nlohmann::json(s).dump(); }
 }  // namespace
 
+std::string HashText(uint64_t hash) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+    return buf;
+}
+
 std::string BattleResult::ToJson() const {
     std::string out = "{\"chapter\":" + std::to_string(chapter) + ",\"seed\":" + std::to_string(seed) +
                       ",\"player\":" + Text(player) +
@@ -33,7 +39,7 @@ std::string BattleResult::ToJson() const {
         out += (first ? "" : ",") + Text(std::string(DamageBook::SourceName(k))) + ":" + std::to_string(damage.damage[k]);
         first = false;
     }
-    out += "},\"frames\":" + std::to_string(frames) + ",\"wall_seconds\":" + Fixed(wallSeconds, 3) + "}";
+    out += "},\"frames\":" + std::to_string(frames) + ",\"hash\":\"" + HashText(hash) + "\",\"wall_seconds\":" + Fixed(wallSeconds, 3) + "}";
     return out;
 }
 

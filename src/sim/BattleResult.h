@@ -30,12 +30,16 @@ struct BattleResult {
     std::vector<SkillState> skills;  // the skills owned at the end, in table order
     DamageBook damage;
     int64_t frames = 0;
+    uint64_t hash = 0;  // BattleStateHash of the end state
     double wallSeconds = 0;
 
     // One line of JSON, keys in a fixed order; numbers printed with fixed
     // decimals, so equal battles give equal lines but for "wall_seconds".
     std::string ToJson() const;
 };
+
+// A state hash as 16 hexadecimal digits (JSON numbers lose its low bits).
+std::string HashText(uint64_t hash);
 
 // The summary line of several battles.
 std::string SummaryJson(const std::vector<BattleResult>& results, double wallSeconds);

@@ -35,7 +35,8 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
     LoadConfigData::instance = nullptr;
     ConfigTables tables;
     std::vector<std::string> errors;
-    if (!ConfigTables::Read(store_, "tables/", tables, errors)) {
+    if (setup.tables) tables = *setup.tables;
+    else if (!ConfigTables::Read(store_, "tables/", tables, errors)) {
         error.clear();
         for (const auto& e : errors) error += (error.empty() ? "" : "\n") + e;
         return false;
@@ -49,7 +50,7 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
     // The account, as the login chain leaves it, at the chapter asked for.
     setup.profile.ApplyToGameData();
     GameData::UserLoginData.role_data.CurChapterLv = setup.chapter;
-    GameData::TempChapterLv = setup.chapter;
+    GameData::TempChapterLv = setup.playedChapter > 0 ? setup.playedChapter : setup.chapter;
     const std::string missing = ChapterView::MissingLevelData();
     if (!missing.empty()) {
         error = "the chapter start cannot run: " + missing;
@@ -58,6 +59,10 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
     ChapterView::InitLevelData();
     if (setup.afterChapterStart) setup.afterChapterStart();
 
+    // The chapter list's Fight does the same, at the same point: the seed,
+    // then the scene (src/screens/ChapterView.cpp).
+    GameData::BattleSeed = setup.seed;
+    GameData::BattleTicket = setup.ticket;
     engine::Rng().Seed(setup.seed);
     won_ = lost_ = false;
     frames_ = 0;
@@ -66,6 +71,14 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
 
     world_ = std::make_unique<engine::World>();
     world_->SetResources(&store_);
+    if (setup.clock) {
+        engine::Clocks& k = world_->clock();
+        k.unscaledTime = setup.clock->unscaledTime;
+        k.gameTime = setup.clock->gameTime;
+        k.fixedTime = setup.clock->fixedTime;
+        k.physicsAccumulator = setup.clock->physicsAccumulator;
+        k.timeScale = setup.clock->timeScale;
+    }
     try {
         world_->LoadSceneNow("Fight");
     } catch (const engine::LoadError& e) {

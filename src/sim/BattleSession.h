@@ -6,6 +6,7 @@
 
 #include "engine/Handle.h"
 #include "battle/DamageMeter.h"
+#include "record/BattleRecord.h"
 #include "sim/SimProfile.h"
 
 namespace engine {
@@ -27,11 +28,21 @@ class BattleSession {
 public:
     struct Setup {
         int32_t chapter = 1;   // the account's current chapter, which sets the waves and the enemies' strength
+        // The chapter chosen on the chapter list (0: `chapter`); an earlier
+        // chapter is played with the waves of the account's current one.
+        int32_t playedChapter = 0;
         uint64_t seed = 1;
+        std::string ticket;    // the server's battle ticket, for the record's header
+        // The world's clocks as the battle's scene opens (a replay: the live
+        // battle's); nullptr: a fresh world's.
+        const RecordClock* clock = nullptr;
         SimProfile profile;
         // Called after the chapter start, before the scene opens: fixtures
         // change the battle's state here (waves, enemies, the hero's values).
         std::function<void()> afterChapterStart;
+        // The tables as read once by a caller that plays many battles (the
+        // verifier); nullptr: read from the store for this battle.
+        const ConfigTables* tables = nullptr;
         // The panel books the enemies' damage by source (the benchmarks leave it out).
         bool meterDamage = true;
     };

@@ -12,6 +12,7 @@
 #include "data/GameData.h"
 #include "data/LoadResources.h"
 #include "data/Util.h"
+#include "engine/DetMath.h"
 #include "engine/World.h"
 
 namespace {
@@ -73,7 +74,7 @@ bool FrameBench::Open(const Setup& setup, std::string& error) {
         const float a = Util::GetRandomValue(0.0f, 2 * std::numbers::pi_v<float>);
         const float r = 2 + 11 * std::sqrt(Util::GetRandomValue(0.0f, 1.0f));
         engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(kind.perfab),
-                                                      {hero.x + r * std::cos(a), hero.y + r * std::sin(a), 0});
+                                                      {hero.x + r * engine::Cos(a), hero.y + r * engine::Sin(a), 0});
         EnemyController* enemy = obj ? obj->GetComponent<EnemyController>() : nullptr;
         if (!enemy) {
             error = "no enemy template \"" + kind.perfab + "\"";

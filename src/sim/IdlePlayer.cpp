@@ -17,10 +17,6 @@ namespace {
 
 bool Shown(engine::GameObject* obj) { return obj && obj->ActiveInHierarchy() && !obj->RemovalPending(); }
 
-engine::Button* ButtonOf(engine::GameObject* obj) {
-    engine::GameObject* b = obj ? obj->Find("Button") : nullptr;
-    return b ? b->GetComponent<engine::Button>() : nullptr;
-}
 
 // The button under `root` whose panel file runs `handler`.
 engine::Button* HandlerButton(engine::GameObject* root, std::string_view handler) {
@@ -64,7 +60,7 @@ void IdlePlayer::AnswerLevelUp() {
     // The first card on show, whatever it offers.
     for (const auto& card : view_->AllSkillItem) {
         if (!Shown(card.Get())) continue;
-        if (engine::Button* b = ButtonOf(card.Get())) b->Click();
+        if (engine::Button* b = engine::FindComponent<engine::Button>(card.Get(), "Button")) b->Click();
         return;
     }
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "sim/BattleResult.h"
@@ -23,6 +26,35 @@ struct PlayOptions {
     int pausedFramesLimit = 2000;
     // The opening whose enemies are counted for the result's `enemiesSeen`.
     double openingSeconds = 15;
+    // Called with the state's hash (BattleStateHash) once the scene is open
+    // (frame 0) and after every frame: the per-frame trace.
+    std::function<void(int64_t frame, uint64_t hash)> onFrame;
+};
+
+// One battle played frame by frame: PlayBattle runs it to its end at once,
+// the browser a slice of frames per animation frame.
+class BattlePlay {
+public:
+    BattlePlay(engine::ResourceStore& store, PlayOptions options);
+    // Opens the battle with the chosen player; false with the reason.
+    bool Open(const BattleSession::Setup& setup, std::string& error);
+    // Plays one frame; false once the battle is over (won, lost, out of time or stuck).
+    bool Step();
+    bool Over() const { return over_; }
+    // What the battle came to (once it is over).
+    const BattleResult& Result() const { return result_; }
+    BattleSession& Session() { return *session_; }
+
+private:
+    void Finish();
+
+    engine::ResourceStore& store_;
+    PlayOptions options_;
+    std::unique_ptr<BattleSession> session_;
+    BattleResult result_;
+    int paused_ = 0;
+    bool over_ = false;
+    double started_ = 0;  // steady clock seconds
 };
 
 // Plays one battle with the chosen player until it is won or lost.

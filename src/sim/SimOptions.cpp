@@ -30,12 +30,15 @@
 const char* SimUsage() {
     return "usage: bladewave-sim [--chapter N] [--seed S] [--runs K] [--profile FILE] [--player bot|idle] [--json]\n"
            "                     [--time-limit SECONDS] [--assets DIR] [--server-config FILE] [--log]\n"
+           "                     [--trace FILE]\n"
            "       bladewave-sim --enemies N [--frames F] [--seed S] [--profile FILE] [--json] [--census]\n"
            "Plays battles headless and prints one line per battle and a summary; battle i plays with\n"
            "seed S + i. --player bot (the default) plays with the autoplay bot; --player idle never\n"
            "moves and takes the first card of every level-up choice. Without a profile the account is\n"
            "a new one, as the server makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at level 11\n"
-           "in their super form, F frames.\n";
+           "in their super form, F frames. --trace writes each frame's state hash (positions and hit\n"
+           "points), one line a frame, \"# chapter C seed S\" before each battle; the JSON line's \"hash\"\n"
+           "is the end state's.\n";
 }
 
 namespace {
@@ -130,6 +133,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions& out, std::st
             if (!value(out.assets)) return false;
         } else if (a == "--server-config") {
             if (!value(out.serverConfig)) return false;
+        } else if (a == "--trace") {
+            if (!value(out.trace)) return false;
         } else {
             error = "unknown argument \"" + a + "\"";
             return false;
@@ -208,6 +213,34 @@ std::string Readable(const BattleResult& r) {
 
 }  // namespace
 
+int LoadSimAccount(engine::ResourceStore& store, const std::string& serverConfig, const std::string& profilePath,
+                   SimProfile& out, int32_t& chapters, std::string& error) {
+    ConfigTables tables;
+    std::vector<std::string> errors;
+    error.clear();
+    if (!ConfigTables::Read(store, "tables/", tables, errors)) {
+        for (const auto& e : errors) error += "bladewave-sim: " + e + "\n";
+        return 1;
+    }
+    std::string text, why;
+    if (!ReadText(serverConfig, text)) {
+        error = "bladewave-sim: " + serverConfig + ": cannot be read\n";
+        return 1;
+    }
+    SimProfile profile;
+    if (!SimProfile::NewAccount(tables, text, profile, why)) {
+        error = "bladewave-sim: " + serverConfig + ": " + why + "\n";
+        return 1;
+    }
+    if (!profilePath.empty() && !SimProfile::ReadFile(profilePath, tables, profile, profile, why)) {
+        error = "bladewave-sim: " + why + "\n";
+        return 2;
+    }
+    chapters = static_cast<int32_t>(tables.ChapterJson.data.size());
+    out = std::move(profile);
+    return 0;
+}
+
 int RunSim(const SimOptions& o) {
     engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
     engine::ResourceStore* previousStore = engine::Resources();
@@ -225,28 +258,14 @@ int RunSim(const SimOptions& o) {
         }
     } restore{previousStore, previousSink};
 
-    ConfigTables tables;
-    std::vector<std::string> errors;
-    if (!ConfigTables::Read(store, "tables/", tables, errors)) {
-        for (const auto& e : errors) std::cerr << "bladewave-sim: " << e << "\n";
-        return 1;
-    }
     const std::string serverConfig = o.serverConfig.empty() ? BW_DEFAULT_SERVER_CONFIG : o.serverConfig;
-    std::string text, error;
-    if (!ReadText(serverConfig, text)) {
-        std::cerr << "bladewave-sim: " << serverConfig << ": cannot be read\n";
-        return 1;
-    }
     SimProfile profile;
-    if (!SimProfile::NewAccount(tables, text, profile, error)) {
-        std::cerr << "bladewave-sim: " << serverConfig << ": " << error << "\n";
-        return 1;
+    int32_t chapters = 0;
+    std::string error;
+    if (int code = LoadSimAccount(store, serverConfig, o.profile, profile, chapters, error); code != 0) {
+        std::cerr << error;
+        return code;
     }
-    if (!o.profile.empty() && !SimProfile::ReadFile(o.profile, tables, profile, profile, error)) {
-        std::cerr << "bladewave-sim: " << error << "\n";
-        return 2;
-    }
-    const int32_t chapters = static_cast<int32_t>(tables.ChapterJson.data.size());
     const int32_t chapter = o.chapter.value_or(profile.role.CurChapterLv);
     if (chapter < 1 || chapter > chapters) {
         std::cerr << "bladewave-sim: --chapter " << chapter << " is not in the chapter table (1 to " << chapters << ")\n";
@@ -260,10 +279,20 @@ int RunSim(const SimOptions& o) {
     PlayOptions play;
     play.timeLimit = o.timeLimit;
     play.player = o.player;
+    std::ofstream trace;
+    if (!o.trace.empty()) {
+        trace.open(o.trace, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            std::cerr << "bladewave-sim: " << o.trace << ": cannot be written\n";
+            return 1;
+        }
+        play.onFrame = [&trace](int64_t frame, uint64_t hash) { trace << frame << ' ' << HashText(hash) << '\n'; };
+    }
     for (int32_t i = 0; i < o.runs; ++i) {
         BattleSession::Setup setup;
         setup.chapter = chapter;
         setup.seed = o.seed + static_cast<uint64_t>(i);
+        if (trace.is_open()) trace << "# chapter " << chapter << " seed " << setup.seed << '\n';
         setup.profile = profile;
         BattleResult r;
         if (!PlayBattle(store, setup, play, r, error)) {
@@ -272,6 +301,13 @@ int RunSim(const SimOptions& o) {
         }
         std::cout << (o.json ? r.ToJson() : Readable(r)) << std::endl;
         results.push_back(std::move(r));
+    }
+    if (trace.is_open()) {
+        trace.flush();
+        if (!trace) {
+            std::cerr << "bladewave-sim: " << o.trace << ": cannot be written\n";
+            return 1;
+        }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << SummaryJson(results, wall) << std::endl;

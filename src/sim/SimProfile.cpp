@@ -11,6 +11,7 @@
 #include "net/LoginServer.h"
 #include "data/GameData.h"
 #include "data/TableJson.h"
+#include "data/WeaponUnlock.h"
 
 using nlohmann::json;
 
@@ -190,7 +191,7 @@ bool SimProfile::NewAccount(const ConfigTables& tables, std::string_view serverC
             WeaponInfo w;
             w.id = t.weaponOrder[i];
             w.lvl = 1;
-            w.unlock = i == 0;
+            w.unlock = WeaponUnlock::OpenFromStart(i);
             w.used = i == 0;
             p.weapons.push_back(w);
         }
@@ -250,6 +251,26 @@ bool SimProfile::ReadFile(const std::string& path, const ConfigTables& tables, c
     std::ostringstream text;
     text << in.rdbuf();
     return Read(text.str(), path, tables, base, out, error);
+}
+
+SimProfile SimProfile::FromGameData() {
+    SimProfile p;
+    p.role = GameData::UserLoginData.role_data;
+    p.attribute_levels = GameData::LianTiAtributeLv;
+    p.weapons = GameData::WeaponInfoData;
+    p.skills = GameData::SkillFragData;
+    p.fragments = GameData::FragmentData;
+    return p;
+}
+
+std::string SimProfile::ToJson() const {
+    json j;
+    j["role"] = role;
+    j["attribute_levels"] = attribute_levels;
+    j["weapons"] = weapons;
+    j["skills"] = skills;
+    j["fragments"] = fragments;
+    return j.dump();
 }
 
 void SimProfile::ApplyToGameData() const {

@@ -48,4 +48,10 @@ struct SimProfile {
     // reply's role record, the hero's values from its base values, the
     // attribute levels, the weapons sorted by id, the skills and fragments.
     void ApplyToGameData() const;
+
+    // The account as GameData holds it now (what ApplyToGameData stores),
+    // and the profile as the JSON that Read reads: the start state of a
+    // battle, as the verifier of its record reads it.
+    static SimProfile FromGameData();
+    std::string ToJson() const;
 };

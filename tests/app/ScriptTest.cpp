@@ -77,8 +77,17 @@ TEST(CommandLine, ReadsTheFlagsAndRefusesBadOnes) {
     AppOptions dev;
     ASSERT_TRUE(ParseArgs({"--dev-keys"}, dev, error));
     EXPECT_TRUE(dev.devKeys);
+    AppOptions battle;  // the browser build's page battle
+    ASSERT_TRUE(ParseArgs({"--autoplay", "--chapter", "15", "--profile", "top"}, battle, error));
+    EXPECT_EQ(battle.chapter, 15);
+    EXPECT_EQ(battle.profile, "top");
+    // On the desktop bladewave-sim plays such a battle: the game says so rather than ignore the flags.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunApp(battle), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("bladewave-sim plays it"), std::string::npos);
     const std::vector<std::vector<std::string>> bad = {
-        {"--seed"}, {"--seed", "x1"}, {"--seed", "-3"}, {"--script"}, {"--scene", "--headless"}, {"--fast"}};
+        {"--seed"}, {"--seed", "x1"}, {"--seed", "-3"}, {"--script"}, {"--scene", "--headless"}, {"--fast"},
+        {"--chapter", "0"}, {"--chapter", "2x"}, {"--chapter"}, {"--profile"}};
     for (const auto& args : bad) {
         AppOptions b;
         EXPECT_FALSE(ParseArgs(args, b, error)) << args[0];

@@ -79,9 +79,10 @@ TEST_F(BattleTest, DragMovesAtFullSpeedWhateverItsLength) {
         EXPECT_FLOAT_EQ(knob.x, std::min(length, 96.0f));
         Run(1);
         EXPECT_NEAR(s.hero->transform().Position().x, 5, 1e-3f);  // 2 x 2.5 for one second
-        // Releasing the finger stops the hero at the next physics step.
+        // Releasing the finger stops the hero from the next frame's start, before its physics step.
         s.stick->EndDrag();
         EXPECT_FALSE(s.ring->gameObject().ActiveSelf());
+        Step();
         EXPECT_EQ(s.stick->Directon, (engine::Vec2{}));
         EXPECT_EQ(s.knob->transform().LocalPosition(), (engine::Vec3{}));
         const engine::Vec3 stop = s.hero->transform().Position();
@@ -109,6 +110,7 @@ TEST_F(BattleTest, HeroFacesTheDragAndItsBarStaysReadable) {
         s.stick->PointerDown({100, 100});
         s.stick->BeginDrag({100, 100});
         s.stick->Drag(c.to);
+        Step();  // the frame's start takes the direction
         EXPECT_EQ(s.hero->transform().LocalScale(), (engine::Vec3{c.scale, 1, 1}));
         EXPECT_EQ(s.bar->transform().LocalScale(), (engine::Vec3{c.scale, 1, 1}));
         EXPECT_FLOAT_EQ(s.bar->transform().LossyScale().x, 1);

@@ -151,9 +151,15 @@ protected:
     std::string CardText(int j, const std::string& child) {
         return Card(j)->Find(child)->GetComponent<engine::Text>()->text;
     }
-    void PressCard(int j) { Card(j)->Find("Button")->GetComponent<engine::Button>()->Click(); }
+    // A press reaches the battle at the start of the next frame (BattleInput):
+    // a frame of no time lets it land without moving the battle on.
+    void PressCard(int j) { PressButton(Card(j)->Find("Button")->GetComponent<engine::Button>()); }
     // A button of the panel's file, pressed as a tap would.
-    void Press(const std::string& path) { Obj(path)->GetComponent<engine::Button>()->Click(); }
+    void Press(const std::string& path) { PressButton(Obj(path)->GetComponent<engine::Button>()); }
+    void PressButton(engine::Button* b) {
+        b->Click();
+        world->Frame(0);
+    }
     // The live (not removed) children of an object.
     std::vector<engine::GameObject*> Entries(const std::string& path) {
         std::vector<engine::GameObject*> out;

@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 #include "battle_ui/RewardedAdvert.h"
 #include "net/ServerManager.h"
+#include "record/BattleRecord.h"
 
 namespace fightviewtest {
 namespace {
@@ -117,6 +118,7 @@ TEST_F(FightViewTest, AdvertButtonsGoOnOnlyOnceTheVideoWasWatched) {
 
     Press("FailView/Panel/BtnFuHuo");
     advert.done(true);
+    world->Frame(0);  // the watched video's revive reaches the battle at the next frame's start
     EXPECT_FALSE(Shown("FailView"));
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
     RewardedAdvert::Current = nullptr;
@@ -191,6 +193,66 @@ TEST_F(PassLevelTest, OnlyClearingTheHighestChapterUnlocksTheNextOne) {
         EXPECT_EQ(request.query, "uid=7&session=s3ss&time=1700000000123&level=" + std::to_string(c.sent));
         EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 120) << "the server's total replaces ours";
         EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "paused until collected";
+    }
+}
+
+// A battle with the server's ticket reports its win with its record: a POST
+// of the record's bytes, the chapter played and the ticket; the reply is
+// read as levelpassed's, and the kills it counted are not reported again.
+// Without a ticket the plain report goes (the cases above).
+TEST_F(PassLevelTest, AWinWithATicketIsReportedWithItsRecord) {
+    struct Case {
+        int status;
+        std::string reply;
+        int lingshi;  // after the reply
+        int serverKills;
+    } cases[] = {{200, R"({"success": "success", "lingshi": 120})", 120, 2},
+                 {409, R"({"success": "fail", "code": "ticket_used"})", 40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Restart();
+        server = std::make_unique<TestHttpServer>([c](const TestHttpServer::Request&) {
+            TestHttpServer::Reply r;
+            r.status = c.status;
+            r.body = c.reply;
+            return r;
+        });
+        AddServerManager(server->BaseUrl());
+        GameData::BattleSeed = 987654321987654321ull;
+        GameData::BattleTicket = "tk-1_A";
+        auto& login = GameData::UserLoginData;
+        login.uid = 7;
+        login.session = "s3ss";
+        login.time = 1700000000123;
+        login.role_data.CurChapterLv = 3;
+        login.role_data.LingShi = 40;
+        GameData::TempChapterLv = 2;
+        Open();
+        for (int i = 0; i < 10; ++i) Frame();
+        EventManager::Fire(EventType::EnmeyDie);
+        EventManager::Fire(EventType::EnmeyDie);
+        engine::Time::SetTimeScale(0);
+        EventManager::Fire(EventType::GameSucess);
+        ASSERT_TRUE(RunUntil([&] { return Shown("SucessView"); }));
+
+        ASSERT_EQ(server->Requests().size(), 1u) << "a refusal is final: not sent again";
+        const auto request = server->Requests()[0];
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/vekt/levelpassedrecord");
+        EXPECT_EQ(request.query, "uid=7&session=s3ss&time=1700000000123&level=3&ticket=tk-1_A");
+        EXPECT_EQ(request.headers.at("content-type"), "application/octet-stream");
+        BattleRecord record;
+        std::string detail;
+        ASSERT_EQ(DecodeRecord(reinterpret_cast<const uint8_t*>(request.body.data()), request.body.size(), record,
+                               detail),
+                  RecordError::None)
+            << detail;
+        EXPECT_EQ(record.seed, 987654321987654321ull);
+        EXPECT_EQ(record.level, 3) << "an earlier chapter reports the highest unlocked one";
+        EXPECT_EQ(record.ticket, "tk-1_A");
+        EXPECT_GE(record.frames.size(), 10u);
+        EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, c.lingshi);
+        EXPECT_EQ(GameData::ServerKillEnemyCount, c.serverKills);
     }
 }
 

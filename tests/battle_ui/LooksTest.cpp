@@ -173,7 +173,7 @@ TEST_F(LooksTest, ThePropPanelItsDetailBoxAndTheBackpack) {
     Settle();
     Shot("prop_full");
     ExpectTouchTargets();
-    Entries("PropView/Panel/PropLayout").at(1)->Find("Button")->GetComponent<engine::Button>()->Click();
+    PressButton(Entries("PropView/Panel/PropLayout").at(1)->Find("Button")->GetComponent<engine::Button>());
     Settle();
     Shot("prop_detail");
     ExpectTouchTargets();
@@ -184,7 +184,7 @@ TEST_F(LooksTest, ThePropPanelItsDetailBoxAndTheBackpack) {
     Settle();
     Shot("backpack");
     ExpectTouchTargets();
-    Entries("BeiBaoView/Panel/BeiBaoLayout").at(4)->Find("Button")->GetComponent<engine::Button>()->Click();
+    PressButton(Entries("BeiBaoView/Panel/BeiBaoLayout").at(4)->Find("Button")->GetComponent<engine::Button>());
     Settle();
     Shot("backpack_detail");
     Press("BeiBaoView/BeiBaoFrameView/Close");

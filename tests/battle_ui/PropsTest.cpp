@@ -68,10 +68,10 @@ TEST_F(PropsTest, ACommonPropPausesShowsItselfAndItsBonusComesOffWhenThrownAway)
     Press("Hud/BtnBeiBao");
     EXPECT_TRUE(Shown("BeiBaoView"));
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
-    Icon("BeiBaoView/Panel/BeiBaoLayout", 0)->Click();
+    PressButton(Icon("BeiBaoView/Panel/BeiBaoLayout", 0));
     EXPECT_TRUE(Shown("BeiBaoView/BeiBaoFrameView"));
     EXPECT_EQ(Obj("BeiBaoView/BeiBaoFrameView/title")->GetComponent<engine::Text>()->text, "装备7");
-    Obj("BeiBaoView/BeiBaoFrameView/Button")->GetComponent<engine::Button>()->Click();
+    PressButton(Obj("BeiBaoView/BeiBaoFrameView/Button")->GetComponent<engine::Button>());
     EXPECT_TRUE(GameData::HaveProp.empty());
     EXPECT_FALSE(Shown("BeiBaoView/BeiBaoFrameView"));
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "the backpack keeps the battle paused";
@@ -103,15 +103,15 @@ TEST_F(PropsTest, SixPropsAreTheMostAndThrowingOneAwayMakesRoom) {
     // Throw the third away from the prop panel's own row, then equip.
     Frame();
     auto third = GameData::HaveProp[2];
-    Icon("PropView/Panel/PropLayout", 2)->Click();
+    PressButton(Icon("PropView/Panel/PropLayout", 2));
     EXPECT_TRUE(Shown("PropView/FrameView"));
-    Obj("PropView/FrameView/Button")->GetComponent<engine::Button>()->Click();
+    PressButton(Obj("PropView/FrameView/Button")->GetComponent<engine::Button>());
     EXPECT_EQ(GameData::HaveProp.size(), 5u);
     EXPECT_FALSE(Shown("PropView/FrameView"));
     EXPECT_TRUE(Shown("PropView")) << "the new prop is still on show";
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
     // A second press of the same throw-away does nothing more.
-    Obj("PropView/FrameView/Button")->GetComponent<engine::Button>()->Click();
+    PressButton(Obj("PropView/FrameView/Button")->GetComponent<engine::Button>());
     EXPECT_EQ(GameData::HaveProp.size(), 5u);
 
     Press("PropView/Panel/BtnZhuangBei");
@@ -189,8 +189,8 @@ TEST_F(PropsTest, ASuperPropTurnsItsSkillSuperAndBackAnnouncingItBothTimes) {
 
     Press("Hud/BtnBeiBao");
     Frame();
-    Icon("BeiBaoView/Panel/BeiBaoLayout", 0)->Click();
-    Obj("BeiBaoView/BeiBaoFrameView/Button")->GetComponent<engine::Button>()->Click();
+    PressButton(Icon("BeiBaoView/Panel/BeiBaoLayout", 0));
+    PressButton(Obj("BeiBaoView/BeiBaoFrameView/Button")->GetComponent<engine::Button>());
     EXPECT_FALSE(s->isSuperSkill);
     ASSERT_EQ(announced.skillChang.size(), 2u);
     EXPECT_EQ(announced.skillChang[1], s);

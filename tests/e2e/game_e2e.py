@@ -80,14 +80,14 @@ class Game:
                 self.server.kill()
             self.server = None
 
-    def play(self, name, script):
+    def play(self, name, script, extra=()):
         """Runs the client on `script`; the run must end with exit code 0."""
         self.runs += 1
         path = os.path.join(self.work, "%d-%s.script" % (self.runs, name))
         with open(path, "w", encoding="utf-8") as f:
             f.write(script)
         cmd = [self.args.client, "--headless", "--autoplay", "--seed", SEED, "--script", path,
-               "--server", "http://127.0.0.1:%s/" % self.port]
+               "--server", "http://127.0.0.1:%s/" % self.port] + list(extra)
         done = subprocess.run(cmd, capture_output=True, text=True, cwd=self.work)
         if done.returncode != 0:
             sys.stderr.write(done.stdout + done.stderr)
@@ -326,6 +326,115 @@ wait 2
 expect Canvas/WaveCountText 第1波
 quit
 """)
+    finally:
+        g.stop_server()
+
+
+RECORD_LINE = re.compile(r"battle record: seed (\d+), level (\d+), frames (\d+), kills (\d+), hash ([0-9a-f]{16})")
+
+
+def verify(args, work, record, seed, level, config, start=None):
+    """bladewave-verify's one line on a record file."""
+    done = subprocess.run([args.verify, "--record", record, "--seed", seed, "--level", str(level),
+                           "--server-config", config] + (["--start", start] if start else []),
+                          capture_output=True, text=True, cwd=work, timeout=300)
+    lines = done.stdout.strip().splitlines()
+    check(lines, "bladewave-verify said nothing (exit %d): %s" % (done.returncode, done.stderr[-2000:]))
+    return json.loads(lines[-1])
+
+
+def recorded(args, work):
+    """The bot's chapter-1 battle in the game, recorded as it is played, and
+    played again by bladewave-verify from the record alone: the same win,
+    frames, kills and end state."""
+    check(args.verify, "--verify BIN is needed")
+    # An account that has bought cultivation, cast souls and strengthened a
+    # skill before it fights: the start state the game writes beside the
+    # record must give the verifier the very same hero.
+    g = Game(args, work, {"Gold": 100000, "LingHun": 100000, "LingShi": 100000}, 1000)
+    g.start_server()
+    try:
+        out = g.play("recorded", login_any() + BUY_CULTIVATION + """press Canvas/RenWuPeiYang/Box/Close
+wait 0.5
+""" + CAST_SOULS + """press Canvas/WeaponView/Box/Close
+wait 0.5
+""" + STRENGTHEN_SKILL + """press Canvas/SkillView/Box/Close
+wait 0.5
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter1
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
+waitfor Canvas/ChapterView 600
+wait 0.5
+quit
+""", ["--record-out", "battle.bwr"])
+    finally:
+        g.stop_server()
+    m = RECORD_LINE.search(out)
+    check(m, "the game did not say how its battle ended:\n" + out[-2000:])
+    seed, level, frames, kills, digest = m.groups()
+    record = os.path.join(work, "battle.bwr")
+    check(os.path.exists(record), "no record was written")
+    start = record + ".start.json"
+    check(os.path.exists(start), "no start state was written beside the record")
+    v = verify(args, work, record, seed, int(level), g.config, start)
+    live = {"verdict": "win", "frames": int(frames), "kills": int(kills), "hash": digest}
+    check({k: v.get(k) for k in live} == live, "the replay ended %s, the game %s" % (v, live))
+    # From a new account instead of the one that bought: another hero, not this battle.
+    v = verify(args, work, record, seed, int(level), g.config)
+    check(v.get("verdict") != "win" or v.get("hash") != digest, "the start state made no difference: %s" % v)
+    # Another seed is another battle: refused before it plays.
+    v = verify(args, work, record, str(int(seed) + 1), int(level), g.config)
+    check(v.get("code") == "record_mismatch", "a record replayed with another seed gave %s" % v)
+
+
+def verified(args, work):
+    """Verification on, as the server ships: the bot's chapter-1 win asks for a
+    ticket, is reported with its record, replayed by the server's pool of
+    bladewave-verify and granted; a plain report typed by hand is refused."""
+    check(args.verify, "--verify BIN is needed")
+    g = Game(args, work, {}, 0)
+    with open(g.config, encoding="utf-8") as f:
+        config = json.load(f)
+    config["verify"].update({"enabled": True, "program": args.verify, "workers": 2})
+    with open(g.config, "w", encoding="utf-8") as f:
+        json.dump(config, f)
+    reward = config["rewards"]["highest_chapter"]
+    g.start_server()
+    try:
+        out = g.play("verified", login_any() + """
+press Canvas/EnterGameView/StartBtn
+wait 0.5
+press Canvas/ChapterView/Scroll/Content/Chapter1
+wait 0.3
+press Canvas/ChapterView/StartBtn
+waitfor Canvas/WaveCountText 5
+waitfor Canvas/ChapterView 600
+wait 0.5
+quit
+""", ["--record-out", "battle.bwr"])
+        check("vekt/battleticket" not in out or "404" not in out, "the server knew no tickets:\n" + out[-2000:])
+        m = RECORD_LINE.search(out)
+        check(m, "the game did not say how its battle ended:\n" + out[-2000:])
+        a = g.account()
+        check(a["role"]["CurChapterLv"] == 2, "the verified win did not open chapter 2: %s\n%s" % (a["role"]["CurChapterLv"], "\n".join(l for l in out.splitlines() if "vekt" in l or "record" in l or "success" in l)[-3000:]))
+        check(a["role"]["LingShi"] >= 200 + reward["LingShi"],
+              "the verified win was not paid: %d spirit stones" % a["role"]["LingShi"])
+        with sqlite3.connect(g.db) as c:
+            kills = dict(c.execute("SELECT name, value FROM counters").fetchall())
+        check(any(v == int(m.group(4)) for k, v in kills.items() if "ill" in k),
+              "the server's kill count %s is not the battle's %s" % (kills, m.group(4)))
+        # A win typed by hand: the plain report is refused while verification is on.
+        import urllib.request, urllib.error
+        url = "http://127.0.0.1:%s/vekt/levelpassed?uid=1&session=x&time=1&level=2" % g.port
+        try:
+            urllib.request.urlopen(url, timeout=10)
+            fail("a plain report was taken")
+        except urllib.error.HTTPError as e:
+            body = e.read().decode("utf-8", "replace")
+            check(e.code in (401, 403), "a forged plain report answered %d %s" % (e.code, body))
     finally:
         g.stop_server()
 
@@ -624,15 +733,18 @@ def window_levelup(args, work):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup"])
+    p.add_argument("case", choices=["purchases", "refusals", "battle", "two-chapters", "window_levelup", "recorded", "verified"])
     p.add_argument("--client", required=True)
     p.add_argument("--server", required=True)
     p.add_argument("--root", required=True)
+    p.add_argument("--verify", help="bladewave-verify, for the recorded case")
     p.add_argument("--keep", help="keep the run's files in this folder")
     args = p.parse_args()
     args.client, args.server, args.root = (os.path.abspath(x) for x in (args.client, args.server, args.root))
+    if args.verify:
+        args.verify = os.path.abspath(args.verify)
     case = {"purchases": purchases, "refusals": refusals, "battle": battle, "two-chapters": two_chapters,
-            "window_levelup": window_levelup}[args.case]
+            "window_levelup": window_levelup, "recorded": recorded, "verified": verified}[args.case]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         case(args, args.keep)

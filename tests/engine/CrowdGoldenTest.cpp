@@ -85,7 +85,7 @@ std::uint64_t CrowdHash() {
 
 TEST(CrowdGolden, AFixedCrowdEndsInTheSameStateInEveryBuild) {
     const std::uint64_t hash = CrowdHash();
-    EXPECT_EQ(hash, 0x2d7727182211d705ull) << std::hex << "the crowd ended in state 0x" << hash;
+    EXPECT_EQ(hash, 0xb8f779105b6f00b1ull) << std::hex << "the crowd ended in state 0x" << hash;
 }
 
 }  // namespace

@@ -76,6 +76,27 @@ TEST(HttpTransport, PostWithBytesKeepsItsMultipartType) {
     EXPECT_NE(requests[0].body.find(std::string("\x01\x02\x03", 3)), std::string::npos);
 }
 
+// The record's report: the bytes (zeros and all) are the whole body, the
+// parameters travel in the query.
+TEST(HttpTransport, BinaryPostSendsItsBytesAsTheBodyAndItsParametersInTheQuery) {
+    TestHttpServer server(Always({200, "ok"}));
+    HttpRoutineRunner runner;
+    auto outcome = std::make_shared<Outcome>();
+    auto request = HttpNetMgr::HTTPRequest(server.BaseUrl() + "vekt/levelpassedrecord", {{"uid", 7}, {"ticket", "a&b"}},
+                                           MethodType::POST, Record(outcome), DownloadHanlderType::kHttpTEXT);
+    const std::string bytes("BWR\x01\0\0\xff\x80", 8);
+    request->SetBinaryBody(bytes);
+    runner.Start(std::move(request));
+    ASSERT_TRUE(PollUntil(runner, [&] { return outcome->calls > 0; }));
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/vekt/levelpassedrecord?uid=7&ticket=a%26b");
+    EXPECT_EQ(requests[0].headers["content-type"], "application/octet-stream");
+    EXPECT_EQ(requests[0].body, bytes);
+    EXPECT_EQ(Text(*outcome), "ok");
+}
+
 TEST(HttpTransport, ByteRepliesArriveAsRawBytes) {
     TestHttpServer server(Always({200, std::string("\0\xff" "ab", 4), "application/octet-stream"}));
     HttpRoutineRunner runner;

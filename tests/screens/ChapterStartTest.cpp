@@ -279,5 +279,49 @@ TEST_F(ChapterStartTest, AfterABattleTheSceneOpensOnTheChapterListAndTheBackButt
     EXPECT_EQ(TextOf("Canvas/EnterGameView/TopBar/LingShi/LingShiVal"), "200");
 }
 
+// Fight asks the server for the battle's ticket: with one, the battle plays
+// the server's seed and its record will carry the ticket; a 404 (an older
+// server), a broken reply or a ticket for another chapter start the battle
+// at once with the game's own seed and no ticket.
+TEST_F(ChapterStartTest, TheBattleStartsWithTheServersTicketOrWithoutOne) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string reply;
+        bool ticketed;
+    } cases[] = {
+        {"a ticket", 200, R"({"ticket":"Ab_9-z","seed":"18446744073709551615","level":2,"success":"success"})", true},
+        {"an older server", 404, R"({"success":"fail","code":"unknown_endpoint"})", false},
+        {"a refusal", 200, R"({"success":"fail","code":"bad_level"})", false},
+        {"another level's ticket", 200, R"({"ticket":"Ab","seed":"5","level":1,"success":"success"})", false},
+        {"a seed that is no number", 200, R"({"ticket":"Ab","seed":"5x","level":2,"success":"success"})", false},
+        {"a ticket with a space", 200, R"({"ticket":"A b","seed":"5","level":2,"success":"success"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Server().Answer("/vekt/battleticket", c.reply, c.status);
+        OpenChapterList();
+        Press("Canvas/ChapterView/StartBtn");
+        // The start waits for the answer; a second tap starts nothing more.
+        EXPECT_FALSE(Get<engine::Button>("Canvas/ChapterView/StartBtn")->interactable);
+        Press("Canvas/ChapterView/StartBtn");
+        ASSERT_TRUE(RunUntil([&] { return world->ActiveSceneName() == "Fight"; }));
+        const auto requests = server->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].path, "/vekt/battleticket");
+        EXPECT_EQ(requests[0].query, "uid=7&session=0123456789abcdef&time=1700000000000&level=2")
+            << "the level a first win of chapter 1 reports";
+        if (c.ticketed) {
+            EXPECT_EQ(GameData::BattleTicket, "Ab_9-z");
+            EXPECT_EQ(GameData::BattleSeed, 18446744073709551615ull);
+        } else {
+            EXPECT_EQ(GameData::BattleTicket, "");
+            EXPECT_NE(GameData::BattleSeed, 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace screenstest

@@ -79,13 +79,13 @@ TEST_F(ScreensServerTest, PurchasesMeetTheServersRulesAndItsRefusals) {
     Press("Canvas/WeaponView/SkinView/Box/Back");
     Press("Canvas/WeaponView/Box/Close");
 
-    // The first chapter opens the battle.
+    // The first chapter opens the battle, once the server has given its ticket.
     Press("Canvas/EnterGameView/StartBtn");
     Frame();
     Press("Canvas/ChapterView/StartBtn");
-    Frame();
-    EXPECT_EQ(world->ActiveSceneName(), "Fight");
+    EXPECT_TRUE(RunUntil([&] { return world->ActiveSceneName() == "Fight"; }));
     EXPECT_EQ(GameData::TempChapterLv, 1);
+    EXPECT_FALSE(GameData::BattleTicket.empty()) << "the server gives chapter 1's battle a ticket";
 }
 
 // With the committed settings, the souls of the first win of chapter 1
