@@ -233,11 +233,11 @@ TEST(ProcessTest, TheServerVerifiesARecordWithItsOwnVerifiers) {
     nlohmann::json login = LoginOn(server.Port(), "proven");
     HttpClient c(server.Port());
     EXPECT_EQ(c.Get("/vekt/levelpassed?" + Credentials(login, "level=2")).json.value("code", ""), "record_required");
-    HttpResult ticket = c.Get("/vekt/battleticket?" + Credentials(login, "level=1"));
+    HttpResult ticket = c.Get("/vekt/battleticket?" + Credentials(login, "level=2"));
     ASSERT_TRUE(Ok(ticket)) << ticket.body;
-    const std::string record = "win " + ticket.json["seed"].get<std::string>() + " 1 5";
+    const std::string record = "win " + ticket.json["seed"].get<std::string>() + " 2 5";
     std::string reply = HttpClient::Raw(server.Port(), "POST /vekt/levelpassedrecord?" +
-                                                           Credentials(login, "level=1&ticket=" +
+                                                           Credentials(login, "level=2&ticket=" +
                                                                                   ticket.json["ticket"].get<std::string>()) +
                                                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
                                                            std::to_string(record.size()) + "\r\n\r\n" + record);
