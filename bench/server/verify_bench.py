@@ -201,7 +201,8 @@ def main():
                                 if os.path.isdir(os.path.join(ROOT, "build", b))), None)
     if not build:
         fail("no build folder")
-    progs = programs(build, args.verifier)
+    build = os.path.abspath(build)
+    progs = programs(build, args.verifier and os.path.abspath(args.verifier))
     work = tempfile.mkdtemp(prefix="bw-verify-bench.")
     server = Server(progs["server"], progs["verifier"], work, args.workers)
     try:
@@ -214,7 +215,7 @@ def main():
             record_path, seed, level, start = make_record(progs, server, work)
         record = open(record_path, "rb").read()
         rate, answer = replay_rate(progs["verifier"], record, seed, level, json.loads(start), args.jobs)
-        print("record: %d bytes, chapter %d, seed %s; the battle: %.1f s of game time, %s frames, %s kills" %
+        print("record: %d bytes, level %d (the level its win reports), seed %s; the battle: %.1f s of game time, %s frames, %s kills" %
               (len(record), level, seed, answer.get("seconds", 0), answer.get("frames"), answer.get("kills")))
         print("replays verified per second per core: %.1f (%d jobs through one --serve process; goal >= 10)" %
               (rate, args.jobs))

@@ -46,9 +46,9 @@ class Game:
             config = json.load(f)
         config["new_account"]["role"].update(role)
         config["new_account"]["fragments"] = fragments
-        # This client reports its wins by the plain level-passed report, and
-        # headless it plays a battle in seconds of real time: the server takes
-        # that report (verification off) without the shortest battle's wait.
+        # Headless, a battle takes seconds of real time: these cases turn
+        # verification off and with it the plain report's wait for the
+        # shortest battle (the verified case turns verification on).
         config.setdefault("verify", {}).update({"enabled": False, "pass_min_time_share": 0})
         self.config = os.path.join(work, "server.json")
         with open(self.config, "w", encoding="utf-8") as f:
