@@ -65,8 +65,8 @@ void BM_Agents(benchmark::State& state) {
         world.Frame(1.0f / 60);
         contacts += world.navigation().LastContacts();
     }
-    state.counters["fields/frame"] = benchmark::Counter(
-        static_cast<double>(world.navigation().FieldsBuilt() - before), benchmark::Counter::kAvgIterations);
+    state.counters["fields/frame"] = benchmark::Counter(static_cast<double>(world.navigation().FieldsBuilt() - before),
+                                                        benchmark::Counter::kAvgIterations);
     state.counters["contacts/frame"] =
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
 }

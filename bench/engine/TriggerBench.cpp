@@ -40,8 +40,14 @@ std::vector<Start> Scene() {
 }
 
 inline void Bounce(float& p, float& v) {
-    if (p < 0) { p = -p; v = -v; }
-    if (p > kSide) { p = 2 * kSide - p; v = -v; }
+    if (p < 0) {
+        p = -p;
+        v = -v;
+    }
+    if (p > kSide) {
+        p = 2 * kSide - p;
+        v = -v;
+    }
 }
 
 struct Counter : engine::Component {
@@ -80,8 +86,8 @@ void BM_Triggers_ours(benchmark::State& state) {
     Counter::enters = Counter::exits = Counter::stays = 0;
     for (auto _ : state) world.Frame(kStep);
     state.counters["contacts"] = static_cast<double>(world.physics().ContactCount());
-    state.counters["enters/step"] = benchmark::Counter(static_cast<double>(Counter::enters) / 2,
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["enters/step"] =
+        benchmark::Counter(static_cast<double>(Counter::enters) / 2, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Triggers_ours)->Name("Triggers/ours")->Unit(benchmark::kMillisecond);
 
@@ -118,8 +124,14 @@ void BM_Triggers_box2d(benchmark::State& state) {
         for (b2Body* b : movers) {
             b2Vec2 p = b->GetPosition(), v = b->GetLinearVelocity();
             bool flip = false;
-            if (p.x < 0 || p.x > kSide) { v.x = -v.x; flip = true; }
-            if (p.y < 0 || p.y > kSide) { v.y = -v.y; flip = true; }
+            if (p.x < 0 || p.x > kSide) {
+                v.x = -v.x;
+                flip = true;
+            }
+            if (p.y < 0 || p.y > kSide) {
+                v.y = -v.y;
+                flip = true;
+            }
             if (flip) b->SetLinearVelocity(v);
         }
     };

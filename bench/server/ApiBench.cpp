@@ -33,7 +33,8 @@ struct Rig {
         config.verify_enabled = false;
         config.pass_min_time_share = 0;
         rules = std::make_unique<server::GameRules>(tables, config);
-        dir = (std::filesystem::temp_directory_path() / ("bw-api-bench-" + kind + "-" + std::to_string(getpid()))).string();
+        dir = (std::filesystem::temp_directory_path() / ("bw-api-bench-" + kind + "-" + std::to_string(getpid())))
+                  .string();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         db = server::AccountDatabase::Open(kind == "sqlite" ? "sqlite:" + dir + "/a.db" : "memory:", {});
@@ -63,7 +64,8 @@ void Read(benchmark::State& state, const std::string& kind) {
 void Write(benchmark::State& state, const std::string& kind) {
     Rig& rig = SharedRig(kind);
     server::Api api(rig.db->Connect(), *rig.rules, rig.config, rig.metrics, state.thread_index());
-    std::string target = "/vekt/levelpassed?" + rig.Login(api, "writer" + std::to_string(state.thread_index())) + "&level=1";
+    std::string target =
+        "/vekt/levelpassed?" + rig.Login(api, "writer" + std::to_string(state.thread_index())) + "&level=1";
     for (auto _ : state) benchmark::DoNotOptimize(api.Handle(target));
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app/GameStart.h"
@@ -294,7 +294,8 @@ int RunApp(const AppOptions& o) {
     if (!o.checkTables.empty()) return TableCheck::Run(o.checkTables, std::cout, std::cerr);
 #if !defined(__EMSCRIPTEN__) || !defined(BW_HAVE_SIM)
     if (o.chapter || !o.profile.empty()) {
-        std::cerr << "bladewave: --chapter and --profile play a battle in the browser build; here bladewave-sim plays it\n";
+        std::cerr
+            << "bladewave: --chapter and --profile play a battle in the browser build; here bladewave-sim plays it\n";
         return 2;
     }
 #else

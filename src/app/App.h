@@ -7,7 +7,7 @@
 // The command line of bladewave.
 struct AppOptions {
     bool headless = false;
-    bool autoplay = false;    // --autoplay: the autoplay bot plays every battle
+    bool autoplay = false;  // --autoplay: the autoplay bot plays every battle
     std::optional<std::uint64_t> seed;
     std::string script;       // --script FILE
     std::string scene;        // --scene NAME: the scene to start in (default the login)
@@ -19,7 +19,7 @@ struct AppOptions {
     // as bladewave-sim plays it, instead of the game (app/WebBattle.h).
     std::optional<std::int32_t> chapter;
     std::string profile;
-    std::string recordOut;    // --record-out FILE: the last battle's record, for tools and tests
+    std::string recordOut;  // --record-out FILE: the last battle's record, for tools and tests
 };
 
 // Reads the arguments (without the program name); false with a message

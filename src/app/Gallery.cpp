@@ -100,7 +100,8 @@ void Gallery::Start() {
     for (const char* folder : {"Prefabs", "Perfab"}) {
         std::error_code ec;
         for (auto& f : std::filesystem::directory_iterator(store->Root() / folder, ec))
-            if (f.path().extension() == ".json") templates.push_back(std::string(folder) + "/" + f.path().stem().string());
+            if (f.path().extension() == ".json")
+                templates.push_back(std::string(folder) + "/" + f.path().stem().string());
     }
     std::sort(templates.begin(), templates.end());
     auto visual = [](const engine::Component& c) {

@@ -142,9 +142,7 @@ bool ScriptRunner::StartStep(engine::World& world) {
         }
         const ScriptStep& s = steps_[next_++];
         switch (s.kind) {
-            case K::Quit:
-                done_ = true;
-                return false;
+            case K::Quit: done_ = true; return false;
             case K::Screenshot: {
                 std::string error;
                 if (!backend_.Screenshot(s.path, &error)) return Fail(s, "screenshot " + s.path + ": " + error);
@@ -163,7 +161,8 @@ bool ScriptRunner::StartStep(engine::World& world) {
                 engine::GameObject* o = world.Find(s.path);
                 if (!o) return Fail(s, "press: no object " + s.path);
                 if (!o->ActiveInHierarchy()) return Fail(s, "press: " + s.path + " is hidden");
-                if (!o->GetComponent<engine::RectTransform>()) return Fail(s, "press: " + s.path + " is not on a canvas");
+                if (!o->GetComponent<engine::RectTransform>())
+                    return Fail(s, "press: " + s.path + " is not on a canvas");
                 engine::GetUi().Layout(world.Roots());
                 engine::RectF r = engine::UiSystem::CanvasRectOf(*o);
                 pressX_ = r.x + r.w / 2;
@@ -172,7 +171,8 @@ bool ScriptRunner::StartStep(engine::World& world) {
                 bool reaches = false;
                 for (engine::GameObject* p = hit; p && !reaches; p = p->transform().Parent()) reaches = p == o;
                 if (!reaches)
-                    return Fail(s, "press: " + s.path + " is covered by " + (hit ? hit->Path() : std::string("nothing")));
+                    return Fail(s,
+                                "press: " + s.path + " is covered by " + (hit ? hit->Path() : std::string("nothing")));
                 current_ = &s;
                 frames_ = 2;
                 break;
@@ -256,8 +256,7 @@ bool ScriptRunner::BeforeFrame(engine::World& world) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     if (++frame_ >= frames_) current_ = nullptr;
     return true;

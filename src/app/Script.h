@@ -45,8 +45,7 @@ bool ParseScript(std::string_view text, const std::string& fileName, std::vector
 // it with 0.
 class ScriptRunner {
 public:
-    ScriptRunner(std::vector<ScriptStep> steps, std::string fileName, engine::Backend& backend,
-                 float frameTime);
+    ScriptRunner(std::vector<ScriptStep> steps, std::string fileName, engine::Backend& backend, float frameTime);
     // Feeds this frame's input; false when the run is over (see ExitCode).
     bool BeforeFrame(engine::World& world);
     // True while the game waits for the world outside (a request in flight):

@@ -65,7 +65,8 @@ bool StartWebBattle(engine::ResourceStore& store, engine::Backend& backend, int3
                        error) != 0)
         return false;
     if (chapter < 1 || chapter > chapters) {
-        error = "chapter " + std::to_string(chapter) + " is not in the chapter table (1 to " + std::to_string(chapters) + ")";
+        error = "chapter " + std::to_string(chapter) + " is not in the chapter table (1 to " +
+                std::to_string(chapters) + ")";
         return false;
     }
     WebBattle& b = Battle();
@@ -95,11 +96,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_battle() {
     if (!b.play) return "null";
     const bool over = b.play->Over();
     out = "{\"frames\":" + std::to_string(b.play->Session().Frames()) + ",\"over\":" + (over ? "true" : "false");
-    if (over) out += ",\"result\":" + b.result + ",\"trace\":\"" + [&] {
-        std::string t;
-        for (char c : b.trace) t += c == '\n' ? std::string("\\n") : std::string(1, c);
-        return t;
-    }() + "\"";
+    if (over)
+        out += ",\"result\":" + b.result + ",\"trace\":\"" + [&] {
+            std::string t;
+            for (char c : b.trace) t += c == '\n' ? std::string("\\n") : std::string(1, c);
+            return t;
+        }() + "\"";
     out += "}";
     return out.c_str();
 }

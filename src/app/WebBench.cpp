@@ -86,8 +86,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_bench_open(int enemies, int d
 
     if (draw > 0) {
         ClientConfig config;
-        if (!ClientConfig::Load(BW_DEFAULT_CONFIG, config, error))
-            return Reply("{\"error\":" + Quoted(error) + "}");
+        if (!ClientConfig::Load(BW_DEFAULT_CONFIG, config, error)) return Reply("{\"error\":" + Quoted(error) + "}");
         b->font = engine::Font::Open(config.font, &error);
         if (!b->font) return Reply("{\"error\":" + Quoted("the font: " + error) + "}");
         engine::SetFont(b->font.get());

@@ -38,7 +38,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     out += ",\"Gold\":" + std::to_string(role.Gold) + ",\"LingShi\":" + std::to_string(role.LingShi) +
            ",\"LingHun\":" + std::to_string(role.LingHun);
     out += ",\"fight\":" + std::string(GameData::isFight ? "true" : "false");
-    out += ",\"level\":" + std::to_string(GameData::CurExpLv) + ",\"kills\":" + std::to_string(GameData::KillEnemyCount);
+    out +=
+        ",\"level\":" + std::to_string(GameData::CurExpLv) + ",\"kills\":" + std::to_string(GameData::KillEnemyCount);
     const engine::Input& input = engine::GetInput();
     out += ",\"pointer\":[" + std::to_string(input.PointerX()) + "," + std::to_string(input.PointerY()) + "," +
            (input.PointerHeld() ? "1" : "0") + "]";

@@ -178,9 +178,7 @@ bool BattleInput::Run(const RecordChoice& choice, std::string& why) {
         case RecordChoice::Kind::PauseKey:
             if (onPauseKey) onPauseKey();
             return true;
-        case RecordChoice::Kind::DeveloperKey:
-            why = "a developer key";
-            return false;
+        case RecordChoice::Kind::DeveloperKey: why = "a developer key"; return false;
         case RecordChoice::Kind::Button: break;
     }
     engine::GameObject* obj = At(choice.path);

@@ -17,9 +17,9 @@ class CSkillHanBingJian : public SkillBase {
 public:
     engine::Vec3 Target;
     engine::Vec2 Direction;
-    engine::Handle<engine::GameObject> Tail;        // the trail
-    bool IsBox = false;                             // true once it has struck
-    engine::Handle<engine::AnimationPlayer> Bao;    // the burst (may be absent)
+    engine::Handle<engine::GameObject> Tail;      // the trail
+    bool IsBox = false;                           // true once it has struck
+    engine::Handle<engine::AnimationPlayer> Bao;  // the burst (may be absent)
 
     // Copies attack, aoe and frozen, takes its size, aims at `targetpos` and
     // lives at most 10 seconds.

@@ -11,9 +11,9 @@
 BW_COMPONENT(DamageMeter);
 
 namespace {
-constexpr std::string_view kSourceNames[DamageBook::kSources] = {
-    "Dao",       "YuJianShu", "TianLeiYin",  "TaiJiZhen", "FeiLaiYun",  "XuKongShi",
-    "PoHunBiao", "LieHuoQiu", "HanBingJian", "DuTanJue",  "QiGongZhang"};
+constexpr std::string_view kSourceNames[DamageBook::kSources] = {"Dao",         "YuJianShu", "TianLeiYin", "TaiJiZhen",
+                                                                 "FeiLaiYun",   "XuKongShi", "PoHunBiao",  "LieHuoQiu",
+                                                                 "HanBingJian", "DuTanJue",  "QiGongZhang"};
 constexpr int kThunder = 2;
 constexpr int kPoison = 9;
 }  // namespace

@@ -47,7 +47,7 @@ public:
 private:
     void Book(int source);
     int32_t lastHp_ = 0;
-    int32_t lastTicks_ = 0;     // poison ticks dealt so far
+    int32_t lastTicks_ = 0;  // poison ticks dealt so far
     int32_t lastPoisonLeft_ = 0;
     bool lastDead_ = false;
 };

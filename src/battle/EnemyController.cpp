@@ -30,9 +30,8 @@ constexpr float kTimeTolerance = 1e-4f;
 // The tags of the skill effects an enemy reacts to; every other tag (other
 // enemies, gems, ...) is let by without a look at the object.
 constexpr std::string_view kEffectTags[] = {
-    Tags::YuJianShu, Tags::HanBingJian, Tags::QiGongZhang, Tags::LieHuoQiu,     Tags::TaiJiZhen,
-    Tags::PoHunBiao, Tags::DuTanJue,    Tags::FeiLaiYun,   Tags::XuKongShi,     Tags::TaiJiZhenZiDan,
-    Tags::CPoHunBiao,
+    Tags::YuJianShu, Tags::HanBingJian, Tags::QiGongZhang, Tags::LieHuoQiu,      Tags::TaiJiZhen,  Tags::PoHunBiao,
+    Tags::DuTanJue,  Tags::FeiLaiYun,   Tags::XuKongShi,   Tags::TaiJiZhenZiDan, Tags::CPoHunBiao,
 };
 
 bool IsEffectTag(std::string_view tag) {
@@ -253,8 +252,7 @@ void EnemyController::BeAttacked() {
 }
 
 void EnemyController::PlayResolveEnemyState(std::string_view) {
-    if (curstate == EnemyState::None || curstate == EnemyState::JianSu || curstate == EnemyState::JiTui)
-        Play("Hurt");
+    if (curstate == EnemyState::None || curstate == EnemyState::JianSu || curstate == EnemyState::JiTui) Play("Hurt");
 }
 
 // --- timed states ---
@@ -336,7 +334,8 @@ void EnemyController::ShowHurt(int32_t hurt) {
     if (!HurtText) return;
     if (!hurtTextsLooked_) {
         hurtTextsLooked_ = true;
-        if (engine::GameObject* texts = engine::Find("HurtTexts")) hurtTexts = texts->GetComponent<engine::FloatingTexts>();
+        if (engine::GameObject* texts = engine::Find("HurtTexts"))
+            hurtTexts = texts->GetComponent<engine::FloatingTexts>();
     }
     // The number rises from 0.6 above the enemy and goes with it.
     // A heavy hit stands out: yellow and 36 px instead of 30.

@@ -33,8 +33,8 @@ public:
     // What every frame reads comes first, side by side, right after what
     // every component has.
     bool IsDie = false;
-    bool IsBingDong = false;   // frozen
-    bool IsHouTui = false;     // being knocked back
+    bool IsBingDong = false;  // frozen
+    bool IsHouTui = false;    // being knocked back
 
 private:
     // The object's own agent and picture for the every-frame routine, read
@@ -49,11 +49,11 @@ public:
     engine::Handle<engine::GameObject> player;
     engine::Handle<PlayerController> PlayerCollider;  // the hero while the two touch
     int32_t Hp = 0;
-    int32_t FullHp = 0;        // hit points at the start, for how heavy a hit looks
-    int32_t attack = 0;        // damage per hit on the hero, before its reduction
-    float move = 0;            // hundredths of a world unit per second
-    int32_t defense = 0;       // damage reduction factor, set on the template
-    float attackspeed = 0;     // seconds of contact between two hits on the hero
+    int32_t FullHp = 0;                          // hit points at the start, for how heavy a hit looks
+    int32_t attack = 0;                          // damage per hit on the hero, before its reduction
+    float move = 0;                              // hundredths of a world unit per second
+    int32_t defense = 0;                         // damage reduction factor, set on the template
+    float attackspeed = 0;                       // seconds of contact between two hits on the hero
     const engine::Template* HurtText = nullptr;  // the floating damage number (set in the template)
     // The battle's floating texts ("HurtTexts") that draw numbers of HurtText's
     // look; found at the first hit. Without them a number is an object of its own.

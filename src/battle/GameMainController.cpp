@@ -118,8 +118,7 @@ void GameMainController::Start() {
     for (engine::Vec3 d : {engine::Vec3{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}})
         AllDirction2.push_back(d.Normalized());
 
-    if (WaveCount && !WaveCount->empty())
-        Invoke("BothEnemy", (*WaveCount)[0]->rushspeed, [this] { BothEnemy(); });
+    if (WaveCount && !WaveCount->empty()) Invoke("BothEnemy", (*WaveCount)[0]->rushspeed, [this] { BothEnemy(); });
 }
 
 // --- spawning ---

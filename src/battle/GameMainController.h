@@ -107,9 +107,9 @@ public:
     // The hero's position (zero before the hero is chosen).
     engine::Vec3 PlayerPosition() const;
 
-    void Awake() override;    // scene-open set-up
-    void Start() override;    // direction lists, the first spawn
-    void Update() override;   // developer keys
+    void Awake() override;   // scene-open set-up
+    void Start() override;   // direction lists, the first spawn
+    void Update() override;  // developer keys
     void OnDestroy() override;
     void Fields(engine::FieldVisitor& v) override;
 

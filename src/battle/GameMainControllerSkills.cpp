@@ -40,9 +40,7 @@ C* CreateEffect(std::string_view name, engine::Vec3 position, float rotation = 0
     return obj ? obj->GetComponent<C>() : nullptr;
 }
 
-int32_t Count(const std::vector<engine::Handle<engine::GameObject>>& list) {
-    return static_cast<int32_t>(list.size());
-}
+int32_t Count(const std::vector<engine::Handle<engine::GameObject>>& list) { return static_cast<int32_t>(list.size()); }
 
 }  // namespace
 
@@ -50,32 +48,33 @@ void GameMainController::SkillChang(const std::shared_ptr<Skill>& skill) {
     if (!skill) return;
     // The eight cooldown skills: one repeating timer each, first tick 1 second
     // after the change, then every cd seconds (cd as the record says now).
-    auto rearm = [this, &skill](std::shared_ptr<Skill>& field, std::string_view routine, void (GameMainController::*release)()) {
+    auto rearm = [this, &skill](std::shared_ptr<Skill>& field, std::string_view routine,
+                                void (GameMainController::*release)()) {
         field = skill;
         CancelInvoke(routine);
         InvokeRepeating(routine, 1, skill->cd, [this, release] { (this->*release)(); });
     };
     switch (skill->ID) {
-    case 1: rearm(YuJianShuData, "ReleaseYuJianShu", &GameMainController::ReleaseYuJianShu); break;
-    case 2: rearm(TianLeiYinData, "ReleaseTianLeiYin", &GameMainController::ReleaseTianLeiYin); break;
-    case 3:
-        // The Tai Chi array is placed (or refreshed) once per change and then lives on its own.
-        TaiJiZhenData = skill;
-        Invoke("ReleaseTaiJiZhen", 0, [this] { ReleaseTaiJiZhen(); });
-        break;
-    case 4: rearm(FeiLaiYunData, "ReleaseFeiLaiYun", &GameMainController::ReleaseFeiLaiYun); break;
-    case 5: rearm(XuKongShiData, "ReleaseXuKongShi", &GameMainController::ReleaseXuKongShi); break;
-    case 6: rearm(PoHunBiaoData, "ReleasePoHunBiao", &GameMainController::ReleasePoHunBiao); break;
-    case 7:
-        // The fire balls are replaced as a set once per change.
-        LieHuoQiuData = skill;
-        CancelInvoke("ReleaseLieHuoQiu");
-        Invoke("ReleaseLieHuoQiu", 0, [this] { ReleaseLieHuoQiu(); });
-        break;
-    case 8: rearm(HanBingJianData, "ReleaseHanBingJian", &GameMainController::ReleaseHanBingJian); break;
-    case 9: rearm(DuTanJueData, "ReleaseDuTanJue", &GameMainController::ReleaseDuTanJue); break;
-    case 10: rearm(QiGongZhangData, "ReleaseQiGongZhang", &GameMainController::ReleaseQiGongZhang); break;
-    default: break;  // not a skill of the roster
+        case 1: rearm(YuJianShuData, "ReleaseYuJianShu", &GameMainController::ReleaseYuJianShu); break;
+        case 2: rearm(TianLeiYinData, "ReleaseTianLeiYin", &GameMainController::ReleaseTianLeiYin); break;
+        case 3:
+            // The Tai Chi array is placed (or refreshed) once per change and then lives on its own.
+            TaiJiZhenData = skill;
+            Invoke("ReleaseTaiJiZhen", 0, [this] { ReleaseTaiJiZhen(); });
+            break;
+        case 4: rearm(FeiLaiYunData, "ReleaseFeiLaiYun", &GameMainController::ReleaseFeiLaiYun); break;
+        case 5: rearm(XuKongShiData, "ReleaseXuKongShi", &GameMainController::ReleaseXuKongShi); break;
+        case 6: rearm(PoHunBiaoData, "ReleasePoHunBiao", &GameMainController::ReleasePoHunBiao); break;
+        case 7:
+            // The fire balls are replaced as a set once per change.
+            LieHuoQiuData = skill;
+            CancelInvoke("ReleaseLieHuoQiu");
+            Invoke("ReleaseLieHuoQiu", 0, [this] { ReleaseLieHuoQiu(); });
+            break;
+        case 8: rearm(HanBingJianData, "ReleaseHanBingJian", &GameMainController::ReleaseHanBingJian); break;
+        case 9: rearm(DuTanJueData, "ReleaseDuTanJue", &GameMainController::ReleaseDuTanJue); break;
+        case 10: rearm(QiGongZhangData, "ReleaseQiGongZhang", &GameMainController::ReleaseQiGongZhang); break;
+        default: break;  // not a skill of the roster
     }
 }
 
@@ -124,7 +123,8 @@ void GameMainController::ReleaseTianLeiYin() {
         engine::GameObject* enemy = AllEnemy[Util::GetRandomValue(0, Count(AllEnemy))].Get();
         if (!enemy) continue;
         const char* name = skill.isSuperSkill ? "CTianLeiYun" : "TianLeiYun";
-        if (auto* strike = CreateEffect<SkiillTianLeiYin>(name, enemy->transform().Position() - engine::Vec3{0, 1.5f, 0}))
+        if (auto* strike =
+                CreateEffect<SkiillTianLeiYin>(name, enemy->transform().Position() - engine::Vec3{0, 1.5f, 0}))
             strike->InitData(enemy->GetComponent<EnemyController>(), skill);
         PlayYinXiao(YinXiao::TianLeiYin);
     }
@@ -181,7 +181,8 @@ void GameMainController::ReleasePoHunBiao() {
         directions.assign(AllDirction2.begin(), AllDirction2.begin() + static_cast<std::ptrdiff_t>(n));
     }
     for (const engine::Vec3& dir : directions) {
-        if (auto* dart = CreateEffect<SkillPoHunBiao>(skill.isSuperSkill ? "CPoHunBiao" : "PoHunBiao", PlayerPosition()))
+        if (auto* dart =
+                CreateEffect<SkillPoHunBiao>(skill.isSuperSkill ? "CPoHunBiao" : "PoHunBiao", PlayerPosition()))
             dart->InitData(dir, skill);
         PlayYinXiao(YinXiao::PoHunBiao);
     }
@@ -203,8 +204,7 @@ void GameMainController::ReleaseTaiJiZhen() {
         TaiJiZhenObj->InitData(skill);
     }
     CancelInvoke("ReleaseTaiJiZhenZiDan");
-    if (skill.isSuperSkill)
-        InvokeRepeating("ReleaseTaiJiZhenZiDan", 0, 0.5f, [this] { ReleaseTaiJiZhenZiDan(); });
+    if (skill.isSuperSkill) InvokeRepeating("ReleaseTaiJiZhenZiDan", 0, 0.5f, [this] { ReleaseTaiJiZhenZiDan(); });
 }
 
 // Tai Chi bullets from the hero along the eight main directions, count2 of them.
@@ -283,7 +283,8 @@ void GameMainController::ReleaseQiGongZhang() {
     if (AllEnemy.empty()) return;
     const int32_t times = std::min(skill.count, Count(AllEnemy));
     for (int32_t i = 0; i < times; ++i) {
-        auto* wave = CreateEffect<SkillQiGongZhang>(skill.isSuperSkill ? "CQiGongZhang" : "QiGongZhang", PlayerPosition());
+        auto* wave =
+            CreateEffect<SkillQiGongZhang>(skill.isSuperSkill ? "CQiGongZhang" : "QiGongZhang", PlayerPosition());
         engine::GameObject* enemy = AllEnemy[Util::GetRandomValue(0, Count(AllEnemy))].Get();
         if (!wave) continue;
         if (enemy) wave->InitData(enemy->transform().Position(), skill);

@@ -19,9 +19,7 @@ void MapGridUpdate::SetPlayer(engine::GameObject* ply) {
     isstart = true;
 }
 
-void MapGridUpdate::Start() {
-    meshgraph = pathfind ? pathfind->FirstGraph() : nullptr;
-}
+void MapGridUpdate::Start() { meshgraph = pathfind ? pathfind->FirstGraph() : nullptr; }
 
 void MapGridUpdate::Update() {
     if (!isstart || !Player || !pathfind || !meshgraph) return;

@@ -30,8 +30,7 @@ void PlayerController::Fields(engine::FieldVisitor& v) {
 
 void PlayerController::SetHp(int32_t value) {
     hp_ = value;
-    if (HP != 0 && HpSp)
-        HpSp->transform().SetLocalScale({static_cast<float>(hp_) / static_cast<float>(HP), 1, 1});
+    if (HP != 0 && HpSp) HpSp->transform().SetLocalScale({static_cast<float>(hp_) / static_cast<float>(HP), 1, 1});
 }
 
 void PlayerController::SetSpeed(float value) {

@@ -20,7 +20,7 @@ public:
     engine::Handle<engine::AnimationPlayer> anim;  // set in the template
     float Speed = 8;                               // world units per second
     engine::Handle<engine::SpriteRenderer> spr;
-    engine::Handle<engine::GameObject> HuoKeng;    // not used: the crater comes from its template by name
+    engine::Handle<engine::GameObject> HuoKeng;  // not used: the crater comes from its template by name
 
     // Copies attack and staytime, aims at the landing point and starts falling.
     void InitData(engine::Vec3 targetPos, const Skill& sdata);

@@ -9,9 +9,9 @@ class SkillQiGongZhang : public SkillBase {
 public:
     engine::Vec3 TargetPos1;  // not used
     engine::Vec2 Direction;
-    engine::Vec3 BeginPos;    // where it started (kept only)
+    engine::Vec3 BeginPos;  // where it started (kept only)
     engine::Vec3 TargetPos;
-    float Speed = 8;          // world units per second
+    float Speed = 8;  // world units per second
     bool isMove = false;
 
     // Copies attack, aoe and repel and sets off toward `targetpos`.

@@ -32,7 +32,8 @@ void Skill_TaiJiZhen::InitData(const Skill& sdata) {
     // template's own picture again.
     if (auto* spr = gameObject().GetComponent<engine::SpriteRenderer>()) {
         if (!normalSprite) normalSprite = spr->sprite;
-        const engine::Sprite* gold = sdata.isSuperSkill ? LoadResources::LoadSprite("sprites/fx/tajizhen_super") : nullptr;
+        const engine::Sprite* gold =
+            sdata.isSuperSkill ? LoadResources::LoadSprite("sprites/fx/tajizhen_super") : nullptr;
         spr->sprite = gold ? gold : normalSprite;
     }
     isStart = true;

@@ -9,7 +9,7 @@
 namespace engine {
 class BoxTrigger;
 class Sprite;
-}
+}  // namespace engine
 
 // The Tai Chi array (template "tajizhen", tag "TaiJiZhen"): one object for
 // the whole battle that turns under the hero's feet. Its area switches every
@@ -21,7 +21,7 @@ public:
     bool isStart = false;
     engine::Handle<engine::BoxTrigger> TJBox;  // set in the template
     float TotleTime = 0;
-    std::vector<engine::Vec3> AllDirction;     // stays empty: the director fires the bullets
+    std::vector<engine::Vec3> AllDirction;  // stays empty: the director fires the bullets
 
     // Copies attack, aoe and hurtinterval and takes its size; calling it
     // again refreshes the same array.

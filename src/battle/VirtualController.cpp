@@ -110,7 +110,6 @@ void VirtualController::Steer(int8_t dx, int8_t dy) {
     if (dx != 0 || dy != 0) Face(Directon);
 }
 
-
 // --- moving the hero ---
 
 void VirtualController::FixedUpdate() {

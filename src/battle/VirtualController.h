@@ -10,22 +10,22 @@
 namespace engine {
 class RectTransform;
 class World;
-}
+}  // namespace engine
 
 // The on-screen joystick. A ring shows up where the finger touches, a knob
-// follows the drag inside it, both go when the finger lifts (a tap too), the hero faces the drag and moves at a constant
-// speed every physics step. The keyboard (arrows, WASD) and a game pad steer
-// the hero the same way while no finger drags.
+// follows the drag inside it, both go when the finger lifts (a tap too), the hero faces the drag and moves at a
+// constant speed every physics step. The keyboard (arrows, WASD) and a game pad steer the hero the same way while no
+// finger drags.
 class VirtualController : public engine::Component, public engine::UiPointerHandler {
 public:
     engine::Handle<engine::RectTransform> background;  // the ring, hidden while no finger is down
     engine::Handle<engine::RectTransform> pointer;     // the knob, a child of the ring
-    float Speed = 1;          // world units per second before the factor 2.5
-    engine::Vec2 centerPos;   // the knob's resting place (anchored position)
-    engine::Vec2 beginPos;    // where the drag began (screen)
-    engine::Vec2 dragPos;     // latest drag position (screen)
-    float r = 0;              // the knob's travel radius
-    engine::Handle<engine::GameObject> Player;  // the hero being steered
+    float Speed = 1;                                   // world units per second before the factor 2.5
+    engine::Vec2 centerPos;                            // the knob's resting place (anchored position)
+    engine::Vec2 beginPos;                             // where the drag began (screen)
+    engine::Vec2 dragPos;                              // latest drag position (screen)
+    float r = 0;                                       // the knob's travel radius
+    engine::Handle<engine::GameObject> Player;         // the hero being steered
     // The direction the battle steers by this frame, on the record's grid
     // (127 per axis): taken once a frame from the drag, the keys or the pad
     // (or from a record being replayed) at the start of the frame, so that

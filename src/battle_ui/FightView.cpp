@@ -12,8 +12,8 @@
 #include "data/EventManager.h"
 #include "data/GameData.h"
 #include "data/LoadResources.h"
-#include "data/Setting.h"  // the pause panel's sound switches
 #include "data/MusicController.h"
+#include "data/Setting.h"  // the pause panel's sound switches
 #include "data/Util.h"
 #include "engine/Fields.h"
 #include "engine/Image.h"

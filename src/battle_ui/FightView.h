@@ -38,11 +38,11 @@ class PlayerController;
 class FightView : public BattlePanel {
 public:
     // --- set in the panel's file, in this order ---
-    engine::Handle<engine::Image> JyJinDu;               // experience bar
-    engine::Handle<engine::Text> Lv;                     // "Lv." and the level
-    engine::Handle<engine::GameObject> SelectView;       // the level-up choice
+    engine::Handle<engine::Image> JyJinDu;                         // experience bar
+    engine::Handle<engine::Text> Lv;                               // "Lv." and the level
+    engine::Handle<engine::GameObject> SelectView;                 // the level-up choice
     std::vector<engine::Handle<engine::GameObject>> AllSkillItem;  // its offer cards
-    engine::Handle<engine::GameObject> PropView;         // a prop just picked up
+    engine::Handle<engine::GameObject> PropView;                   // a prop just picked up
     engine::Handle<engine::Text> PropName;
     engine::Handle<engine::Text> PropDescript;
     engine::Handle<engine::Image> PropIcon;
@@ -63,19 +63,19 @@ public:
     std::shared_ptr<BaseProp> curProp;                   // the prop on show in PropView
 
     // Extra read-outs of the panel (each may be left out of the file).
-    engine::Handle<engine::Text> PropKind;       // what kind of prop is on show
-    engine::Handle<engine::Text> PropCount;      // how many props are held, in PropView
-    engine::Handle<engine::Text> BeiBaoCount;    // the same, in the backpack
+    engine::Handle<engine::Text> PropKind;           // what kind of prop is on show
+    engine::Handle<engine::Text> PropCount;          // how many props are held, in PropView
+    engine::Handle<engine::Text> BeiBaoCount;        // the same, in the backpack
     engine::Handle<engine::GameObject> BeiBaoEmpty;  // shown while nothing is held
     engine::Handle<engine::GameObject> WaitView;     // shown while the won chapter is reported
-    engine::Handle<engine::Text> SucessText;     // the win panel's summary
-    engine::Handle<engine::Text> FailText;       // the loss panel's summary
+    engine::Handle<engine::Text> SucessText;         // the win panel's summary
+    engine::Handle<engine::Text> FailText;           // the loss panel's summary
     engine::Handle<engine::GameObject> PauseView;    // the pause panel
-    engine::Handle<engine::Image> HpFill;        // the hero's hit points on the HUD
+    engine::Handle<engine::Image> HpFill;            // the hero's hit points on the HUD
     engine::Handle<engine::Text> HpText;
-    engine::Handle<engine::GameObject> MoveHint; // "拖动屏幕移动", in the first battle only
-    engine::Handle<engine::GameObject> DamageRow;    // one skill's damage on a results panel
-    engine::Handle<engine::GameObject> RewardRow;    // one reward on the win panel
+    engine::Handle<engine::GameObject> MoveHint;   // "拖动屏幕移动", in the first battle only
+    engine::Handle<engine::GameObject> DamageRow;  // one skill's damage on a results panel
+    engine::Handle<engine::GameObject> RewardRow;  // one reward on the win panel
 
     // The most props held at once.
     static constexpr size_t kMaxProps = 6;
@@ -90,11 +90,11 @@ public:
     bool meterDamage = true;
 
     // --- lifecycle ---
-    void Awake() override;     // the battle's input seam (BattleInput) on this object
-    void OnEnable() override;  // set-up, each time shown
-    void Start() override;     // isFight = true
-    void OnDestroy() override; // drops the subscriptions
-    void Update() override;    // pause keys, the HUD's hit points, the hint, report retries
+    void Awake() override;       // the battle's input seam (BattleInput) on this object
+    void OnEnable() override;    // set-up, each time shown
+    void Start() override;       // isFight = true
+    void OnDestroy() override;   // drops the subscriptions
+    void Update() override;      // pause keys, the HUD's hit points, the hint, report retries
     void LateUpdate() override;  // meters the enemies that came this frame
     void Fields(engine::FieldVisitor& v) override;
     void SetPlayer(PlayerController* player) override;
@@ -136,8 +136,8 @@ public:
     // Goes on with the battle unless a pausing panel is still open: the one
     // rule every panel follows when it closes.
     void Resume();
-    void BtnPauseClick();   // the HUD button, Esc, P or the pad's start button
-    void TogglePause();     // the pause key: pause, or go on when paused
+    void BtnPauseClick();  // the HUD button, Esc, P or the pad's start button
+    void TogglePause();    // the pause key: pause, or go on when paused
     void BtnResumeClick();
     // Leaves the battle as lost: nothing is reported or granted, and the
     // main scene opens on the chapter list.

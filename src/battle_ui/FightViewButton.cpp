@@ -39,7 +39,8 @@ void FightViewButton::Awake() {
     if (!choice) choice = gameObject().AddComponent<BattleChoice>();
     choice->act = [this] { Run(); };
     for (const auto& name : handlers)
-        if (!FightView::HasHandler(name)) engine::Log("FightViewButton " + gameObject().Path() + ": no handler " + name);
+        if (!FightView::HasHandler(name))
+            engine::Log("FightViewButton " + gameObject().Path() + ": no handler " + name);
     if (!advert.empty() && !Placement(advert))
         engine::Log("FightViewButton " + gameObject().Path() + ": no advert placement " + advert);
 }

@@ -103,9 +103,11 @@ void FightView::ShowSelectSkillView() {
         // Drawn for a skill not yet owned too, where it is not used.
         const size_t num = static_cast<size_t>(Util::GetRandomSequence(static_cast<int32_t>(U.size()), 1).front());
 
-        if (engine::Text* t = engine::FindComponent<engine::Text>(card, "adddes")) t->text = c->ishave ? U[num]->desript : c->descript;
+        if (engine::Text* t = engine::FindComponent<engine::Text>(card, "adddes"))
+            t->text = c->ishave ? U[num]->desript : c->descript;
         if (engine::Text* t = engine::FindComponent<engine::Text>(card, "name")) t->text = c->name;
-        if (engine::Image* i = engine::FindComponent<engine::Image>(card, "skillicon")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + c->icon);
+        if (engine::Image* i = engine::FindComponent<engine::Image>(card, "skillicon"))
+            i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + c->icon);
         // What the pick does to the level, for the player.
         if (engine::Text* t = engine::FindComponent<engine::Text>(card, "tag")) {
             if (!c->ishave) t->text = "新技能";
@@ -167,7 +169,8 @@ void FightView::AddSkillCallBack(const std::shared_ptr<Skill>& skill) {
     for (const auto& s : GameData::UserData.HaveSkill) {
         if (!s->ishave) continue;
         engine::GameObject* icon = engine::Instantiate(*SkillItem, layout);
-        if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "skillimg")) i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + s->icon);
+        if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "skillimg"))
+            i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + s->icon);
         if (engine::Text* t = engine::FindComponent<engine::Text>(icon, "Text")) t->text = std::to_string(s->lv);
         icon->SetActive(true);
     }

@@ -108,8 +108,9 @@ void FightView::FillRewards() {
         // A server that sends only the new spirit-stone total: the stones it added.
         const bool itemised = passReply_.has_totals || g.LingShi || g.Gold || g.LingHun || g.fragments;
         const int32_t stones = itemised ? g.LingShi : passReply_.lingshi - lingShiBefore_;
-        for (const Reward& r : {Reward{"sprites/ui/icon_gold", g.Gold}, Reward{"sprites/ui/icon_lingshi", stones},
-                                Reward{"sprites/ui/icon_linghun", g.LingHun}, Reward{"sprites/ui/icon_suipian", g.fragments}})
+        for (const Reward& r :
+             {Reward{"sprites/ui/icon_gold", g.Gold}, Reward{"sprites/ui/icon_lingshi", stones},
+              Reward{"sprites/ui/icon_linghun", g.LingHun}, Reward{"sprites/ui/icon_suipian", g.fragments}})
             if (r.amount > 0) rewards.push_back(r);
         if (rewards.empty()) status = "本次通关没有奖励";
     }
@@ -126,7 +127,8 @@ void FightView::FillRewards() {
     if (!layout || !RewardRow) return;
     for (const Reward& r : rewards) {
         engine::GameObject* row = engine::Instantiate(*RewardRow, layout);
-        if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon")) icon->sprite = LoadResources::LoadSprite(r.icon);
+        if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon"))
+            icon->sprite = LoadResources::LoadSprite(r.icon);
         SetText(row, "amount", "+" + std::to_string(r.amount));
         row->SetActive(true);
     }

@@ -15,7 +15,8 @@ bool ClientConfig::Parse(std::string_view text, ClientConfig& out, std::string& 
         ReadKey(j, "server", config.server);
         if (auto it = j.find("http_timeout_seconds"); it != j.end()) {
             if (!it->is_number() || it->get<double>() <= 0)
-                throw JsonReadError("http_timeout_seconds", "expected a number of seconds above 0, found " + DescribeJson(*it));
+                throw JsonReadError("http_timeout_seconds",
+                                    "expected a number of seconds above 0, found " + DescribeJson(*it));
             config.http_timeout_seconds = it->get<double>();
         }
         ReadKey(j, "font", config.font);

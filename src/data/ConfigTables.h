@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/ChengJiu.h"
 #include "data/Chapter.h"
 #include "data/CharUpgrade.h"
+#include "data/ChengJiu.h"
 #include "data/CommonProp.h"
 #include "data/Enemy.h"
 #include "data/FightExp.h"

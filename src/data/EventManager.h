@@ -52,9 +52,7 @@ public:
 
     void operator()(const Args&... args) const { call_(args...); }
 
-    bool operator==(const Action& other) const {
-        return object_ == other.object_ && method_->Same(*other.method_);
-    }
+    bool operator==(const Action& other) const { return object_ == other.object_ && method_->Same(*other.method_); }
 
 private:
     struct KeyBase {
@@ -79,16 +77,15 @@ private:
 // Handler(this, &FightView::AddExp): the handler of kind (float) for
 // void FightView::AddExp(float). The method may belong to a base class of the object.
 template <class Obj, class C, class... P>
-    requires std::is_base_of_v<C, Obj>
-Action<std::remove_cvref_t<P>...> Handler(Obj* object, void (C::*method)(P...)) {
-    static_assert(((!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>) && ...),
+requires std::is_base_of_v<C, Obj> Action<std::remove_cvref_t<P>...> Handler(Obj* object, void (C::*method)(P...)) {
+    static_assert(((!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>)&&...),
                   "a handler takes its payloads by value or by const reference");
     return Action<std::remove_cvref_t<P>...>(static_cast<C*>(object), method);
 }
 template <class Obj, class C, class... P>
-    requires std::is_base_of_v<C, Obj>
-Action<std::remove_cvref_t<P>...> Handler(const Obj* object, void (C::*method)(P...) const) {
-    static_assert(((!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>) && ...),
+requires std::is_base_of_v<C, Obj> Action<std::remove_cvref_t<P>...> Handler(const Obj* object,
+                                                                             void (C::*method)(P...) const) {
+    static_assert(((!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>)&&...),
                   "a handler takes its payloads by value or by const reference");
     return Action<std::remove_cvref_t<P>...>(static_cast<const C*>(object), method);
 }

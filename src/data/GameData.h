@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "data/BaseProp.h"
-#include "data/ChengJiu.h"
 #include "data/Chapter.h"
 #include "data/CharUpgrade.h"
+#include "data/ChengJiu.h"
 #include "data/CommonProp.h"
 #include "data/Enemy.h"
 #include "data/FightExp.h"

@@ -114,7 +114,8 @@ void Start(const engine::ResourceStore& resources) {
 
 void Choose(const std::string& code, const engine::ResourceStore& resources) {
     Use(code, resources);
-    if (!Save(SettingsFile(), Current())) engine::Log("the language choice cannot be kept in " + SettingsFile().string());
+    if (!Save(SettingsFile(), Current()))
+        engine::Log("the language choice cannot be kept in " + SettingsFile().string());
 }
 
 }  // namespace Language

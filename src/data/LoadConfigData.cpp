@@ -18,7 +18,8 @@ bool LoadConfigData::Load(const engine::ResourceStore& store, std::string& error
     std::vector<std::string> errors;
     ConfigTables::Read(store, folder, tables, errors);
     if (errors.empty() && tables.WeaponJson.data.empty())
-        errors.push_back(folder + "WeaponJson.json: the table holds no weapon; the first weapon's first level is the current one");
+        errors.push_back(
+            folder + "WeaponJson.json: the table holds no weapon; the first weapon's first level is the current one");
     if (!errors.empty()) {
         error.clear();
         for (const auto& e : errors) error += (error.empty() ? "" : "\n") + e;

@@ -5,10 +5,10 @@
 #include "data/Language.h"
 #include "data/MusicController.h"
 #include "engine/Button.h"
-#include "engine/ResourceStore.h"
-#include "engine/Text.h"
 #include "engine/Fields.h"
 #include "engine/Registry.h"
+#include "engine/ResourceStore.h"
+#include "engine/Text.h"
 #include "engine/World.h"
 
 class Setting : public engine::Component {
@@ -17,8 +17,8 @@ public:
     engine::Handle<engine::GameObject> YinYueGuan;  // shown while music is off
     engine::Handle<engine::GameObject> YinXiaoKai;  // effects toggle, shown while effects are on
     engine::Handle<engine::GameObject> YinXiaoGuan;
-    engine::Handle<engine::AudioSource> BgAudio;    // not used
-    engine::Handle<engine::GameObject> YuYan;       // the language button: shows the one in use, switches
+    engine::Handle<engine::AudioSource> BgAudio;  // not used
+    engine::Handle<engine::GameObject> YuYan;     // the language button: shows the one in use, switches
 
     void Fields(engine::FieldVisitor& v) override {
         v("YinYueKai", YinYueKai);
@@ -56,7 +56,8 @@ public:
     // screen and kept on the device for the next start.
     void QieHuanYuYan() {
         if (const engine::ResourceStore* store = engine::Resources())
-            Language::Choose(Language::Current() == Language::kEnglish ? Language::kChinese : Language::kEnglish, *store);
+            Language::Choose(Language::Current() == Language::kEnglish ? Language::kChinese : Language::kEnglish,
+                             *store);
         UpdateUI();
     }
 

@@ -57,8 +57,8 @@ private:
     const ConfigTables& t_;
     std::string folder_;
     std::vector<std::string> problems_;
-    std::map<int32_t, size_t> skillAt_;                 // skill ID -> first record
-    std::map<int32_t, std::vector<size_t>> stepsOf_;    // skill ID -> its upgrade step records
+    std::map<int32_t, size_t> skillAt_;               // skill ID -> first record
+    std::map<int32_t, std::vector<size_t>> stepsOf_;  // skill ID -> its upgrade step records
 
     std::string File(const char* name) const { return folder_ + name + ".json"; }
     std::string At(const char* name, size_t index, const char* key) const {
@@ -158,20 +158,21 @@ private:
             const size_t count = steps->second.size();
             const int32_t full = GameData::SuperSkillFullLv;
             const size_t taken = StepsTaken(s, count);
-            const std::string how =
-                s.lv + static_cast<int64_t>(count) >= full
-                    ? "from level " + std::to_string(s.lv) + ", " + std::to_string(taken) +
-                          (taken == 1 ? " step takes" : " steps take") + " it to level " + std::to_string(full)
-                    : (count == 1 ? std::string("its only step runs out") : "its " + std::to_string(count) + " steps run out") +
-                          " at level " + std::to_string(s.lv + static_cast<int64_t>(count));
+            const std::string how = s.lv + static_cast<int64_t>(count) >= full
+                                        ? "from level " + std::to_string(s.lv) + ", " + std::to_string(taken) +
+                                              (taken == 1 ? " step takes" : " steps take") + " it to level " +
+                                              std::to_string(full)
+                                        : (count == 1 ? std::string("its only step runs out")
+                                                      : "its " + std::to_string(count) + " steps run out") +
+                                              " at level " + std::to_string(s.lv + static_cast<int64_t>(count));
             if (!propOf.count(id))
-                Problem(At("SkillJson", index, "ID") + ": skill " + std::to_string(id) + " can empty its upgrade queue (" +
-                        how + "), so a boss drops its super prop, but " + File("PropJson") +
-                        " has no super prop with superskillid " + std::to_string(id));
+                Problem(At("SkillJson", index, "ID") + ": skill " + std::to_string(id) +
+                        " can empty its upgrade queue (" + how + "), so a boss drops its super prop, but " +
+                        File("PropJson") + " has no super prop with superskillid " + std::to_string(id));
             if (!superOf.count(id))
-                Problem(At("SkillJson", index, "ID") + ": skill " + std::to_string(id) + " can empty its upgrade queue (" +
-                        how + ") and turn super, but " + File("SuperSkillJson") + " has no row with ID " +
-                        std::to_string(id));
+                Problem(At("SkillJson", index, "ID") + ": skill " + std::to_string(id) +
+                        " can empty its upgrade queue (" + how + ") and turn super, but " + File("SuperSkillJson") +
+                        " has no row with ID " + std::to_string(id));
         }
         // The normal soul dart throws `count` darts along the eight directions.
         if (auto dart = skillAt_.find(kSoulDart); dart != skillAt_.end()) {
@@ -214,7 +215,8 @@ private:
                 Problem(At("RushEnemyJson", i, "enemy") + ": a wave cannot hold " + std::to_string(waves[i]->enemy) +
                         " enemies");
             if (!(waves[i]->rushspeed > 0))
-                Problem(At("RushEnemyJson", i, "rushspeed") + ": enemies spawn every rushspeed seconds, so it must be above 0, found " +
+                Problem(At("RushEnemyJson", i, "rushspeed") +
+                        ": enemies spawn every rushspeed seconds, so it must be above 0, found " +
                         Num(waves[i]->rushspeed));
         }
     }
@@ -234,8 +236,8 @@ private:
                 Problem(At("ChapterJson", i, "wave") + ": a chapter plays at least one wave, found " +
                         std::to_string(c.wave));
             } else if (static_cast<size_t>(c.wave) > waves.size()) {
-                Problem(At("ChapterJson", i, "wave") + ": the chapter plays " + std::to_string(c.wave) + " waves, but " +
-                        File("RushEnemyJson") + " holds " + std::to_string(waves.size()));
+                Problem(At("ChapterJson", i, "wave") + ": the chapter plays " + std::to_string(c.wave) +
+                        " waves, but " + File("RushEnemyJson") + " holds " + std::to_string(waves.size()));
             } else {
                 int64_t total = 0;
                 for (int32_t w = 0; w < c.wave; ++w) total += std::max(0, waves[static_cast<size_t>(w)]->enemy);
@@ -244,9 +246,11 @@ private:
                             " waves hold no enemy, so its battle can never be won");
             }
             if (!(c.hp > 0))
-                Problem(At("ChapterJson", i, "hp") + ": the enemies' hit points multiplier must be above 0, found " + Num(c.hp));
+                Problem(At("ChapterJson", i, "hp") + ": the enemies' hit points multiplier must be above 0, found " +
+                        Num(c.hp));
             if (!(c.move > 0))
-                Problem(At("ChapterJson", i, "move") + ": the enemies' speed multiplier must be above 0, found " + Num(c.move));
+                Problem(At("ChapterJson", i, "move") + ": the enemies' speed multiplier must be above 0, found " +
+                        Num(c.move));
             if (c.attack < 0)
                 Problem(At("ChapterJson", i, "attack") + ": the enemies' damage multiplier cannot be negative, found " +
                         Num(c.attack));
@@ -257,7 +261,8 @@ private:
     size_t LongestBattle() const {
         size_t most = 0;
         for (const auto& c : t_.ChapterJson.data)
-            if (c->wave > 0) most = std::max(most, std::min(static_cast<size_t>(c->wave), t_.RushEnemyJson.data.size()));
+            if (c->wave > 0)
+                most = std::max(most, std::min(static_cast<size_t>(c->wave), t_.RushEnemyJson.data.size()));
         return most;
     }
 
@@ -268,13 +273,16 @@ private:
             Problem(File("EnemyJson") + ": wave i spawns the enemy at position i and the longest chapter plays " +
                     std::to_string(longest) + " waves, but the table holds " + std::to_string(enemies.size()) +
                     " enemies: wave " +
-                    (enemies.size() + 1 == longest ? std::to_string(longest)
-                                                   : std::to_string(enemies.size() + 1) + " to " + std::to_string(longest)) +
+                    (enemies.size() + 1 == longest
+                         ? std::to_string(longest)
+                         : std::to_string(enemies.size() + 1) + " to " + std::to_string(longest)) +
                     " has none");
         for (size_t i = 0; i < enemies.size(); ++i) {
             const Enemy& e = *enemies[i];
             if (e.perfab.empty()) Problem(At("EnemyJson", i, "perfab") + ": the enemy names no template");
-            if (e.hp <= 0) Problem(At("EnemyJson", i, "hp") + ": an enemy needs hit points above 0, found " + std::to_string(e.hp));
+            if (e.hp <= 0)
+                Problem(At("EnemyJson", i, "hp") + ": an enemy needs hit points above 0, found " +
+                        std::to_string(e.hp));
         }
     }
 
@@ -284,10 +292,11 @@ private:
         const auto& rushes = t_.RushBossJson.data;
         for (size_t i = 0; i < rushes.size(); ++i) {
             if (!ids.count(rushes[i]->Boss))
-                Problem(At("RushBossJson", i, "Boss") + ": no enemy with id " + std::to_string(rushes[i]->Boss) + " in " +
-                        File("EnemyJson"));
+                Problem(At("RushBossJson", i, "Boss") + ": no enemy with id " + std::to_string(rushes[i]->Boss) +
+                        " in " + File("EnemyJson"));
             if (rushes[i]->Value < 1)
-                Problem(At("RushBossJson", i, "Value") + ": the boss comes when the spawn count reaches Value, which starts at 1; found " +
+                Problem(At("RushBossJson", i, "Value") +
+                        ": the boss comes when the spawn count reaches Value, which starts at 1; found " +
                         std::to_string(rushes[i]->Value));
         }
     }
@@ -296,7 +305,8 @@ private:
         const auto& props = t_.CommonPropJson.data;
         for (size_t i = 0; i < props.size(); ++i) {
             if (props[i]->type != 2)
-                Problem(At("CommonPropJson", i, "type") + ": a common prop has type 2, found " + std::to_string(props[i]->type));
+                Problem(At("CommonPropJson", i, "type") + ": a common prop has type 2, found " +
+                        std::to_string(props[i]->type));
             if (props[i]->rare < 1 || props[i]->rare > 3)
                 Problem(At("CommonPropJson", i, "rare") + ": rarity is 1, 2 or 3 (it picks the drop), found " +
                         std::to_string(props[i]->rare));
@@ -314,8 +324,9 @@ private:
             auto [it, fresh] = levels.emplace(w.id, 0);
             if (fresh) {
                 if (!first && w.id <= lastNew)
-                    Problem(At("WeaponJson", i, "id") + ": weapons come in ascending id order, as the account lists them; " +
-                            std::to_string(w.id) + " comes after " + std::to_string(lastNew));
+                    Problem(At("WeaponJson", i, "id") +
+                            ": weapons come in ascending id order, as the account lists them; " + std::to_string(w.id) +
+                            " comes after " + std::to_string(lastNew));
                 lastNew = std::max(lastNew, w.id);
                 first = false;
             }
@@ -378,7 +389,9 @@ private:
             const CharUpgrade& r = *rows[i];
             auto [it, fresh] = levels.emplace(r.id, 0);
             if (fresh && r.id != ++lines)
-                Problem(At("CharUpgradeJson", i, "id") + ": attribute n is entry n of the account's levels, so the lines are numbered 1, 2, 3 ... in file order; expected " +
+                Problem(At("CharUpgradeJson", i, "id") +
+                        ": attribute n is entry n of the account's levels, so the lines are numbered 1, 2, 3 ... in "
+                        "file order; expected " +
                         std::to_string(lines) + ", found " + std::to_string(r.id));
             const int32_t expected = ++it->second;
             if (r.level != expected)

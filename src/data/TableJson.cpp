@@ -72,99 +72,274 @@ void AtKey(const json& object, std::string_view key, F&& read) {
 struct Reader {
     const json& object;
     template <class T>
-    void operator()(std::string_view key, T& field) const { ReadKey(object, key, field); }
+    void operator()(std::string_view key, T& field) const {
+        ReadKey(object, key, field);
+    }
 };
 
 // Writes every field of a record under its name.
 struct Writer {
     json& object;
     template <class T>
-    void operator()(std::string_view key, const T& field) const { object[std::string(key)] = field; }
+    void operator()(std::string_view key, const T& field) const {
+        object[std::string(key)] = field;
+    }
 };
 
 // The field lists, in declaration order. Reading and writing share them, so
 // a name spelled here is spelled the same both ways.
-template <class V> void Fields(Skill& r, V&& f) {
-    f("ID", r.ID); f("name", r.name); f("descript", r.descript); f("lv", r.lv);
-    f("attack", r.attack); f("aoe", r.aoe); f("critical", r.critical); f("criticalval", r.criticalval);
-    f("perfab", r.perfab); f("icon", r.icon); f("bind", r.bind); f("count", r.count); f("cd", r.cd);
-    f("ejection", r.ejection); f("staytime", r.staytime); f("decelerateval", r.decelerateval);
-    f("deceleratetime", r.deceleratetime); f("rotatespeed", r.rotatespeed); f("poisontime", r.poisontime);
-    f("repel", r.repel); f("frozen", r.frozen); f("hurtinterval", r.hurtinterval); f("count2", r.count2);
-    f("attack2", r.attack2); f("defdown", r.defdown); f("ishave", r.ishave); f("isSuperSkill", r.isSuperSkill);
+template <class V>
+void Fields(Skill& r, V&& f) {
+    f("ID", r.ID);
+    f("name", r.name);
+    f("descript", r.descript);
+    f("lv", r.lv);
+    f("attack", r.attack);
+    f("aoe", r.aoe);
+    f("critical", r.critical);
+    f("criticalval", r.criticalval);
+    f("perfab", r.perfab);
+    f("icon", r.icon);
+    f("bind", r.bind);
+    f("count", r.count);
+    f("cd", r.cd);
+    f("ejection", r.ejection);
+    f("staytime", r.staytime);
+    f("decelerateval", r.decelerateval);
+    f("deceleratetime", r.deceleratetime);
+    f("rotatespeed", r.rotatespeed);
+    f("poisontime", r.poisontime);
+    f("repel", r.repel);
+    f("frozen", r.frozen);
+    f("hurtinterval", r.hurtinterval);
+    f("count2", r.count2);
+    f("attack2", r.attack2);
+    f("defdown", r.defdown);
+    f("ishave", r.ishave);
+    f("isSuperSkill", r.isSuperSkill);
 }
-template <class V> void Fields(SkillUp& r, V&& f) {
-    f("ID", r.ID); f("skillid", r.skillid); f("desript", r.desript); f("count", r.count);
-    f("attackbuf", r.attackbuf); f("cd", r.cd); f("ejection", r.ejection); f("aoe", r.aoe);
-    f("staytime", r.staytime); f("decelerateval", r.decelerateval); f("deceleratetime", r.deceleratetime);
-    f("rotatespeed", r.rotatespeed); f("poisontime", r.poisontime); f("repel", r.repel); f("frozen", r.frozen);
-    f("hurtinterval", r.hurtinterval); f("isselect", r.isselect);
+template <class V>
+void Fields(SkillUp& r, V&& f) {
+    f("ID", r.ID);
+    f("skillid", r.skillid);
+    f("desript", r.desript);
+    f("count", r.count);
+    f("attackbuf", r.attackbuf);
+    f("cd", r.cd);
+    f("ejection", r.ejection);
+    f("aoe", r.aoe);
+    f("staytime", r.staytime);
+    f("decelerateval", r.decelerateval);
+    f("deceleratetime", r.deceleratetime);
+    f("rotatespeed", r.rotatespeed);
+    f("poisontime", r.poisontime);
+    f("repel", r.repel);
+    f("frozen", r.frozen);
+    f("hurtinterval", r.hurtinterval);
+    f("isselect", r.isselect);
 }
-template <class V> void Fields(SuperSkill& r, V&& f) {
-    f("ID", r.ID); f("skillid", r.skillid); f("desript", r.desript); f("count", r.count);
-    f("attackbuf", r.attackbuf); f("cd", r.cd); f("ejection", r.ejection); f("aoe", r.aoe);
-    f("staytime", r.staytime); f("decelerateval", r.decelerateval); f("deceleratetime", r.deceleratetime);
-    f("rotatespeed", r.rotatespeed); f("poisontime", r.poisontime); f("repel", r.repel); f("frozen", r.frozen);
-    f("hurtinterval", r.hurtinterval); f("count2", r.count2); f("attack2", r.attack2); f("defdown", r.defdown);
+template <class V>
+void Fields(SuperSkill& r, V&& f) {
+    f("ID", r.ID);
+    f("skillid", r.skillid);
+    f("desript", r.desript);
+    f("count", r.count);
+    f("attackbuf", r.attackbuf);
+    f("cd", r.cd);
+    f("ejection", r.ejection);
+    f("aoe", r.aoe);
+    f("staytime", r.staytime);
+    f("decelerateval", r.decelerateval);
+    f("deceleratetime", r.deceleratetime);
+    f("rotatespeed", r.rotatespeed);
+    f("poisontime", r.poisontime);
+    f("repel", r.repel);
+    f("frozen", r.frozen);
+    f("hurtinterval", r.hurtinterval);
+    f("count2", r.count2);
+    f("attack2", r.attack2);
+    f("defdown", r.defdown);
 }
-template <class V> void Fields(FightExp& r, V&& f) { f("Lv", r.Lv); f("TotleLv", r.TotleLv); }
-template <class V> void Fields(RushEnemy& r, V&& f) { f("wave", r.wave); f("enemy", r.enemy); f("rushspeed", r.rushspeed); }
-template <class V> void Fields(RushBoss& r, V&& f) { f("Value", r.Value); f("Res", r.Res); f("Boss", r.Boss); }
-template <class V> void Fields(Enemy& r, V&& f) {
-    f("id", r.id); f("name", r.name); f("hp", r.hp); f("attack", r.attack); f("attackspeed", r.attackspeed);
-    f("move", r.move); f("defense", r.defense); f("perfab", r.perfab);
+template <class V>
+void Fields(FightExp& r, V&& f) {
+    f("Lv", r.Lv);
+    f("TotleLv", r.TotleLv);
 }
-template <class V> void Fields(Chapter& r, V&& f) {
-    f("chapter", r.chapter); f("wave", r.wave); f("hp", r.hp); f("attack", r.attack); f("move", r.move);
-    f("tips1", r.tips1); f("tips2", r.tips2); f("tips3", r.tips3); f("tips4", r.tips4);
+template <class V>
+void Fields(RushEnemy& r, V&& f) {
+    f("wave", r.wave);
+    f("enemy", r.enemy);
+    f("rushspeed", r.rushspeed);
 }
-template <class V> void Fields(SuperProp& r, V&& f) {
-    f("type", r.type); f("id", r.id); f("name", r.name); f("desript", r.desript);
-    f("superskillid", r.superskillid); f("res", r.res);
+template <class V>
+void Fields(RushBoss& r, V&& f) {
+    f("Value", r.Value);
+    f("Res", r.Res);
+    f("Boss", r.Boss);
 }
-template <class V> void Fields(CommonProp& r, V&& f) {
-    f("type", r.type); f("ID", r.ID); f("name", r.name); f("desript", r.desript); f("rare", r.rare);
-    f("res", r.res); f("attackbuf", r.attackbuf); f("enemyspeed", r.enemyspeed); f("playerspedd", r.playerspedd);
-    f("def", r.def); f("crt", r.crt); f("enemyattackspeed", r.enemyattackspeed); f("heal", r.heal);
+template <class V>
+void Fields(Enemy& r, V&& f) {
+    f("id", r.id);
+    f("name", r.name);
+    f("hp", r.hp);
+    f("attack", r.attack);
+    f("attackspeed", r.attackspeed);
+    f("move", r.move);
+    f("defense", r.defense);
+    f("perfab", r.perfab);
+}
+template <class V>
+void Fields(Chapter& r, V&& f) {
+    f("chapter", r.chapter);
+    f("wave", r.wave);
+    f("hp", r.hp);
+    f("attack", r.attack);
+    f("move", r.move);
+    f("tips1", r.tips1);
+    f("tips2", r.tips2);
+    f("tips3", r.tips3);
+    f("tips4", r.tips4);
+}
+template <class V>
+void Fields(SuperProp& r, V&& f) {
+    f("type", r.type);
+    f("id", r.id);
+    f("name", r.name);
+    f("desript", r.desript);
+    f("superskillid", r.superskillid);
+    f("res", r.res);
+}
+template <class V>
+void Fields(CommonProp& r, V&& f) {
+    f("type", r.type);
+    f("ID", r.ID);
+    f("name", r.name);
+    f("desript", r.desript);
+    f("rare", r.rare);
+    f("res", r.res);
+    f("attackbuf", r.attackbuf);
+    f("enemyspeed", r.enemyspeed);
+    f("playerspedd", r.playerspedd);
+    f("def", r.def);
+    f("crt", r.crt);
+    f("enemyattackspeed", r.enemyattackspeed);
+    f("heal", r.heal);
     f("miss", r.miss);
 }
-template <class V> void Fields(SkillRank& r, V&& f) {
-    f("attackbuf", r.attackbuf); f("crtbuf", r.crtbuf); f("crtdagbuf", r.crtdagbuf); f("cdbuf", r.cdbuf);
-    f("cost", r.cost); f("level", r.level);
+template <class V>
+void Fields(SkillRank& r, V&& f) {
+    f("attackbuf", r.attackbuf);
+    f("crtbuf", r.crtbuf);
+    f("crtdagbuf", r.crtdagbuf);
+    f("cdbuf", r.cdbuf);
+    f("cost", r.cost);
+    f("level", r.level);
 }
-template <class V> void Fields(SkillAttribute& r, V&& f) { f("skillid", r.skillid); f("suipianid", r.suipianid); f("lv", r.lv); }
-template <class V> void Fields(CharUpgrade& r, V&& f) {
-    f("id", r.id); f("level", r.level); f("exp", r.exp); f("def", r.def); f("crt", r.crt); f("miss", r.miss);
-    f("cd", r.cd); f("heal", r.heal); f("heallv", r.heallv); f("enemyhp", r.enemyhp); f("enemyspd", r.enemyspd);
-    f("expup", r.expup); f("cost", r.cost); f("res", r.res); f("name", r.name); f("title", r.title);
+template <class V>
+void Fields(SkillAttribute& r, V&& f) {
+    f("skillid", r.skillid);
+    f("suipianid", r.suipianid);
+    f("lv", r.lv);
 }
-template <class V> void Fields(ChengJiu& r, V&& f) {
-    f("ID", r.ID); f("title", r.title); f("leixing", r.leixing); f("cishu", r.cishu); f("rank", r.rank);
-    f("chapter", r.chapter); f("skill", r.skill); f("skilllv", r.skilllv);
+template <class V>
+void Fields(CharUpgrade& r, V&& f) {
+    f("id", r.id);
+    f("level", r.level);
+    f("exp", r.exp);
+    f("def", r.def);
+    f("crt", r.crt);
+    f("miss", r.miss);
+    f("cd", r.cd);
+    f("heal", r.heal);
+    f("heallv", r.heallv);
+    f("enemyhp", r.enemyhp);
+    f("enemyspd", r.enemyspd);
+    f("expup", r.expup);
+    f("cost", r.cost);
+    f("res", r.res);
+    f("name", r.name);
+    f("title", r.title);
 }
-template <class V> void Fields(Weapon& r, V&& f) {
-    f("id", r.id); f("name", r.name); f("level", r.level); f("linghun", r.linghun); f("attackbuf", r.attackbuf);
-    f("bufname", r.bufname); f("descript", r.descript); f("res", r.res); f("isCurLv", r.isCurLv);
+template <class V>
+void Fields(ChengJiu& r, V&& f) {
+    f("ID", r.ID);
+    f("title", r.title);
+    f("leixing", r.leixing);
+    f("cishu", r.cishu);
+    f("rank", r.rank);
+    f("chapter", r.chapter);
+    f("skill", r.skill);
+    f("skilllv", r.skilllv);
 }
-template <class V> void Fields(Item& r, V&& f) { f("ID", r.ID); f("res", r.res); f("rare", r.rare); f("skill", r.skill); }
-template <class V> void Fields(RoleBaseData& r, V&& f) {
-    f("LingHun", r.LingHun); f("TianCiQiYuanCount", r.TianCiQiYuanCount); f("Gold", r.Gold);
-    f("EeachExp", r.EeachExp); f("LingShi", r.LingShi); f("BaseExp", r.BaseExp);
-    f("EnemyAttackSpeed", r.EnemyAttackSpeed); f("CurChapterLv", r.CurChapterLv); f("BaseCrt", r.BaseCrt);
-    f("BaseExpBuf", r.BaseExpBuf); f("BaseAttack", r.BaseAttack); f("BaseCD", r.BaseCD);
-    f("EnemyMoveSpeed", r.EnemyMoveSpeed); f("BaseDefened", r.BaseDefened); f("BaseMiss", r.BaseMiss);
-    f("BaseHp", r.BaseHp); f("BaseHealthy", r.BaseHealthy); f("GetDimondCount", r.GetDimondCount);
-    f("BaseHealLv", r.BaseHealLv); f("BaseSpeed", r.BaseSpeed);
+template <class V>
+void Fields(Weapon& r, V&& f) {
+    f("id", r.id);
+    f("name", r.name);
+    f("level", r.level);
+    f("linghun", r.linghun);
+    f("attackbuf", r.attackbuf);
+    f("bufname", r.bufname);
+    f("descript", r.descript);
+    f("res", r.res);
+    f("isCurLv", r.isCurLv);
 }
-template <class V> void Fields(LoginData& r, V&& f) {
-    f("uid", r.uid); f("code", r.code); f("time", r.time); f("session", r.session); f("success", r.success);
+template <class V>
+void Fields(Item& r, V&& f) {
+    f("ID", r.ID);
+    f("res", r.res);
+    f("rare", r.rare);
+    f("skill", r.skill);
+}
+template <class V>
+void Fields(RoleBaseData& r, V&& f) {
+    f("LingHun", r.LingHun);
+    f("TianCiQiYuanCount", r.TianCiQiYuanCount);
+    f("Gold", r.Gold);
+    f("EeachExp", r.EeachExp);
+    f("LingShi", r.LingShi);
+    f("BaseExp", r.BaseExp);
+    f("EnemyAttackSpeed", r.EnemyAttackSpeed);
+    f("CurChapterLv", r.CurChapterLv);
+    f("BaseCrt", r.BaseCrt);
+    f("BaseExpBuf", r.BaseExpBuf);
+    f("BaseAttack", r.BaseAttack);
+    f("BaseCD", r.BaseCD);
+    f("EnemyMoveSpeed", r.EnemyMoveSpeed);
+    f("BaseDefened", r.BaseDefened);
+    f("BaseMiss", r.BaseMiss);
+    f("BaseHp", r.BaseHp);
+    f("BaseHealthy", r.BaseHealthy);
+    f("GetDimondCount", r.GetDimondCount);
+    f("BaseHealLv", r.BaseHealLv);
+    f("BaseSpeed", r.BaseSpeed);
+}
+template <class V>
+void Fields(LoginData& r, V&& f) {
+    f("uid", r.uid);
+    f("code", r.code);
+    f("time", r.time);
+    f("session", r.session);
+    f("success", r.success);
     f("role_data", r.role_data);
 }
-template <class V> void Fields(WeaponInfo& r, V&& f) {
-    f("unlock", r.unlock); f("used", r.used); f("lvl", r.lvl); f("id", r.id); f("exp", r.exp);
+template <class V>
+void Fields(WeaponInfo& r, V&& f) {
+    f("unlock", r.unlock);
+    f("used", r.used);
+    f("lvl", r.lvl);
+    f("id", r.id);
+    f("exp", r.exp);
 }
-template <class V> void Fields(SkillItem& r, V&& f) { f("id", r.id); f("prop", r.prop); }
-template <class V> void Fields(FragmentsItem& r, V&& f) { f("id", r.id); f("num", r.num); }
+template <class V>
+void Fields(SkillItem& r, V&& f) {
+    f("id", r.id);
+    f("prop", r.prop);
+}
+template <class V>
+void Fields(FragmentsItem& r, V&& f) {
+    f("id", r.id);
+    f("num", r.num);
+}
 
 }  // namespace
 
@@ -223,16 +398,16 @@ void ReadKey(const json& object, std::string_view key, std::vector<int32_t>& fie
     });
 }
 
-#define BW_JSON_RECORD(T)                                        \
-    void from_json(const json& j, T& record) {                   \
-        RequireObject(j);                                        \
-        T value;                                                 \
-        Fields(value, Reader{j});                                \
-        record = std::move(value);                               \
-    }                                                            \
-    void to_json(json& j, const T& record) {                     \
-        j = json::object();                                      \
-        Fields(const_cast<T&>(record), Writer{j});               \
+#define BW_JSON_RECORD(T)                          \
+    void from_json(const json& j, T& record) {     \
+        RequireObject(j);                          \
+        T value;                                   \
+        Fields(value, Reader{j});                  \
+        record = std::move(value);                 \
+    }                                              \
+    void to_json(json& j, const T& record) {       \
+        j = json::object();                        \
+        Fields(const_cast<T&>(record), Writer{j}); \
     }
 BW_JSON_RECORDS(BW_JSON_RECORD)
 #undef BW_JSON_RECORD

@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/ChengJiu.h"
 #include "data/Chapter.h"
 #include "data/CharUpgrade.h"
+#include "data/ChengJiu.h"
 #include "data/CommonProp.h"
 #include "data/Enemy.h"
 #include "data/FightExp.h"
@@ -88,11 +88,12 @@ void RequireObject(const nlohmann::json& value);
 // nlohmann::json j = skill writes every field.
 // Every record read and written by field name, in one list that the
 // declarations here and the definitions in TableJson.cpp both expand.
-#define BW_JSON_RECORDS(X)                                                                                \
-    X(Skill) X(SkillUp) X(SuperSkill) X(FightExp) X(RushEnemy) X(RushBoss) X(Enemy) X(Chapter) X(SuperProp) \
-    X(CommonProp) X(SkillRank) X(SkillAttribute) X(CharUpgrade) X(ChengJiu) X(Weapon) X(Item) X(LoginData)  \
-    X(RoleBaseData) X(WeaponInfo) X(SkillItem) X(FragmentsItem)
-#define BW_JSON_RECORD(T)                              \
+#define BW_JSON_RECORDS(X)                                                                                       \
+    X(Skill)                                                                                                     \
+    X(SkillUp) X(SuperSkill) X(FightExp) X(RushEnemy) X(RushBoss) X(Enemy) X(Chapter) X(SuperProp) X(CommonProp) \
+        X(SkillRank) X(SkillAttribute) X(CharUpgrade) X(ChengJiu) X(Weapon) X(Item) X(LoginData) X(RoleBaseData) \
+            X(WeaponInfo) X(SkillItem) X(FragmentsItem)
+#define BW_JSON_RECORD(T)                               \
     void from_json(const nlohmann::json& j, T& record); \
     void to_json(nlohmann::json& j, const T& record);
 BW_JSON_RECORDS(BW_JSON_RECORD)

@@ -186,10 +186,8 @@ void AnimationPlayer::Advance(float seconds) {
     }
     // Between keys nothing changes but the moving tracks; a clock running
     // backwards poses every frame.
-    if (time_ >= nextChange_ || rate < 0)
-        ApplyPose(*s, time_, previous);
-    else if (moving_)
-        ApplyMoving(time_);
+    if (time_ >= nextChange_ || rate < 0) ApplyPose(*s, time_, previous);
+    else if (moving_) ApplyMoving(time_);
 }
 
 bool AnimationPlayer::TargetsChanged() const { return gameObject().ComponentsVersion() != posedVersion_; }
@@ -291,8 +289,7 @@ void AnimationPlayer::Plan(const AnimationState& s, float t) {
 AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s) {
     Switches& w = switches_;
     const std::size_t i = static_cast<std::size_t>(&s - states.data());
-    if (w.list == states.data() && w.size == states.size() && w.first[i + 1] - w.first[i] == s.active.size())
-        return w;
+    if (w.list == states.data() && w.size == states.size() && w.first[i + 1] - w.first[i] == s.active.size()) return w;
     w.list = states.data();
     w.size = states.size();
     w.first.assign(1, 0);
@@ -374,8 +371,7 @@ void AnimationPlayer::Revert() {
             Vec3 now = tr.LocalScale();
             if (appliedScale_.x != 0 && appliedScale_.y != 0)
                 tr.SetLocalScale({now.x / appliedScale_.x, now.y / appliedScale_.y, now.z});
-            else
-                tr.SetLocalScale({baseScale_.x, baseScale_.y, now.z});
+            else tr.SetLocalScale({baseScale_.x, baseScale_.y, now.z});
         }
         if (tinted_) {
             const Targets& to = Lookup();

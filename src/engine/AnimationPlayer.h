@@ -147,8 +147,8 @@ private:
 
     Vec3 baseScale_{1, 1, 1};
     bool hasBaseScale_ = false;
-    bool touchesTargets_ = false;  // has colour or frame keys
-    int appliedFrame_ = -1;        // the frame key shown, by its place (-1 none)
+    bool touchesTargets_ = false;     // has colour or frame keys
+    int appliedFrame_ = -1;           // the frame key shown, by its place (-1 none)
     std::uint32_t posedVersion_ = 0;  // the components' version the colour and frame were written for
     // Where each track's keys were last found: scale, rotation, colour, offset.
     std::uint16_t cursor_[4] = {};
@@ -160,7 +160,7 @@ private:
     // state (state i's keys from first[i] on); found by path the first time
     // and kept while they live. Built when a switch is first needed.
     struct SwitchKey {
-        std::uint16_t slot = 0;  // the first key of its state with the same path
+        std::uint16_t slot = 0;                           // the first key of its state with the same path
         const AnimationState::ActiveKey* last = nullptr;  // scratch, at the slot's key: the winning key
         Handle<GameObject> child;                         // used at the slot's key
     };

@@ -24,44 +24,63 @@ class Sprite;
 struct AnimationState {
     struct FloatKey {
         float t = 0, value = 0;
-        void Fields(FieldVisitor& v) { v("t", t); v("v", value); }
+        void Fields(FieldVisitor& v) {
+            v("t", t);
+            v("v", value);
+        }
     };
     struct Vec2Key {
         float t = 0;
         Vec2 value;
-        void Fields(FieldVisitor& v) { v("t", t); v("v", value); }
+        void Fields(FieldVisitor& v) {
+            v("t", t);
+            v("v", value);
+        }
     };
     struct ColorKey {
         float t = 0;
         Color value;
-        void Fields(FieldVisitor& v) { v("t", t); v("v", value); }
+        void Fields(FieldVisitor& v) {
+            v("t", t);
+            v("v", value);
+        }
     };
     struct FrameKey {
         float t = 0;
         const Sprite* sprite = nullptr;
-        void Fields(FieldVisitor& v) { v("t", t); v("sprite", sprite); }
+        void Fields(FieldVisitor& v) {
+            v("t", t);
+            v("sprite", sprite);
+        }
     };
     struct ActiveKey {
         float t = 0;
         std::string path;  // a child of the animated object ("" for none)
         bool on = true;
-        void Fields(FieldVisitor& v) { v("t", t); v("path", path); v("on", on); }
+        void Fields(FieldVisitor& v) {
+            v("t", t);
+            v("path", path);
+            v("on", on);
+        }
     };
     struct EventKey {
         float t = 0;
         std::string name;
-        void Fields(FieldVisitor& v) { v("t", t); v("name", name); }
+        void Fields(FieldVisitor& v) {
+            v("t", t);
+            v("name", name);
+        }
     };
 
     std::string name;
-    float length = 1;   // seconds at speed 1
-    float speed = 1;    // this state's own speed, times the player's
+    float length = 1;  // seconds at speed 1
+    float speed = 1;   // this state's own speed, times the player's
     bool loop = false;
-    std::string next;   // played when this state ends ("" stays on the last pose)
+    std::string next;  // played when this state ends ("" stays on the last pose)
     std::vector<Vec2Key> scale;
     std::vector<FloatKey> rotation;  // degrees, counter-clockwise
     std::vector<ColorKey> color;
-    std::vector<Vec2Key> offset;     // added to the local position
+    std::vector<Vec2Key> offset;  // added to the local position
     std::vector<FrameKey> frames;
     std::vector<ActiveKey> active;
     std::vector<EventKey> events;

@@ -35,8 +35,7 @@ float OggLength(const std::vector<unsigned char>& data) {
     double rate = 0;
     if (data[packet] == 1 && std::memcmp(&data[packet + 1], "vorbis", 6) == 0)
         rate = static_cast<double>(Le(&data[packet + 12], 4));
-    else if (std::memcmp(&data[packet], "OpusHead", 8) == 0)
-        rate = 48000;  // Opus granules always count 48 kHz samples
+    else if (std::memcmp(&data[packet], "OpusHead", 8) == 0) rate = 48000;  // Opus granules always count 48 kHz samples
     if (rate <= 0) return -1;
     for (std::size_t i = data.size() - 14; i-- > 0;) {
         if (std::memcmp(&data[i], "OggS", 4) == 0) {
@@ -92,8 +91,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file
     }
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     float length = -1;
-    if (data.size() >= 4 && std::memcmp(data.data(), "OggS", 4) == 0)
-        length = OggLength(data);
+    if (data.size() >= 4 && std::memcmp(data.data(), "OggS", 4) == 0) length = OggLength(data);
     else if (data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0 && std::memcmp(&data[8], "WAVE", 4) == 0)
         length = WavLength(file);
     if (length < 0) {

@@ -111,7 +111,8 @@ AudioMixer::~AudioMixer() {
 float AudioMixer::PeakOfChunk(const Mix_Chunk& chunk) const {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS) return 1;  // unknown: assume the worst
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS)
+        return 1;  // unknown: assume the worst
     return PeakOf(reinterpret_cast<const std::int16_t*>(chunk.abuf), chunk.alen / sizeof(std::int16_t));
 }
 

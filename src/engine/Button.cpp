@@ -8,18 +8,18 @@
 #include "engine/DrawList.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
-#include "engine/Registry.h"
 #include "engine/RectTransform.h"
+#include "engine/Registry.h"
 
 namespace engine {
 
 BW_COMPONENT_AS(engine::Button, "Button");
 
 namespace {
-constexpr int kSize = 64;        // the look's texture
-constexpr float kRadius = 14;    // corner radius, canvas pixels
-constexpr float kBorder = 3;     // border width
-constexpr float kSlice = 16;     // nine-slice corner size
+constexpr int kSize = 64;      // the look's texture
+constexpr float kRadius = 14;  // corner radius, canvas pixels
+constexpr float kBorder = 3;   // border width
+constexpr float kSlice = 16;   // nine-slice corner size
 
 // Coverage of a rounded rectangle inset by `inset`, anti-aliased over one pixel.
 float RoundedCoverage(float px, float py, float inset) {
@@ -39,7 +39,8 @@ std::shared_ptr<Texture> MakeLook() {
             float px = x + 0.5f, py = y + 0.5f;
             float fill = RoundedCoverage(px, py, kBorder * 0.5f);
             float ring = RoundedCoverage(px, py, 0) - RoundedCoverage(px, py, kBorder);
-            rgba[(y * 2 * kSize + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(std::clamp(fill, 0.0f, 1.0f) * 255));
+            rgba[(y * 2 * kSize + x) * 4 + 3] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(fill, 0.0f, 1.0f) * 255));
             rgba[(y * 2 * kSize + kSize + x) * 4 + 3] =
                 static_cast<std::uint8_t>(std::lround(std::clamp(ring, 0.0f, 1.0f) * 255));
         }

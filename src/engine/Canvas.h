@@ -56,7 +56,7 @@ struct Letterbox {
     int x = 0, y = 0;          // top-left of the canvas in window pixels (y down)
     int width = kCanvasWidth;  // size of the canvas in window pixels
     int height = kCanvasHeight;
-    float scale = 1.0f;        // window pixels per canvas pixel
+    float scale = 1.0f;  // window pixels per canvas pixel
 
     static Letterbox Fit(int windowWidth, int windowHeight);
     // A window position (pixels, y down) as a canvas position (y up). Points

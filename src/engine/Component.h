@@ -21,8 +21,12 @@ enum class Clock { Game, Real };
 // The frequent hooks a component type overrides, so that the world calls
 // only those (see HooksOf).
 enum HookBits : unsigned {
-    kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4,
-    kHookTriggerEnter = 8, kHookTriggerStay = 16, kHookTriggerExit = 32,
+    kHookUpdate = 1,
+    kHookLateUpdate = 2,
+    kHookFixedUpdate = 4,
+    kHookTriggerEnter = 8,
+    kHookTriggerStay = 16,
+    kHookTriggerExit = 32,
     kHookAll = 63,
 };
 

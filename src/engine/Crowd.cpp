@@ -14,7 +14,6 @@ namespace engine {
 
 using namespace crowd;  // the crowd pass's parts and tuning
 
-
 namespace {
 // Two agents on the very same point part along a direction fixed by the pair.
 Vec2 PartingDirection(std::int32_t a, std::int32_t b) {
@@ -173,8 +172,8 @@ void Crowd::PushPair(std::uint32_t i, std::uint32_t j) {
     if (!(d2 < sum * sum)) return;
     ++contacts_;
     const float dist = std::sqrt(d2);
-    const Vec2 away = dist > 1e-6f ? d / dist
-                                   : PartingDirection(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
+    const Vec2 away =
+        dist > 1e-6f ? d / dist : PartingDirection(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
     if (bi.movable) Touching(i, -away);
     if (bj.movable) Touching(j, away);
     // The overlap is shared out (all of it to the one that may move when
@@ -193,7 +192,8 @@ void Crowd::PushLargeBodies() {
         const std::uint32_t i = large_[li];
         const Body& b = bodies_[i];
         int visits = 0;
-        for (size_t lj = li + 1; lj < large_.size() && visits < kMaxLargeVisits; ++lj, ++visits) PushPair(i, large_[lj]);
+        for (size_t lj = li + 1; lj < large_.size() && visits < kMaxLargeVisits; ++lj, ++visits)
+            PushPair(i, large_[lj]);
         const float reach = b.r + cells_.ordinary;
         const int x0 = cells_.Col(b.p.x - reach), x1 = cells_.Col(b.p.x + reach);
         const int y0 = cells_.Row(b.p.y - reach), y1 = cells_.Row(b.p.y + reach);
@@ -299,7 +299,8 @@ void Crowd::PushOrdinaryBodies(std::uint32_t ordinaryCount) {
 #if defined(__GNUC__)
 [[gnu::always_inline]]
 #endif
-inline void Crowd::FindNeighbours(const Cells& c, std::uint32_t i, Near& near) const {
+inline void
+Crowd::FindNeighbours(const Cells& c, std::uint32_t i, Near& near) const {
     const Spots& s = spots_;
     const float xi = s.x[i], yi = s.y[i], ri = s.r[i];
     const float reach = ri + c.ordinary;

@@ -74,7 +74,7 @@ public:
     // groups of four.
     struct Spots {
         std::vector<float> x, y, r;
-        std::vector<float> take;  // a movable neighbour's share of their overlap: 1/2, all when it may not move
+        std::vector<float> take;          // a movable neighbour's share of their overlap: 1/2, all when it may not move
         std::vector<std::uint32_t> body;  // index in `bodies_`
         // The same four of each, together: read whole for the ones that touch.
         struct alignas(16) Whole {
@@ -82,7 +82,12 @@ public:
         };
         std::vector<Whole> whole;
         void Resize(size_t n) {
-            x.resize(n + 3); y.resize(n + 3); r.resize(n + 3); take.resize(n); body.resize(n); whole.resize(n);
+            x.resize(n + 3);
+            y.resize(n + 3);
+            r.resize(n + 3);
+            take.resize(n);
+            body.resize(n);
+            whole.resize(n);
         }
     };
 

@@ -28,8 +28,8 @@ struct Fan {
         // Without branches: a crowd's directions come in no order.
         const float fromLo = Cross(lo, toward), toHi = Cross(toward, hi);
         const bool within = (fromLo >= 0) & (toHi >= 0) & (Dot(toward, lo + hi) > 0);
-        const bool widensUp = !within & (fromLo > 0);             // counter-clockwise
-        const bool widensDown = !within & !widensUp & (toHi > 0);  // clockwise
+        const bool widensUp = !within & (fromLo > 0);               // counter-clockwise
+        const bool widensDown = !within & !widensUp & (toHi > 0);   // clockwise
         allRound = allRound | (!within & !widensUp & !widensDown);  // a half turn or more
         hi = widensUp ? toward : hi;
         lo = widensDown ? toward : lo;
@@ -60,8 +60,8 @@ inline void AddAway4(Fan* const fan[4], const float* const x[4], const float* co
     F4 HY = Set(fan[0]->hi.y, fan[1]->hi.y, fan[2]->hi.y, fan[3]->hi.y);
     M4 ANY = Mask(fan[0]->any, fan[1]->any, fan[2]->any, fan[3]->any);
     M4 ROUND = Mask(fan[0]->allRound, fan[1]->allRound, fan[2]->allRound, fan[3]->allRound);
-    const I4 N = SetI(static_cast<std::int32_t>(n[0]), static_cast<std::int32_t>(n[1]),
-                      static_cast<std::int32_t>(n[2]), static_cast<std::int32_t>(n[3]));
+    const I4 N = SetI(static_cast<std::int32_t>(n[0]), static_cast<std::int32_t>(n[1]), static_cast<std::int32_t>(n[2]),
+                      static_cast<std::int32_t>(n[3]));
     const std::uint32_t steps = std::max(std::max(n[0], n[1]), std::max(n[2], n[3]));
     const F4 zero = Splat(0.0f);
     // A lane with none left reads its last again (or a zero when it has none).

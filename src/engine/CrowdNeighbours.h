@@ -32,7 +32,7 @@ struct Near {
     alignas(16) float dx[kRoom], dy[kRoom], dist[kRoom], weight[kRoom];
     alignas(16) std::uint32_t spot[kRoom];
     std::uint32_t count = 0;
-    std::uint32_t pairs = 0;  // (Directions) the pairs counted from this side: with ones after it or that may not move
+    std::uint32_t pairs = 0;   // (Directions) the pairs counted from this side: with ones after it or that may not move
     bool onSamePoint = false;  // (Directions) one of them stands on the very same point
 
     // Notes the spots of [from, to) that touch spot i (all but i itself),

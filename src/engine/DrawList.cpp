@@ -77,8 +77,8 @@ void DrawList::AddSprite(const Sprite& sprite, const Matrix2D& transform, Color3
 
 void DrawList::AppendUi(const Texture* texture, const DrawVertex* v, int nv, const int* idx, int ni) {
     if (!texture) texture = Texture::White().get();
-    UiCommand cmd{texture, static_cast<int>(uiVertices_.size()), nv, static_cast<int>(uiIndices_.size()), ni,
-                  clipStack_.empty() ? -1 : clipStack_.back()};
+    UiCommand cmd{texture, static_cast<int>(uiVertices_.size()),       nv, static_cast<int>(uiIndices_.size()),
+                  ni,      clipStack_.empty() ? -1 : clipStack_.back()};
     if (cmd.clip >= 0 && clips_[cmd.clip].Empty()) return;  // clipped away whole
     for (int i = 0; i < nv; ++i) {
         DrawVertex dv = v[i];
@@ -132,8 +132,8 @@ void DrawList::AddSliced(const Texture* texture, RectF region, Sprite::Border bo
     float us[4] = {region.x / tw, (region.x + border.left) / tw, (region.x + region.w - border.right) / tw,
                    (region.x + region.w) / tw};
     // Texture rows run down: the bottom of the picture is its last row.
-    float vs[4] = {(region.y + region.h) / th, (region.y + region.h - border.bottom) / th,
-                   (region.y + border.top) / th, region.y / th};
+    float vs[4] = {(region.y + region.h) / th, (region.y + region.h - border.bottom) / th, (region.y + border.top) / th,
+                   region.y / th};
     DrawVertex v[16];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) v[j * 4 + i] = {xs[i], ys[j], color, us[i], vs[j]};
@@ -217,9 +217,8 @@ void DrawList::Build() {
         std::uint64_t order = static_cast<std::uint64_t>(std::clamp(w.order, -32768, 32767) + 32768);
         keys_.push_back({(layer << 56) | (order << 40) | (w.texture->Id() & 0xFFFFFFFFFFull), i});
     }
-    std::sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
-        return a.key != b.key ? a.key < b.key : a.index < b.index;
-    });
+    std::sort(keys_.begin(), keys_.end(),
+              [](const SortKey& a, const SortKey& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
     worldDrawn_ = static_cast<int>(keys_.size());
 
     vertices_.reserve(keys_.size() * 4 + uiVertices_.size());

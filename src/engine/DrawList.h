@@ -11,7 +11,7 @@ namespace engine {
 
 // What the camera shows: the world point at the canvas centre and the zoom.
 struct CameraView {
-    float x = 0, y = 0;                     // world point at the centre of the canvas
+    float x = 0, y = 0;                    // world point at the centre of the canvas
     float pixelsPerUnit = kPixelsPerUnit;  // canvas pixels per world unit
     Color32 background = Color32::Parse("#1e2a24").value_or(Color32::Black());
 
@@ -48,10 +48,10 @@ class DrawList {
 public:
     struct WorldItem {
         const Texture* texture = nullptr;
-        RectF region;                   // texture pixels, top-left origin
-        float width = 1, height = 1;    // world units
+        RectF region;                 // texture pixels, top-left origin
+        float width = 1, height = 1;  // world units
         float pivotX = 0.5f, pivotY = 0.5f;
-        Matrix2D transform;               // local to world
+        Matrix2D transform;  // local to world
         Color32 color;
         bool flipX = false, flipY = false;
         int layer = 0;
@@ -64,8 +64,8 @@ public:
 
     // World pictures.
     void AddWorld(const WorldItem& item);
-    void AddSprite(const Sprite& sprite, const Matrix2D& transform, Color32 color = Color32::White(), bool flipX = false,
-                   bool flipY = false, int layer = 0, int order = 0);
+    void AddSprite(const Sprite& sprite, const Matrix2D& transform, Color32 color = Color32::White(),
+                   bool flipX = false, bool flipY = false, int layer = 0, int order = 0);
 
     // Canvas (UI) drawing, in canvas positions (y up).
     // Four corners: bottom-left, bottom-right, top-right, top-left; the
@@ -112,7 +112,7 @@ private:
     std::vector<DrawVertex> uiVertices_;
     std::vector<int> uiIndices_;
     std::vector<UiCommand> ui_;
-    std::vector<RectF> clips_;       // y down
+    std::vector<RectF> clips_;  // y down
     std::vector<int> clipStack_;
 
     struct SortKey {

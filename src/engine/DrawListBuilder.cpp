@@ -2,8 +2,8 @@
 
 #include "engine/Camera.h"
 #include "engine/FloatingTexts.h"
-#include "engine/SpriteRenderer.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
 #include "engine/Transform.h"
 #include "engine/UiCanvas.h"

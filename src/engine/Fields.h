@@ -70,8 +70,7 @@ public:
     // Resolves an object path once the whole scene or template is built.
     // `set` gets the object (nullptr for an empty path) and returns false when
     // the object does not fit (a component reference to an object without it).
-    virtual void DeferObjectRef(const std::string& path, std::function<bool(GameObject*)> set,
-                                const char* wanted) = 0;
+    virtual void DeferObjectRef(const std::string& path, std::function<bool(GameObject*)> set, const char* wanted) = 0;
     virtual const Sprite* LoadSprite(const std::string& path) = 0;
     virtual const Template* LoadTemplate(const std::string& path) = 0;
     // Reads the fields of a nested struct from a JSON object.
@@ -96,17 +95,31 @@ public:
 
 namespace detail {
 
-template <class T> struct IsHandle : std::false_type {};
-template <class T> struct IsHandle<Handle<T>> : std::true_type { using Target = T; };
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Elem = T; };
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {
+    using Target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+    using Elem = T;
+};
 
 template <class T>
-concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+concept HasFields = requires(T& t, FieldVisitor& v) {
+    t.Fields(v);
+};
 template <class T>
-concept JsonReadable = requires(const Json& j, T& t) { j.get_to(t); };
+concept JsonReadable = requires(const Json& j, T& t) {
+    j.get_to(t);
+};
 template <class T>
-concept JsonWritable = requires(Json& j, const T& t) { j = t; };
+concept JsonWritable = requires(Json& j, const T& t) {
+    j = t;
+};
 
 void ReadVec(const Json& j, float* out, int n, FieldReader& r, const char* what);
 void ReadColor(const Json& j, Color& c, FieldReader& r);
@@ -147,14 +160,26 @@ struct FieldOps {
             std::string path = j.is_null() ? std::string() : ReadPath(j, r);
             T* h = &v;
             if constexpr (std::is_same_v<U, GameObject>) {
-                r.DeferObjectRef(path, [h](GameObject* o) { *h = o; return true; }, "an object");
+                r.DeferObjectRef(
+                    path,
+                    [h](GameObject* o) {
+                        *h = o;
+                        return true;
+                    },
+                    "an object");
             } else {
-                r.DeferObjectRef(path, [h](GameObject* o) {
-                    if (!o) { h->Reset(); return true; }
-                    U* c = o->GetComponent<U>();
-                    *h = c;
-                    return c != nullptr;
-                }, "a component");
+                r.DeferObjectRef(
+                    path,
+                    [h](GameObject* o) {
+                        if (!o) {
+                            h->Reset();
+                            return true;
+                        }
+                        U* c = o->GetComponent<U>();
+                        *h = c;
+                        return c != nullptr;
+                    },
+                    "a component");
             }
         } else if constexpr (IsVector<T>::value) {
             using E = typename IsVector<T>::Elem;
@@ -189,11 +214,15 @@ struct FieldOps {
         } else if constexpr (std::is_same_v<T, Color>) {
             j = Json::array({v.r, v.g, v.b, v.a});
         } else if constexpr (std::is_same_v<T, const Sprite*> || std::is_same_v<T, const Template*>) {
-            if (v) j = w.PathOf(v); else j = nullptr;
+            if (v) j = w.PathOf(v);
+            else j = nullptr;
         } else if constexpr (IsHandle<T>::value) {
             using U = typename IsHandle<T>::Target;
             U* p = v.Get();
-            if (!p) { j = nullptr; return; }
+            if (!p) {
+                j = nullptr;
+                return;
+            }
             if constexpr (std::is_same_v<U, GameObject>) j = w.PathOf(p);
             else j = w.PathOf(&p->gameObject());
         } else if constexpr (IsVector<T>::value) {

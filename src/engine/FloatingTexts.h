@@ -44,8 +44,8 @@ public:
         Vec2 offset;  // local to the anchor, before the animation's offset
         double born;  // the list's clock when it was added
         std::string text;
-        Color tint;        // times the template's colour (white leaves it)
-        float size = 1;    // times the template's font size
+        Color tint;      // times the template's colour (white leaves it)
+        float size = 1;  // times the template's font size
     };
     // Where and how one text shows now.
     struct Look {
@@ -78,7 +78,7 @@ private:
     // and not counted, so that a frame never looks at every text.
     std::vector<Item> items_;
     std::size_t first_ = 0;
-    double clock_ = 0;  // game seconds the list has lived
+    double clock_ = 0;                  // game seconds the list has lived
     const Template* styled_ = nullptr;  // the template the look was read from
     bool usable_ = false;               // it holds a Text
     // The look.

@@ -58,7 +58,10 @@ GameObject* GameObject::Find(std::string_view path) const {
         if (part.empty() || part == ".") continue;
         const GameObject* next = nullptr;
         for (GameObject* child : cur->transform_.Children())
-            if (child->name_ == part) { next = child; break; }
+            if (child->name_ == part) {
+                next = child;
+                break;
+            }
         cur = next;
     }
     return const_cast<GameObject*>(cur);

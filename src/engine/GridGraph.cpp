@@ -50,8 +50,10 @@ void GridGraph::Scan(const std::vector<NavObstacle*>& obstacles) {
         float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
         for (Vec2 c : corners) {
             Vec2 w = m.Apply(c + o->offset);
-            minx = std::min(minx, w.x); maxx = std::max(maxx, w.x);
-            miny = std::min(miny, w.y); maxy = std::max(maxy, w.y);
+            minx = std::min(minx, w.x);
+            maxx = std::max(maxx, w.x);
+            miny = std::min(miny, w.y);
+            maxy = std::max(maxy, w.y);
         }
         float ox = center.x - width * nodeSize * 0.5f, oy = center.y - depth * nodeSize * 0.5f;
         int x0 = std::max(0, static_cast<int>(std::ceil((minx - ox) / nodeSize - 0.5f)));

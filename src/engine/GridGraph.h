@@ -25,7 +25,7 @@ struct GridGraph {
     // Filled by a scan.
     std::vector<std::uint8_t> walkable;  // width * depth, row by row from the lower left
     int blockedCount = 0;
-    std::uint32_t version = 0;           // grows with every scan
+    std::uint32_t version = 0;  // grows with every scan
 
     bool Scanned() const { return !walkable.empty(); }
     // The node under a world point, or -1 outside the grid.

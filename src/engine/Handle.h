@@ -14,7 +14,9 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    struct Life { bool alive = true; };
+    struct Life {
+        bool alive = true;
+    };
     const std::shared_ptr<Life>& LifeToken() const { return life_; }
 
 private:
@@ -37,7 +39,10 @@ public:
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool Alive() const { return Get() != nullptr; }
-    void Reset() { ptr_ = nullptr; life_.reset(); }
+    void Reset() {
+        ptr_ = nullptr;
+        life_.reset();
+    }
 
     friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }
     friend bool operator==(const Handle& a, const T* b) { return a.Get() == b; }

@@ -6,8 +6,8 @@
 
 #include "engine/DetMath.h"
 #include "engine/DrawList.h"
-#include "engine/Registry.h"
 #include "engine/RectTransform.h"
+#include "engine/Registry.h"
 #include "engine/Sprite.h"
 
 namespace engine {
@@ -28,8 +28,8 @@ void Image::Fields(FieldVisitor& v) {
 namespace {
 // The radial fill as a fan of triangles over the rectangle r (local),
 // sweeping `amount` of a turn from the origin side.
-void DrawRadial(DrawList& list, const RectTransform& rt, RectF r, const Texture* texture, RectF region,
-                Color32 color, float amount, int origin, bool clockwise) {
+void DrawRadial(DrawList& list, const RectTransform& rt, RectF r, const Texture* texture, RectF region, Color32 color,
+                float amount, int origin, bool clockwise) {
     const float cx = r.x + r.w / 2, cy = r.y + r.h / 2, hw = r.w / 2, hh = r.h / 2;
     if (hw <= 0 || hh <= 0) return;
     static const float kStart[4] = {-90, 0, 90, 180};  // bottom, right, top, left
@@ -89,8 +89,7 @@ void Image::DrawUi(DrawList& list, const RectTransform& rt) {
     }
     const float amount = std::clamp(fillAmount, 0.0f, 1.0f);
     switch (fillMethod) {
-        case ImageFill::None:
-            break;
+        case ImageFill::None: break;
         case ImageFill::Horizontal: {
             if (amount <= 0) return;
             float w = r.w * amount, rw = region.w * amount;

@@ -41,9 +41,9 @@ public:
     bool PointerWentDown() const { return wentDown_; }  // this frame
     bool PointerWentUp() const { return wentUp_; }      // this frame
 
-    bool GetKey(std::string_view name) const;       // held now
-    bool GetKeyDown(std::string_view name) const;   // pressed this frame
-    bool GetKeyUp(std::string_view name) const;     // released this frame
+    bool GetKey(std::string_view name) const;      // held now
+    bool GetKeyDown(std::string_view name) const;  // pressed this frame
+    bool GetKeyUp(std::string_view name) const;    // released this frame
     float PadX() const { return padX_; }
     float PadY() const { return padY_; }
     bool QuitRequested() const { return quit_; }

@@ -59,8 +59,8 @@ inline M4 operator|(M4 a, M4 b) { return {_mm_or_ps(a.v, b.v)}; }
 // a and not b.
 inline M4 AndNot(M4 a, M4 b) { return {_mm_andnot_ps(b.v, a.v)}; }
 inline M4 Mask(bool a, bool b, bool c, bool d) {
-    return {_mm_castsi128_ps(_mm_setr_epi32(-static_cast<int>(a), -static_cast<int>(b), -static_cast<int>(c),
-                                            -static_cast<int>(d)))};
+    return {_mm_castsi128_ps(
+        _mm_setr_epi32(-static_cast<int>(a), -static_cast<int>(b), -static_cast<int>(c), -static_cast<int>(d)))};
 }
 // Bit j set for each lane j that is set.
 inline unsigned Bits(M4 m) { return static_cast<unsigned>(_mm_movemask_ps(m.v)); }
@@ -115,23 +115,55 @@ inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
 inline F4 LoadU(const float* p) { return Load(p); }
 inline void Store(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
 
-inline F4 operator+(F4 a, F4 b) { return detail::Each<F4>(a, b, [](float x, float y) { return x + y; }); }
-inline F4 operator-(F4 a, F4 b) { return detail::Each<F4>(a, b, [](float x, float y) { return x - y; }); }
-inline F4 operator*(F4 a, F4 b) { return detail::Each<F4>(a, b, [](float x, float y) { return x * y; }); }
-inline F4 operator/(F4 a, F4 b) { return detail::Each<F4>(a, b, [](float x, float y) { return x / y; }); }
-inline F4 operator-(F4 a) { return detail::Each<F4>(a, [](float x) { return -x; }); }
-inline F4 Sqrt(F4 a) { return detail::Each<F4>(a, [](float x) { return __builtin_sqrtf(x); }); }
-inline F4 Min(F4 a, F4 b) { return detail::Each<F4>(a, b, [](float x, float y) { return x < y ? x : y; }); }
-inline F4 Max(F4 a, F4 b) { return detail::Each<F4>(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline F4 operator+(F4 a, F4 b) {
+    return detail::Each<F4>(a, b, [](float x, float y) { return x + y; });
+}
+inline F4 operator-(F4 a, F4 b) {
+    return detail::Each<F4>(a, b, [](float x, float y) { return x - y; });
+}
+inline F4 operator*(F4 a, F4 b) {
+    return detail::Each<F4>(a, b, [](float x, float y) { return x * y; });
+}
+inline F4 operator/(F4 a, F4 b) {
+    return detail::Each<F4>(a, b, [](float x, float y) { return x / y; });
+}
+inline F4 operator-(F4 a) {
+    return detail::Each<F4>(a, [](float x) { return -x; });
+}
+inline F4 Sqrt(F4 a) {
+    return detail::Each<F4>(a, [](float x) { return __builtin_sqrtf(x); });
+}
+inline F4 Min(F4 a, F4 b) {
+    return detail::Each<F4>(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+inline F4 Max(F4 a, F4 b) {
+    return detail::Each<F4>(a, b, [](float x, float y) { return x > y ? x : y; });
+}
 
-inline M4 operator<(F4 a, F4 b) { return detail::Each<M4>(a, b, [](float x, float y) { return x < y ? detail::kAll : 0; }); }
-inline M4 operator<=(F4 a, F4 b) { return detail::Each<M4>(a, b, [](float x, float y) { return x <= y ? detail::kAll : 0; }); }
-inline M4 operator==(F4 a, F4 b) { return detail::Each<M4>(a, b, [](float x, float y) { return x == y ? detail::kAll : 0; }); }
-inline M4 operator>(F4 a, F4 b) { return detail::Each<M4>(a, b, [](float x, float y) { return x > y ? detail::kAll : 0; }); }
-inline M4 operator>=(F4 a, F4 b) { return detail::Each<M4>(a, b, [](float x, float y) { return x >= y ? detail::kAll : 0; }); }
-inline M4 operator&(M4 a, M4 b) { return detail::Each<M4>(a, b, [](std::uint32_t x, std::uint32_t y) { return x & y; }); }
-inline M4 operator|(M4 a, M4 b) { return detail::Each<M4>(a, b, [](std::uint32_t x, std::uint32_t y) { return x | y; }); }
-inline M4 AndNot(M4 a, M4 b) { return detail::Each<M4>(a, b, [](std::uint32_t x, std::uint32_t y) { return x & ~y; }); }
+inline M4 operator<(F4 a, F4 b) {
+    return detail::Each<M4>(a, b, [](float x, float y) { return x < y ? detail::kAll : 0; });
+}
+inline M4 operator<=(F4 a, F4 b) {
+    return detail::Each<M4>(a, b, [](float x, float y) { return x <= y ? detail::kAll : 0; });
+}
+inline M4 operator==(F4 a, F4 b) {
+    return detail::Each<M4>(a, b, [](float x, float y) { return x == y ? detail::kAll : 0; });
+}
+inline M4 operator>(F4 a, F4 b) {
+    return detail::Each<M4>(a, b, [](float x, float y) { return x > y ? detail::kAll : 0; });
+}
+inline M4 operator>=(F4 a, F4 b) {
+    return detail::Each<M4>(a, b, [](float x, float y) { return x >= y ? detail::kAll : 0; });
+}
+inline M4 operator&(M4 a, M4 b) {
+    return detail::Each<M4>(a, b, [](std::uint32_t x, std::uint32_t y) { return x & y; });
+}
+inline M4 operator|(M4 a, M4 b) {
+    return detail::Each<M4>(a, b, [](std::uint32_t x, std::uint32_t y) { return x | y; });
+}
+inline M4 AndNot(M4 a, M4 b) {
+    return detail::Each<M4>(a, b, [](std::uint32_t x, std::uint32_t y) { return x & ~y; });
+}
 inline M4 Mask(bool a, bool b, bool c, bool d) {
     return {{a ? detail::kAll : 0, b ? detail::kAll : 0, c ? detail::kAll : 0, d ? detail::kAll : 0}};
 }
@@ -165,7 +197,9 @@ inline I4 operator+(I4 a, I4 b) {
 inline M4 operator>(I4 a, I4 b) {
     return detail::Each<M4>(a, b, [](std::int32_t x, std::int32_t y) { return x > y ? detail::kAll : 0; });
 }
-inline I4 TruncToInt(F4 a) { return detail::Each<I4>(a, [](float x) { return static_cast<std::int32_t>(x); }); }
+inline I4 TruncToInt(F4 a) {
+    return detail::Each<I4>(a, [](float x) { return static_cast<std::int32_t>(x); });
+}
 
 inline void Transpose(F4& a, F4& b, F4& c, F4& d) {
     F4* rows[4] = {&a, &b, &c, &d};

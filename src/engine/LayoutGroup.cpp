@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/GameObject.h"
-#include "engine/Registry.h"
 #include "engine/RectTransform.h"
+#include "engine/Registry.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -52,8 +52,8 @@ bool LayoutGroup::Arrange() {
         const int rows = (n + cols - 1) / cols;
         cols = std::min(cols, std::max(1, n));
         for (int i = 0; i < n; ++i)
-            slots.push_back({(i % cols) * (cellSize.x + spacing), (i / cols) * (cellSize.y + rowSpacing), cellSize.x,
-                             cellSize.y});
+            slots.push_back(
+                {(i % cols) * (cellSize.x + spacing), (i / cols) * (cellSize.y + rowSpacing), cellSize.x, cellSize.y});
         runW = n ? cols * cellSize.x + (cols - 1) * spacing : 0;
         runH = rows ? rows * cellSize.y + (rows - 1) * rowSpacing : 0;
     } else {

@@ -28,7 +28,6 @@ struct FrameSteps {
 };
 }  // namespace
 
-
 namespace {
 struct QuitState {
     bool requested = false;
@@ -70,7 +69,8 @@ void BrowserFrame(void* arg) {
     // steps only the last is drawn; the others run every other step of a frame.
     const bool presenting = loop.backend->Presenting();
     for (;;) {
-        if (QuitRequested() || GetInput().QuitRequested() || (loop.options.beforeFrame && !loop.options.beforeFrame())) {
+        if (QuitRequested() || GetInput().QuitRequested() ||
+            (loop.options.beforeFrame && !loop.options.beforeFrame())) {
             loop.backend->SetPresenting(presenting);
             loop.backend->Detach();
             emscripten_cancel_main_loop();
@@ -80,7 +80,8 @@ void BrowserFrame(void* arg) {
         float dt = loop.options.fixedFrameTime;
         if (!loop.options.fixedStep) {
             auto now = Clock::now();
-            dt = loop.steps.Step(std::min(loop.options.maxFrameTime, std::chrono::duration<float>(now - loop.last).count()));
+            dt = loop.steps.Step(
+                std::min(loop.options.maxFrameTime, std::chrono::duration<float>(now - loop.last).count()));
             loop.last = now;
         }
         const bool last = !loop.options.fixedStep || Clock::now() - start >= std::chrono::milliseconds(10);
@@ -109,8 +110,8 @@ int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     FrameSteps steps;
     while (!QuitRequested() && !GetInput().QuitRequested()) {
         if (options.paced) backend.WaitForEvents(due);
-        due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<float>(options.fixedFrameTime));
+        due = Clock::now() +
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(options.fixedFrameTime));
         if (options.beforeFrame && !options.beforeFrame()) break;
         float dt = options.fixedFrameTime;
         if (!options.fixedStep) {

@@ -34,8 +34,7 @@ void NavAgent::OnDisable() {
 void NavAgent::SearchPath() {
     onSearchPath.Emit();
     World* w = gameObject().GetWorld();
-    straight_ = !w || !HasDestination() ||
-                w->navigation().ClearLine(transform().Position().xy(), destination.xy());
+    straight_ = !w || !HasDestination() || w->navigation().ClearLine(transform().Position().xy(), destination.xy());
 }
 
 void NavAgent::Update() {

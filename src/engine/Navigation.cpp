@@ -135,9 +135,7 @@ void Navigation::Register(Pathfinder* p) {
         impl_->pathfinders.push_back(p);
 }
 void Navigation::Unregister(Pathfinder* p) { std::erase(impl_->pathfinders, p); }
-Pathfinder* Navigation::Active() const {
-    return impl_->pathfinders.empty() ? nullptr : impl_->pathfinders.front();
-}
+Pathfinder* Navigation::Active() const { return impl_->pathfinders.empty() ? nullptr : impl_->pathfinders.front(); }
 void Navigation::Register(NavObstacle* o) {
     if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), o) == impl_->obstacles.end())
         impl_->obstacles.push_back(o);
@@ -164,8 +162,13 @@ bool Navigation::ClearLine(Vec2 from, Vec2 to) const {
         if (x >= 0 && y >= 0 && x < g->width && y < g->depth && !g->walkable[static_cast<size_t>(y) * g->width + x])
             return false;
         if (x == ex && y == ey) return true;
-        if (tx < ty) { tx += tdx; x += sx; }
-        else { ty += tdy; y += sy; }
+        if (tx < ty) {
+            tx += tdx;
+            x += sx;
+        } else {
+            ty += tdy;
+            y += sy;
+        }
     }
     return true;
 }

@@ -27,7 +27,8 @@ int TextRenderer::LineWidth(std::string_view, const TextStyle&) { return 0; }
 int TextRenderer::LineHeight(const TextStyle& style) { return style.size; }
 void TextRenderer::EndFrame() { ++frame_; }
 
-bool Renderer::SavePng(const std::filesystem::path& file, int, int, const std::vector<std::uint8_t>&, std::string* error) {
+bool Renderer::SavePng(const std::filesystem::path& file, int, int, const std::vector<std::uint8_t>&,
+                       std::string* error) {
     if (error) *error = "cannot write " + file.string() + ": this program draws no pictures";
     return false;
 }

@@ -221,7 +221,8 @@ void Step::Cover(std::vector<Shape>& shapes, float cellSize) {
         const Shape& s = shapes[i];
         for (std::int32_t y = s.y0; y <= s.y1; ++y)
             for (std::int32_t x = s.x0; x <= s.x1; ++x)
-                entries_[fill_[bucketOf(x, y)]++] = {i, x, y, s.x0, s.y0, s.minx, s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved};
+                entries_[fill_[bucketOf(x, y)]++] = {i,      x,      y,      s.x0,       s.y0,   s.minx,
+                                                     s.miny, s.maxx, s.maxy, s.layerBit, s.mask, s.moved};
     }
     // Where each entry's run of its layer ends in its bucket.
     runEnd_.resize(entries_.size());
@@ -343,7 +344,7 @@ struct Physics::Impl {
     std::vector<Shape>& shapes;
     std::vector<Owner>& owners;
     std::vector<std::int32_t> freeSlots, deadSlots, freeing;
-    std::vector<Contact> contacts;  // sorted by key
+    std::vector<Contact> contacts;           // sorted by key
     mutable trigger::ContactLists touching;  // built when first asked for after a change
     mutable bool touchingStale = true;
     trigger::Events events;

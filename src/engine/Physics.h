@@ -29,8 +29,8 @@ class TriggerArea : public Component {
 public:
     static constexpr std::uint32_t kAllLayers = 0xffffffffu;
 
-    Vec2 offset;  // local centre, in the object's local units
-    std::int32_t layer = 0;          // 0..31
+    Vec2 offset;                      // local centre, in the object's local units
+    std::int32_t layer = 0;           // 0..31
     std::uint32_t mask = kAllLayers;  // bit n: contacts areas on layer n
 
     virtual ShapeKind Kind() const = 0;
@@ -103,10 +103,17 @@ inline void Place(Shape& s, Vec2 centre, Vec2 axis, float e0, float e1, std::uin
     s.placed = true;
     s.layerBit = layerBit;
     s.mask = mask;
-    s.cx = centre.x; s.cy = centre.y; s.ux = ux; s.uy = uy; s.e0 = e0; s.e1 = e1;
-    s.minx = centre.x - ex; s.maxx = centre.x + ex; s.miny = centre.y - ey; s.maxy = centre.y + ey;
+    s.cx = centre.x;
+    s.cy = centre.y;
+    s.ux = ux;
+    s.uy = uy;
+    s.e0 = e0;
+    s.e1 = e1;
+    s.minx = centre.x - ex;
+    s.maxx = centre.x + ex;
+    s.miny = centre.y - ey;
+    s.maxy = centre.y + ey;
 }
-
 
 struct Contact {
     std::uint64_t key;  // lower serial << 32 | higher serial

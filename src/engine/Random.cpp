@@ -32,8 +32,7 @@ std::uint64_t Random::Next() {
 int Random::Range(int minval, int maxval) {
     if (maxval <= minval) return minval;
     const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxval) - minval);
-    const std::uint64_t pick =
-        static_cast<std::uint64_t>((static_cast<unsigned __int128>(Next()) * span) >> 64);
+    const std::uint64_t pick = static_cast<std::uint64_t>((static_cast<unsigned __int128>(Next()) * span) >> 64);
     return static_cast<int>(static_cast<std::int64_t>(minval) + static_cast<std::int64_t>(pick));
 }
 

@@ -12,8 +12,8 @@ public:
     explicit Random(std::uint64_t seed = 1) { Seed(seed); }
 
     void Seed(std::uint64_t seed);
-    std::uint64_t Next();                 // 64 random bits
-    int Range(int minval, int maxval);    // [minval, maxval), minval when the range is empty
+    std::uint64_t Next();                     // 64 random bits
+    int Range(int minval, int maxval);        // [minval, maxval), minval when the range is empty
     float Range(float minval, float maxval);  // [minval, maxval], both bounds reachable
 
 private:

@@ -65,7 +65,7 @@ private:
     Vec2 parentSize_{kCanvasWidth, kCanvasHeight};
     Matrix2D canvasMatrix_;
     Vec2 motionOffset_;
-    Vec3 written_;       // the local position the last layout wrote
+    Vec3 written_;  // the local position the last layout wrote
     bool synced_ = false;
     bool laidOut_ = false;
 };

@@ -47,7 +47,7 @@ public:
 
 #define BW_CONCAT_INNER(a, b) a##b
 #define BW_CONCAT(a, b) BW_CONCAT_INNER(a, b)
-#define BW_COMPONENT_AS(Type, Name) \
+#define BW_COMPONENT_AS(Type, Name)                                                       \
     [[maybe_unused]] static const bool BW_CONCAT(bw_component_registered_, __COUNTER__) = \
         ::engine::Registry::Add<Type>(Name)
 #define BW_COMPONENT(Type) BW_COMPONENT_AS(Type, #Type)

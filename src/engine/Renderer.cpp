@@ -34,8 +34,8 @@ SDL_Texture* Renderer::Upload(const Texture& texture) {
         it->second.lastFrame = frame_;
         return it->second.texture;
     }
-    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture.Width(),
-                                       texture.Height());
+    SDL_Texture* t =
+        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture.Width(), texture.Height());
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, texture.Pixels().data(), texture.Width() * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -107,7 +107,8 @@ void Renderer::DrawBlits(SDL_Texture* t, const DrawBatch& batch, const std::vect
             dst = {cx0, cy0, cx1 - cx0, cy1 - cy0};
         }
         SDL_Rect src{static_cast<int>(std::floor(u0)), static_cast<int>(std::floor(v0)),
-                     std::max(1, static_cast<int>(std::lround(u1 - u0))), std::max(1, static_cast<int>(std::lround(v1 - v0)))};
+                     std::max(1, static_cast<int>(std::lround(u1 - u0))),
+                     std::max(1, static_cast<int>(std::lround(v1 - v0)))};
         src.w = std::min(src.w, tw - src.x);
         src.h = std::min(src.h, th - src.y);
         int flip = SDL_FLIP_NONE;
@@ -172,8 +173,8 @@ std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {
     return rgba;
 }
 
-bool Renderer::SavePng(const std::filesystem::path& file, int width, int height,
-                       const std::vector<std::uint8_t>& rgba, std::string* error) {
+bool Renderer::SavePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba,
+                       std::string* error) {
     if (rgba.size() != static_cast<std::size_t>(width) * height * 4) {
         if (error) *error = "no picture to save";
         return false;

@@ -29,8 +29,8 @@ public:
     int UploadedTextures() const { return static_cast<int>(uploaded_.size()); }
     int LastDrawCalls() const { return drawCalls_; }
 
-    static bool SavePng(const std::filesystem::path& file, int width, int height,
-                        const std::vector<std::uint8_t>& rgba, std::string* error);
+    static bool SavePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba,
+                        std::string* error);
 
 private:
     SDL_Texture* Upload(const Texture& texture);

@@ -6,9 +6,7 @@
 namespace engine {
 
 namespace {
-bool IsTemplateFolder(std::string_view path) {
-    return path.starts_with("Prefabs/") || path.starts_with("Perfab/");
-}
+bool IsTemplateFolder(std::string_view path) { return path.starts_with("Prefabs/") || path.starts_with("Perfab/"); }
 bool SafeRelative(std::string_view path) {
     if (path.empty() || path.front() == '/') return false;
     for (const auto& part : std::filesystem::path(path))
@@ -23,10 +21,12 @@ ResourceStore*& Current() {
 
 std::optional<std::filesystem::path> FileResourceStore::Find(std::string_view path, AssetKind* kind) const {
     if (!SafeRelative(path)) return std::nullopt;
-    struct Ext { const char* ext; AssetKind kind; };
-    static const Ext exts[] = {{".json", AssetKind::Text}, {".txt", AssetKind::Text},
-                               {".png", AssetKind::Sprite}, {".svg", AssetKind::Sprite},
-                               {".wav", AssetKind::Sound},  {".ogg", AssetKind::Sound}};
+    struct Ext {
+        const char* ext;
+        AssetKind kind;
+    };
+    static const Ext exts[] = {{".json", AssetKind::Text},  {".txt", AssetKind::Text},  {".png", AssetKind::Sprite},
+                               {".svg", AssetKind::Sprite}, {".wav", AssetKind::Sound}, {".ogg", AssetKind::Sound}};
     for (const auto& e : exts) {
         std::filesystem::path file = root_ / (std::string(path) + e.ext);
         std::error_code ec;

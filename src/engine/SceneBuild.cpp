@@ -43,7 +43,8 @@ public:
         if (!t) {
             auto* game = dynamic_cast<GameResourceStore*>(store);
             std::string why = game ? game->TemplateError(path) : std::string();
-            Fail(why.empty() ? "no template at \"" + path + "\"" : "the template \"" + path + "\" cannot be read: " + why);
+            Fail(why.empty() ? "no template at \"" + path + "\""
+                             : "the template \"" + path + "\" cannot be read: " + why);
         }
         return t;
     }
@@ -109,8 +110,8 @@ public:
 
 std::string JsonWriter::PathOf(const Template* t) { return t ? t->Name() : std::string(); }
 
-const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                              "persistent", "template", "components", "children"};
+const std::vector<std::string> kObjectKeys = {"name",  "tag",        "active",   "position",   "rotation",
+                                              "scale", "persistent", "template", "components", "children"};
 
 std::string JoinPath(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
@@ -155,8 +156,9 @@ Json WriteFields(Component& c) {
 }
 
 std::unique_ptr<GameObject> BuildObject(const Json& node, Context& ctx, const std::string& parentPath) {
-    if (!node.is_object()) throw LoadError(ctx.file + ": " + (parentPath.empty() ? "an object" : parentPath + ": a child") +
-                                           " must be a JSON object");
+    if (!node.is_object())
+        throw LoadError(ctx.file + ": " + (parentPath.empty() ? "an object" : parentPath + ": a child") +
+                        " must be a JSON object");
     std::string name = node.value("name", std::string());
     if (node.contains("name") && !node["name"].is_string())
         throw LoadError(ctx.file + ": " + JoinPath(parentPath, "?") + ": name must be a text");
@@ -199,7 +201,11 @@ std::unique_ptr<GameObject> BuildObject(const Json& node, Context& ctx, const st
             // otherwise the component is added.
             Component* target = nullptr;
             for (auto& c : fromTemplate)
-                if (c && std::type_index(typeid(*c)) == reg->type) { target = c; c = nullptr; break; }
+                if (c && std::type_index(typeid(*c)) == reg->type) {
+                    target = c;
+                    c = nullptr;
+                    break;
+                }
             if (!target) target = obj->Attach(reg->make());
             std::string cwhere = where + ": " + type;
             if (entry.contains("enabled")) {
@@ -227,8 +233,8 @@ void ResolveFixups(Context& ctx, const std::function<GameObject*(const std::stri
             obj = find(f.path);
             if (!obj) throw LoadError(f.where + ": no object at \"" + f.path + "\"");
         }
-        if (!f.set(obj)) throw LoadError(f.where + ": the object at \"" + f.path + "\" is not " + f.wanted +
-                                         " of the wanted type");
+        if (!f.set(obj))
+            throw LoadError(f.where + ": the object at \"" + f.path + "\" is not " + f.wanted + " of the wanted type");
     }
     ctx.fixups.clear();
 }
@@ -266,9 +272,7 @@ std::unique_ptr<GameObject> CloneNode(const GameObject& src, std::unordered_map<
 }
 }  // namespace
 
-std::unique_ptr<GameObject> CloneTree(const GameObject& src) {
-    return CloneTree(src, nullptr);
-}
+std::unique_ptr<GameObject> CloneTree(const GameObject& src) { return CloneTree(src, nullptr); }
 
 std::unique_ptr<GameObject> CloneTree(const GameObject& src, const std::function<bool(const Component&)>& keep) {
     std::unordered_map<const Object*, Object*> map;

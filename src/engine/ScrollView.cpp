@@ -6,8 +6,8 @@
 #include "engine/DetMath.h"
 #include "engine/Fields.h"
 #include "engine/LayoutGroup.h"
-#include "engine/Registry.h"
 #include "engine/RectTransform.h"
+#include "engine/Registry.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 
@@ -57,9 +57,10 @@ bool ScrollView::Measure(int axis, Axis* out) const {
     }
     if (LayoutGroup* group = c->GetComponent<LayoutGroup>()) group->Arrange();
     const Vec2 contentSize = SizeIn(*crt, windowSize);
-    const float anchorRef = (At(crt->anchorMin, axis) + (At(crt->anchorMax, axis) - At(crt->anchorMin, axis)) *
-                                                            At(crt->pivot, axis) - At(windowPivot, axis)) *
-                            At(windowSize, axis);
+    const float anchorRef =
+        (At(crt->anchorMin, axis) + (At(crt->anchorMax, axis) - At(crt->anchorMin, axis)) * At(crt->pivot, axis) -
+         At(windowPivot, axis)) *
+        At(windowSize, axis);
     out->viewMin = -At(windowPivot, axis) * At(windowSize, axis);
     out->viewSize = At(windowSize, axis);
     out->contentSize = At(contentSize, axis);

@@ -50,8 +50,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const std::string& title, std::st
         if (error) *error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    b->sdl_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
-                                                     SDL_RENDERER_PRESENTVSYNC);
+    b->sdl_ = SDL_CreateRenderer(b->window_, -1,
+                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
     if (b->sdl_ && RasterisesInSoftware(b->sdl_)) {
         // OpenGL drawn by the processor (Mesa's llvmpipe on a machine with no
         // GPU) costs about twice what SDL's own software renderer takes for
@@ -64,8 +64,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const std::string& title, std::st
         if (error) *error = std::string("cannot make a renderer: ") + SDL_GetError();
         return nullptr;
     }
-    b->canvas_ = SDL_CreateTexture(b->sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kCanvasWidth,
-                                   kCanvasHeight);
+    b->canvas_ =
+        SDL_CreateTexture(b->sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
     if (!b->canvas_) {
         if (error) *error = std::string("cannot make the canvas: ") + SDL_GetError();
         return nullptr;
@@ -99,9 +99,7 @@ bool SdlBackend::PumpEvents(Input& input) {
     float cx, cy;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT:
-                input.RequestQuit();
-                break;
+            case SDL_QUIT: input.RequestQuit(); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     toCanvas(e.button.x, e.button.y, &cx, &cy);
@@ -118,12 +116,8 @@ bool SdlBackend::PumpEvents(Input& input) {
                 toCanvas(e.motion.x, e.motion.y, &cx, &cy);
                 input.PointerMove(cx, cy);
                 break;
-            case SDL_KEYDOWN:
-                input.KeyDown(SDL_GetKeyName(e.key.keysym.sym));
-                break;
-            case SDL_KEYUP:
-                input.KeyUp(SDL_GetKeyName(e.key.keysym.sym));
-                break;
+            case SDL_KEYDOWN: input.KeyDown(SDL_GetKeyName(e.key.keysym.sym)); break;
+            case SDL_KEYUP: input.KeyUp(SDL_GetKeyName(e.key.keysym.sym)); break;
             case SDL_WINDOWEVENT:
                 // What the window showed may be gone: the next frame is drawn whatever it holds.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -131,9 +125,7 @@ bool SdlBackend::PumpEvents(Input& input) {
                     RequestRedraw();
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                RequestRedraw();
-                break;
+            case SDL_RENDER_DEVICE_RESET: RequestRedraw(); break;
             // The pad's start button reads as the key "pad start".
             case SDL_CONTROLLERBUTTONDOWN:
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.KeyDown("pad start");
@@ -151,8 +143,7 @@ bool SdlBackend::PumpEvents(Input& input) {
                     input.SetPadAxes(0, 0);
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     if (pad_) {
@@ -170,7 +161,8 @@ void SdlBackend::WaitForEvents(std::chrono::steady_clock::time_point until) {
     // SDL wakes as soon as an event is queued (and leaves it queued for
     // PumpEvents), so the wait never holds back a touch or a key.
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         if (SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count())) == 1) return;
     }

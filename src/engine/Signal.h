@@ -44,7 +44,11 @@ public:
     }
 
 private:
-    struct Listener { int id; Fn fn; bool removed; };
+    struct Listener {
+        int id;
+        Fn fn;
+        bool removed;
+    };
     void Compact() {
         std::erase_if(listeners_, [](const Listener& l) { return l.removed; });
         for (auto& l : pending_)

@@ -3,7 +3,10 @@
 namespace engine {
 
 Sprite::Sprite(std::shared_ptr<const Texture> texture, RectF region, float pivotX, float pivotY, float pixelsPerUnit)
-    : texture_(std::move(texture)), region_(region), pivotX_(pivotX), pivotY_(pivotY),
+    : texture_(std::move(texture)),
+      region_(region),
+      pivotX_(pivotX),
+      pivotY_(pivotY),
       pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : kPixelsPerUnit) {}
 
 Sprite::Sprite(std::shared_ptr<const Texture> texture)

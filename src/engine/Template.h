@@ -17,8 +17,7 @@ public:
     // Throws LoadError naming `name`, the object path, the component and the field.
     // Resources named inside (sprites, nested templates) come from `store`
     // (default engine::Resources()).
-    static std::unique_ptr<Template> Parse(std::string_view jsonText, std::string name,
-                                           ResourceStore* store = nullptr);
+    static std::unique_ptr<Template> Parse(std::string_view jsonText, std::string name, ResourceStore* store = nullptr);
     ~Template();
 
     const std::string& Name() const { return name_; }

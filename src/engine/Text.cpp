@@ -5,8 +5,8 @@
 
 #include "engine/DrawList.h"
 #include "engine/GameObject.h"
-#include "engine/Registry.h"
 #include "engine/RectTransform.h"
+#include "engine/Registry.h"
 #include "engine/TextRenderer.h"
 #include "engine/Transform.h"
 #include "engine/Translation.h"

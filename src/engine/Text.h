@@ -13,9 +13,15 @@ class Texture;
 struct TextStyle;
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 // A text in the game's font. On a canvas it is set inside its rectangle,
@@ -79,5 +85,5 @@ private:
 
 }  // namespace engine
 
-BW_NAMED_ENUM(engine::TextAnchor, "upperLeft", "upperCenter", "upperRight", "middleLeft", "middleCenter",
-              "middleRight", "lowerLeft", "lowerCenter", "lowerRight");
+BW_NAMED_ENUM(engine::TextAnchor, "upperLeft", "upperCenter", "upperRight", "middleLeft", "middleCenter", "middleRight",
+              "lowerLeft", "lowerCenter", "lowerRight");

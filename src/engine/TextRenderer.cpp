@@ -62,7 +62,8 @@ Coverage RenderLine(TTF_Font* face, const std::string& line) {
     cov.alpha.resize(static_cast<std::size_t>(cov.w) * cov.h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < cov.h; ++y) {
-        const std::uint8_t* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+        const std::uint8_t* row =
+            static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
         for (int x = 0; x < cov.w; ++x) cov.alpha[static_cast<std::size_t>(y) * cov.w + x] = row[x * 4 + 3];
     }
     SDL_UnlockSurface(rgba);
@@ -151,15 +152,16 @@ std::shared_ptr<const Texture> TextRenderer::Make(std::string_view text, const T
         const Coverage& f = fills[n];
         const Coverage& e = edges[n];
         const int lineW = std::max(f.w + 2 * o, e.w);
-        const int left = style.align == TextAlign::Left     ? 0
-                         : style.align == TextAlign::Right  ? width - lineW
-                                                            : (width - lineW) / 2;
+        const int left = style.align == TextAlign::Left    ? 0
+                         : style.align == TextAlign::Right ? width - lineW
+                                                           : (width - lineW) / 2;
         const int top = static_cast<int>(n) * lineHeight;
         for (int y = 0; y < lineHeight && top + y < height; ++y) {
             for (int x = 0; x < lineW && left + x < width; ++x) {
                 float af = 0, ae = 0;
                 int fx = x - o, fy = y - o;
-                if (fx >= 0 && fy >= 0 && fx < f.w && fy < f.h) af = f.alpha[static_cast<std::size_t>(fy) * f.w + fx] / 255.0f;
+                if (fx >= 0 && fy >= 0 && fx < f.w && fy < f.h)
+                    af = f.alpha[static_cast<std::size_t>(fy) * f.w + fx] / 255.0f;
                 if (x < e.w && y < e.h) ae = e.alpha[static_cast<std::size_t>(y) * e.w + x] / 255.0f;
                 std::uint8_t* p = &rgba[(static_cast<std::size_t>(top + y) * width + left + x) * 4];
                 if (!edge) {

@@ -20,11 +20,11 @@ enum class TextAlign { Left, Center, Right };
 struct TextStyle {
     int size = 28;
     bool bold = false;
-    int outline = 0;                 // outline width in pixels, 0 for none
-    Color32 color = Color32::White();    // baked only when outlined
+    int outline = 0;                   // outline width in pixels, 0 for none
+    Color32 color = Color32::White();  // baked only when outlined
     Color32 outlineColor = Color32::Black();
     TextAlign align = TextAlign::Left;  // of each line within the block
-    float wrapWidth = 0;             // wrap lines longer than this (pixels); 0: never
+    float wrapWidth = 0;                // wrap lines longer than this (pixels); 0: never
     float lineSpacing = 1.0f;
 };
 

@@ -42,7 +42,8 @@ bool SvgSize(const std::string& text, int& w, int& h) {
     };
     double fw = 0, fh = 0;
     if (!number("width", fw) || !number("height", fh)) {
-        if (!std::regex_search(svg, m, std::regex("viewBox\\s*=\\s*[\"']\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)")))
+        if (!std::regex_search(
+                svg, m, std::regex("viewBox\\s*=\\s*[\"']\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)")))
             return false;
         fw = std::strtod(m[1].str().c_str(), nullptr);
         fh = std::strtod(m[2].str().c_str(), nullptr);
@@ -64,8 +65,9 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, st
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int w = 0, h = 0;
     auto be32 = [&](size_t at) {
-        return static_cast<int>((std::uint32_t(std::uint8_t(data[at])) << 24) | (std::uint32_t(std::uint8_t(data[at + 1])) << 16) |
-                                (std::uint32_t(std::uint8_t(data[at + 2])) << 8) | std::uint32_t(std::uint8_t(data[at + 3])));
+        return static_cast<int>(
+            (std::uint32_t(std::uint8_t(data[at])) << 24) | (std::uint32_t(std::uint8_t(data[at + 1])) << 16) |
+            (std::uint32_t(std::uint8_t(data[at + 2])) << 8) | std::uint32_t(std::uint8_t(data[at + 3])));
     };
     if (data.size() >= 24 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && data.compare(12, 4, "IHDR") == 0) {
         w = be32(16);

@@ -22,11 +22,11 @@ public:
 // The clock state of one world (see World::clock()).
 struct Clocks {
     float timeScale = 1;
-    float deltaTime = 0;          // scaled, this frame
+    float deltaTime = 0;  // scaled, this frame
     float unscaledDeltaTime = 0;
     double gameTime = 0;
     double unscaledTime = 0;
-    double fixedTime = 0;         // game time of the last physics step
+    double fixedTime = 0;  // game time of the last physics step
     double physicsAccumulator = 0;
     bool inFixedStep = false;
     std::int64_t frameCount = 0;

@@ -21,8 +21,7 @@ struct Later {
 };
 }  // namespace
 
-void Timers::Add(Object* owner, std::string_view name, double due, double rate, Clock clock,
-                 std::function<void()> fn) {
+void Timers::Add(Object* owner, std::string_view name, double due, double rate, Clock clock, std::function<void()> fn) {
     auto& heap = entries_[clock == Clock::Game ? 0 : 1];
     Entry e;
     e.due = due;
@@ -105,8 +104,7 @@ void Component::Invoke(std::string_view name, float delay, std::function<void()>
     w->timers().Add(this, name, now + std::max(0.0f, delay), 0, clock, std::move(fn));
 }
 
-void Component::InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn,
-                                Clock clock) {
+void Component::InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn, Clock clock) {
     World* w = WorldOf(this);
     if (!w) return;
     if (rate <= 0) {

@@ -16,8 +16,7 @@ namespace engine {
 // order they were set. A timer whose owner is gone never runs.
 class Timers {
 public:
-    void Add(Object* owner, std::string_view name, double due, double rate, Clock clock,
-             std::function<void()> fn);
+    void Add(Object* owner, std::string_view name, double due, double rate, Clock clock, std::function<void()> fn);
     void Cancel(const Object* owner, std::string_view name);
     void CancelAll(const Object* owner);
     bool Has(const Object* owner, std::string_view name) const;

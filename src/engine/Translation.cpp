@@ -172,8 +172,6 @@ void SetTranslation(const Translation* table) {
 const Translation* GetTranslation() { return current; }
 std::uint32_t TranslationGeneration() { return generation; }
 
-std::string Translate(std::string_view text) {
-    return current ? current->Apply(text) : std::string(text);
-}
+std::string Translate(std::string_view text) { return current ? current->Apply(text) : std::string(text); }
 
 }  // namespace engine

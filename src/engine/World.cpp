@@ -110,8 +110,8 @@ struct World::Impl {
     // pass takes them out as it starts them, or finds them hidden again
     // (they come back when shown).
     std::vector<Entry> starting;
-    size_t startCursor = 0;      // the pass's next place in `starting`
-    std::uint64_t passSeq = 0;   // the component the pass is at
+    size_t startCursor = 0;     // the pass's next place in `starting`
+    std::uint64_t passSeq = 0;  // the component the pass is at
     bool inPass = false;
     std::uint64_t nextSeq = 1;
     // How many components in the world have each hook (by bit number).
@@ -128,10 +128,17 @@ struct World::Impl {
     std::vector<Component*> pendingComponents;
     std::optional<std::string> sceneRequest;
     std::optional<std::string> sceneText;  // a scene given as text rather than by file
-    struct Hook { int id; Phase phase; std::function<void()> fn; };
+    struct Hook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
     std::vector<Hook> hooks;
     int nextHook = 0;
-    struct Routine { std::shared_ptr<Object::Life> life; std::function<bool()> step; };
+    struct Routine {
+        std::shared_ptr<Object::Life> life;
+        std::function<bool()> step;
+    };
     std::vector<Routine> routines;
     std::uint64_t nextSerial = 1;
 
@@ -492,10 +499,10 @@ void World::ProcessRemovals() {
     // Hooks of removed objects may remove more: those go in the next round.
     while (!impl_->pendingObjects.empty() || !impl_->pendingComponents.empty()) {
         const Impl::Removal r = impl_->TakeRemovals();
-        impl_->HideRemoved(r);     // 1. OnDisable (trigger areas end their contacts)
-        EndTriggerContacts();      // 2. the objects that stay hear of the contacts that ended
-        Impl::DestroyRemoved(r);   // 3. OnDestroy
-        impl_->ForgetRemoved(r);   // 4. unlink and free, in time with what was removed, not with the world
+        impl_->HideRemoved(r);    // 1. OnDisable (trigger areas end their contacts)
+        EndTriggerContacts();     // 2. the objects that stay hear of the contacts that ended
+        Impl::DestroyRemoved(r);  // 3. OnDestroy
+        impl_->ForgetRemoved(r);  // 4. unlink and free, in time with what was removed, not with the world
         impl_->UnlinkRemoved(r.tops);
         impl_->EraseTags(r.all);
         impl_->Free(r.all);
@@ -513,8 +520,7 @@ World::Impl::Removal World::Impl::TakeRemovals() {
     for (GameObject* o : batch) o->removing_ = true;
     for (GameObject* o : batch) {
         bool under = false;
-        for (GameObject* p = o->transform().Parent(); p && !under; p = p->transform().Parent())
-            under = p->removing_;
+        for (GameObject* p = o->transform().Parent(); p && !under; p = p->transform().Parent()) under = p->removing_;
         if (!under) r.tops.push_back(o);
     }
     for (GameObject* t : r.tops) Preorder(t, r.all);
@@ -583,7 +589,8 @@ void World::Impl::UnlinkRemoved(const std::vector<GameObject*>& tops) {
         i = j;
     }
     auto rootKey = [](const GameObject* o) { return o->rootKey_; };
-    std::sort(goneRoots.begin(), goneRoots.end(), [&](GameObject* a, GameObject* b) { return rootKey(a) < rootKey(b); });
+    std::sort(goneRoots.begin(), goneRoots.end(),
+              [&](GameObject* a, GameObject* b) { return rootKey(a) < rootKey(b); });
     EraseInOrder(roots, goneRoots, rootKey);
 }
 

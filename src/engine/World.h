@@ -32,8 +32,8 @@ enum class Phase { Input, Network, Draw };
 //   → deferred removals and scene change → draw (Phase::Draw)
 class World {
 public:
-    World();  // becomes the current world
-    ~World(); // removes every object (OnDisable, OnDestroy) and restores the previous world
+    World();   // becomes the current world
+    ~World();  // removes every object (OnDisable, OnDestroy) and restores the previous world
     World(const World&) = delete;
     World& operator=(const World&) = delete;
     static World* Current();
@@ -42,12 +42,10 @@ public:
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
     // A copy of a template's tree at a world position (z kept), rotated about z.
     // Returns nullptr (and logs) when the template is null.
-    GameObject* Instantiate(const Template* t, Vec3 position = {}, float rotation = 0,
-                            GameObject* parent = nullptr);
+    GameObject* Instantiate(const Template* t, Vec3 position = {}, float rotation = 0, GameObject* parent = nullptr);
     // A copy of a live object's tree (name, tag, flags, local transform,
     // components and their fields; references inside the tree point into the copy).
-    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr,
-                            bool keepWorld = false);
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr, bool keepWorld = false);
     // Takes in a tree built outside any world (a copy being edited by a tool)
     // as if it were instantiated.
     GameObject* Add(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);

@@ -98,12 +98,13 @@ void ReportKills(std::function<void(bool ok)> done) {
     HttpParams param = ServerManager::Credentials();
     param.Add("kills", UnreportedKills());
     const int32_t killsAtSend = GameData::KillEnemyCount;
-    ServerManager::Instance->GetChengJiu(std::move(param), [done = std::move(done), killsAtSend](const std::string& text) {
-        ChengJiuS2C reply;
-        const bool ok = ServerReply::ReadSuccess(text, reply);
-        if (ok) ApplyChengJiu(reply, killsAtSend);
-        if (done) done(ok);
-    });
+    ServerManager::Instance->GetChengJiu(std::move(param),
+                                         [done = std::move(done), killsAtSend](const std::string& text) {
+                                             ChengJiuS2C reply;
+                                             const bool ok = ServerReply::ReadSuccess(text, reply);
+                                             if (ok) ApplyChengJiu(reply, killsAtSend);
+                                             if (done) done(ok);
+                                         });
 }
 
 }  // namespace AccountSync

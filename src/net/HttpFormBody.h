@@ -5,5 +5,5 @@
 struct HttpFormBody {
     std::string contentType;  // "application/x-www-form-urlencoded" or "multipart/form-data; boundary=..."
     std::string data;
-    bool multipart = false;   // true when the body carries a binary field
+    bool multipart = false;  // true when the body carries a binary field
 };

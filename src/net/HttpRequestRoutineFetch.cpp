@@ -46,7 +46,8 @@ void HttpRoutineFetchEnded(emscripten_fetch_t* fetch) {
     } else if (elapsed + 50 >= self->timeoutMs_) {
         // The browser says as little about a time-out as about a refusal: the clock tells them apart.
         std::snprintf(self->errorText_, sizeof self->errorText_,
-                      "Operation timed out after %.0f milliseconds with %zu bytes received", elapsed, self->body_.size());
+                      "Operation timed out after %.0f milliseconds with %zu bytes received", elapsed,
+                      self->body_.size());
         self->fetchResult_ = kTimedOut;
     } else {
         std::snprintf(self->errorText_, sizeof self->errorText_, "Failed to connect to %s after %.0f ms",

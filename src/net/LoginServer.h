@@ -12,7 +12,7 @@ namespace engine {
 class Button;
 class Image;
 class Text;
-}
+}  // namespace engine
 
 // The login scene's controller. As soon as the scene runs it logs in with
 // the device's identifier as the account name, then fetches the attribute
@@ -23,8 +23,8 @@ class LoginServer : public engine::Component {
 public:
     // Hidden until a login fails; then shows the server's message.
     engine::Handle<engine::Text> Tips;
-    engine::Handle<engine::Text> Tips2;           // not used by the code
-    engine::Handle<engine::GameObject> Account;   // the account input field, not used by the code
+    engine::Handle<engine::Text> Tips2;          // not used by the code
+    engine::Handle<engine::GameObject> Account;  // the account input field, not used by the code
     // The login button; its click runs LoginBtnClick.
     engine::Handle<engine::Button> LoginBtn;
     // "登录中…" with its ring: shown while a request of the login has waited

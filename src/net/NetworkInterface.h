@@ -7,5 +7,5 @@ struct NetworkInterface {
     std::string description;  // on Linux the same as the name
     std::string address;      // the hardware address as the system writes it ("0a:1b:…"), may be empty
     bool loopback = false;
-    bool physical = false;    // backed by a device (not a bridge, tunnel or virtual pair)
+    bool physical = false;  // backed by a device (not a bridge, tunnel or virtual pair)
 };

@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kMagic[3] = {'B', 'W', 'R'};
 constexpr size_t kHeaderFixed = 3 + 1 + 8 + 4 + 1;  // up to the ticket's bytes
-constexpr uint8_t kOpMicros = 0x01;     // a new time step follows
+constexpr uint8_t kOpMicros = 0x01;                 // a new time step follows
 constexpr uint8_t kOpDirection = 0x02;
 constexpr uint8_t kOpChoices = 0x04;
 constexpr uint8_t kOpOtherStep = 0x08;  // back to the time step before the current one
@@ -124,7 +124,7 @@ bool OnDirectionGrid(int8_t dx, int8_t dy) {
 
 std::vector<uint8_t> EncodeRecord(const BattleRecord& record) {
     std::vector<uint8_t> body;
-    RecordFrame last;  // the frame before the first: no time, no direction
+    RecordFrame last;    // the frame before the first: no time, no direction
     uint32_t other = 0;  // the time step before the current one (a window's alternate between two)
     for (size_t i = 0; i < record.frames.size();) {
         const RecordFrame& f = record.frames[i];
@@ -161,8 +161,8 @@ std::vector<uint8_t> EncodeRecord(const BattleRecord& record) {
     const size_t ticket = std::min(record.ticket.size(), BattleRecord::kMaxTicket);
     out.push_back(static_cast<uint8_t>(ticket));
     out.insert(out.end(), record.ticket.begin(), record.ticket.begin() + static_cast<std::ptrdiff_t>(ticket));
-    for (double v : {record.clock.unscaledTime, record.clock.gameTime, record.clock.fixedTime,
-                     record.clock.physicsAccumulator}) {
+    for (double v :
+         {record.clock.unscaledTime, record.clock.gameTime, record.clock.fixedTime, record.clock.physicsAccumulator}) {
         uint64_t bits = 0;
         std::memcpy(&bits, &v, 8);
         PutFixed(out, bits, 8);
@@ -186,7 +186,8 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
     };
     if (size > limits.maxBytes)
         return fail(RecordError::TooLarge, std::to_string(size) + " bytes, at most " + std::to_string(limits.maxBytes));
-    if (size < kHeaderFixed || std::memcmp(bytes, kMagic, 3) != 0) return fail(RecordError::Malformed, "not a battle record");
+    if (size < kHeaderFixed || std::memcmp(bytes, kMagic, 3) != 0)
+        return fail(RecordError::Malformed, "not a battle record");
     Reader r(bytes + 3, size - 3);
     uint8_t version = 0;
     r.Byte(version);
@@ -224,7 +225,8 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
             return fail(RecordError::Malformed, "the ticket holds a character no ticket has");
     if (frames > limits.maxFrames)
-        return fail(RecordError::TooLong, std::to_string(frames) + " frames, at most " + std::to_string(limits.maxFrames));
+        return fail(RecordError::TooLong,
+                    std::to_string(frames) + " frames, at most " + std::to_string(limits.maxFrames));
     if (bodySize != r.Left())
         return fail(RecordError::Malformed, "the body should hold " + std::to_string(bodySize) + " bytes, " +
                                                 std::to_string(r.Left()) + " follow");
@@ -300,7 +302,8 @@ RecordError DecodeRecord(const uint8_t* bytes, size_t size, BattleRecord& out, s
         if (rec.frames.size() + 1 + repeat > frames) return bad("more frames than the header says");
         micros += uint64_t(f.micros) * (1 + repeat);
         if (micros > limits.maxMicros)
-            return fail(RecordError::TooLong, "more than " + std::to_string(limits.maxMicros / 1000000) + " s of frames");
+            return fail(RecordError::TooLong,
+                        "more than " + std::to_string(limits.maxMicros / 1000000) + " s of frames");
         rec.frames.push_back(f);
         f.choices.clear();
         for (uint64_t i = 0; i < repeat; ++i) rec.frames.push_back(f);

@@ -16,9 +16,9 @@
 // One choice, as the battle panel offered it.
 struct RecordChoice {
     enum class Kind : uint8_t {
-        Button = 1,      // a button of the battle panel, by its place under the panel
-        PauseKey = 2,    // Esc, P or the pad's start button: pause or go on
-        DeveloperKey = 3 // a developer key (never part of a fair battle)
+        Button = 1,       // a button of the battle panel, by its place under the panel
+        PauseKey = 2,     // Esc, P or the pad's start button: pause or go on
+        DeveloperKey = 3  // a developer key (never part of a fair battle)
     };
     Kind kind = Kind::Button;
     // Button: the child indexes from the panel's object down to the button.
@@ -29,8 +29,8 @@ struct RecordChoice {
 };
 
 struct RecordFrame {
-    uint32_t micros = 0;   // the frame's time step in whole microseconds
-    int8_t dx = 0, dy = 0; // the direction on the grid of 127 per axis; (0, 0) is standing still
+    uint32_t micros = 0;                // the frame's time step in whole microseconds
+    int8_t dx = 0, dy = 0;              // the direction on the grid of 127 per axis; (0, 0) is standing still
     std::vector<RecordChoice> choices;  // in the order the battle took them
 
     bool operator==(const RecordFrame&) const = default;
@@ -55,8 +55,8 @@ struct BattleRecord {
     static constexpr size_t kMaxTicket = 64;
 
     uint64_t seed = 0;
-    int32_t level = 0;     // the level the win reports (the next chapter when the highest unlocked one is played)
-    std::string ticket;    // the server's battle ticket; empty when there was none
+    int32_t level = 0;   // the level the win reports (the next chapter when the highest unlocked one is played)
+    std::string ticket;  // the server's battle ticket; empty when there was none
     RecordClock clock;
     std::vector<RecordFrame> frames;
 
@@ -76,9 +76,9 @@ const char* RecordErrorCode(RecordError e);
 // The bounds a reader holds a record to.
 struct RecordLimits {
     size_t maxBytes = 262144;
-    uint64_t maxFrames = 30 * 60 * 240;                 // 30 minutes at 240 frames a second
-    uint64_t maxMicros = 30ull * 60 * 1000 * 1000;      // 30 minutes of frame time
-    uint32_t maxFrameMicros = 1000 * 1000;              // one frame: at most a second
+    uint64_t maxFrames = 30 * 60 * 240;             // 30 minutes at 240 frames a second
+    uint64_t maxMicros = 30ull * 60 * 1000 * 1000;  // 30 minutes of frame time
+    uint32_t maxFrameMicros = 1000 * 1000;          // one frame: at most a second
     size_t maxChoicesPerFrame = 64;
     size_t maxPathDepth = 32;
 };

@@ -44,8 +44,8 @@ void AdvertOverlay::Begin(const AdvertSdk::Request& request, AdvertSdk::Callback
     callback_ = std::move(callback);
     phase_ = Phase::Loading;
     elapsed_ = 0;
-    engine::Log("AdvertSdk: load " + request_.function + " placement=" + request_.placement + " user=" +
-                request_.userId);
+    engine::Log("AdvertSdk: load " + request_.function + " placement=" + request_.placement +
+                " user=" + request_.userId);
     if (engine::Text* reward = RewardText.Get())
         reward->text = "奖励：" + request_.rewardName + " ×" + std::to_string(request_.rewardAmount);
     Refresh();
@@ -145,29 +145,27 @@ void AdvertOverlay::Refresh() {
     float progress = 0;
     std::string line, seconds;
     switch (phase_) {
-    case Phase::Loading:
-        line = "广告加载中…";
-        break;
-    case Phase::Playing: {
-        progress = videoSeconds > 0 ? std::clamp(elapsed_ / videoSeconds, 0.0f, 1.0f) : 1.0f;
-        line = "看完视频即可获得奖励";
-        int left = static_cast<int>(std::ceil(std::max(0.0f, videoSeconds - elapsed_)));
-        seconds = std::to_string(left) + " 秒";
-        break;
-    }
-    case Phase::Verifying:
-        progress = 1;
-        line = "正在发放奖励…";
-        break;
-    case Phase::Rewarded:
-    case Phase::Closed:
-        progress = 1;
-        line = "观看完成";
-        break;
-    case Phase::Refused:
-        progress = 1;
-        line = refusal_;
-        break;
+        case Phase::Loading: line = "广告加载中…"; break;
+        case Phase::Playing: {
+            progress = videoSeconds > 0 ? std::clamp(elapsed_ / videoSeconds, 0.0f, 1.0f) : 1.0f;
+            line = "看完视频即可获得奖励";
+            int left = static_cast<int>(std::ceil(std::max(0.0f, videoSeconds - elapsed_)));
+            seconds = std::to_string(left) + " 秒";
+            break;
+        }
+        case Phase::Verifying:
+            progress = 1;
+            line = "正在发放奖励…";
+            break;
+        case Phase::Rewarded:
+        case Phase::Closed:
+            progress = 1;
+            line = "观看完成";
+            break;
+        case Phase::Refused:
+            progress = 1;
+            line = refusal_;
+            break;
     }
     if (status) status->text = line;
     if (count) count->text = seconds;

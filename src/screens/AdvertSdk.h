@@ -29,11 +29,11 @@ public:
     using Callback = std::function<void(const std::string& text)>;
 
     // The ad-function names and what each asks for.
-    static constexpr const char* kRewardNormal = "reward_normal_v";         // spirit stones (AddLingShi)
-    static constexpr const char* kRewardRebirth = "reward_rebirth_v";       // revive after defeat (Rebirth)
+    static constexpr const char* kRewardNormal = "reward_normal_v";           // spirit stones (AddLingShi)
+    static constexpr const char* kRewardRebirth = "reward_rebirth_v";         // revive after defeat (Rebirth)
     static constexpr const char* kRewardFreshSkill = "reward_fresh_skill_v";  // redraw the level-up choice (FreshSkill)
-    static constexpr const char* kRewardAllSkill = "reward_all_skill_v";    // take every offered skill (AllSkillIn)
-    static constexpr const char* kRewardQiuYuan = "reward_qiuyuan_v";       // the shop's help offer (QiuYuan)
+    static constexpr const char* kRewardAllSkill = "reward_all_skill_v";      // take every offered skill (AllSkillIn)
+    static constexpr const char* kRewardQiuYuan = "reward_qiuyuan_v";         // the shop's help offer (QiuYuan)
 
     // The first words of the callback's texts.
     static constexpr std::string_view kRewardVerify = "onRewardVerify";
@@ -46,7 +46,7 @@ public:
         std::string placement;   // the placement id (a setting)
         std::string rewardName;  // "灵石" for the spirit-stone advert
         int32_t rewardAmount = 0;
-        std::string userId;      // the player's uid as decimal text
+        std::string userId;  // the player's uid as decimal text
         // The reward is reported as the overlay goes rather than when the
         // server pays: a battle goes on only once the player sees it again.
         bool reportAsItGoes = false;

@@ -22,6 +22,9 @@ void AdvertSdkPlayer::Show(const std::string& placement, std::function<void(bool
     }
     // A revived hero or new cards must not go on behind the overlay.
     AdvertSdk::Dispatcher(
-        function, [done = std::move(done)](const std::string& text) { if (done) done(AdvertSdk::IsRewarded(text)); },
+        function,
+        [done = std::move(done)](const std::string& text) {
+            if (done) done(AdvertSdk::IsRewarded(text));
+        },
         /*reportAsItGoes=*/true);
 }

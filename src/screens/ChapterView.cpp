@@ -5,10 +5,10 @@
 #include "data/GameData.h"
 #include "data/MusicController.h"
 #include "engine/Button.h"
-#include "engine/Random.h"
 #include "engine/Fields.h"
 #include "engine/LayoutGroup.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/RectTransform.h"
 #include "engine/Registry.h"
 #include "engine/ScrollView.h"
@@ -230,7 +230,7 @@ std::string ChapterView::MissingLevelData() {
         if (i >= GameData::LianTiAtributeLv.size() || !GetCharUpDataByLv(id, GameData::LianTiAtributeLv[i])) {
             engine::Log("ChapterView: no cultivation row for line " + std::to_string(id) + " at level " +
                         (i < GameData::LianTiAtributeLv.size() ? std::to_string(GameData::LianTiAtributeLv[i])
-                                                                : std::string("(none)")));
+                                                               : std::string("(none)")));
             return "修炼数据缺失，无法开始战斗";
         }
     }

@@ -25,13 +25,13 @@ public:
     // Shown when a chapter that is still locked is started.
     static constexpr const char* kLockedText = "请通过前面的关卡";
 
-    engine::Handle<engine::ScrollView> scroll;               // holds the chapter cards
+    engine::Handle<engine::ScrollView> scroll;                   // holds the chapter cards
     std::vector<engine::Handle<engine::GameObject>> AllChapter;  // card a is chapter a + 1
-    int32_t curChapterLv = 1;                                // the chosen chapter, from 1
-    engine::Handle<engine::GameObject> EneterView;           // the main screen
-    engine::Handle<engine::Button> ReturnButton;             // back to the main screen
-    engine::Handle<engine::Button> StartButton;              // starts the chosen chapter
-    bool waitingForTicket = false;                           // the battle's ticket is asked for
+    int32_t curChapterLv = 1;                                    // the chosen chapter, from 1
+    engine::Handle<engine::GameObject> EneterView;               // the main screen
+    engine::Handle<engine::Button> ReturnButton;                 // back to the main screen
+    engine::Handle<engine::Button> StartButton;                  // starts the chosen chapter
+    bool waitingForTicket = false;                               // the battle's ticket is asked for
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;

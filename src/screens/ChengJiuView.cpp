@@ -56,12 +56,12 @@ std::shared_ptr<ChengJiu> ChengJiuView::GetChengJiuFromLv(int32_t type, int32_t 
 
 bool ChengJiuView::ProgressOf(int32_t type, int32_t* value) {
     switch (type) {
-    case 1: *value = GameData::KillEnemyCount; return true;
-    case 4: *value = GameData::LianTiCount; return true;
-    case 5: *value = GameData::QiuDaoCount; return true;
-    case 6: *value = GameData::KanGuangGao; return true;
-    case 7: *value = GameData::ShenBingZhuHun; return true;
-    default: return false;
+        case 1: *value = GameData::KillEnemyCount; return true;
+        case 4: *value = GameData::LianTiCount; return true;
+        case 5: *value = GameData::QiuDaoCount; return true;
+        case 6: *value = GameData::KanGuangGao; return true;
+        case 7: *value = GameData::ShenBingZhuHun; return true;
+        default: return false;
     }
 }
 
@@ -87,10 +87,13 @@ void ChengJiuView::UpdateUI() {
         if (ProgressOf(type, &value)) {
             const bool done = value >= r->cishu;
             if (auto* bar = slide ? slide->GetComponent<engine::Image>() : nullptr)
-                bar->fillAmount = r->cishu > 0 ? std::clamp(static_cast<float>(value) / static_cast<float>(r->cishu), 0.0f, 1.0f) : 1.0f;
+                bar->fillAmount = r->cishu > 0
+                                      ? std::clamp(static_cast<float>(value) / static_cast<float>(r->cishu), 0.0f, 1.0f)
+                                      : 1.0f;
             SetShown(entry, "NotGet/Get", done);
             SetShown(entry, "NotGet/weiwancheng", !done);
-            SetText(entry, "NotGet/slidebg/progress", std::to_string(std::min(value, r->cishu)) + "/" + std::to_string(r->cishu));
+            SetText(entry, "NotGet/slidebg/progress",
+                    std::to_string(std::min(value, r->cishu)) + "/" + std::to_string(r->cishu));
         } else if (type == 2) {
             // A chapter is cleared once the next one is open (the last one once the server counted its clear).
             const bool done = r->chapter < curChapter || r->chapter <= GameData::ChaptersCleared;

@@ -20,8 +20,8 @@ public:
     static constexpr int32_t kReward = 20;  // spirit stones per claimed step (the server's setting)
     static constexpr const char* kNotClaimed = "领取失败，请稍后再试";
 
-    engine::Handle<engine::GameObject> Content;  // the list's container
-    engine::Handle<engine::GameObject> Item;     // one entry, copied per step
+    engine::Handle<engine::GameObject> Content;   // the list's container
+    engine::Handle<engine::GameObject> Item;      // one entry, copied per step
     engine::Handle<EnterGameView> entergameview;  // its spirit stones follow a claim
 
     void Fields(engine::FieldVisitor& v) override;

@@ -16,9 +16,9 @@ class Text;
 class EnterGameView : public engine::Component {
 public:
     engine::Handle<engine::GameObject> ChapterView;  // the chapter list screen
-    engine::Handle<engine::Text> GoldVal;             // the account's gold
-    engine::Handle<engine::Text> LingShiVal;          // the account's spirit stones
-    engine::Handle<engine::Button> StartBtn;          // opens the chapter list
+    engine::Handle<engine::Text> GoldVal;            // the account's gold
+    engine::Handle<engine::Text> LingShiVal;         // the account's spirit stones
+    engine::Handle<engine::Button> StartBtn;         // opens the chapter list
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;

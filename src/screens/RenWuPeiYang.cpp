@@ -115,9 +115,8 @@ void RenWuPeiYang::BtnUpGradeClick() {
     HttpParams param = ServerManager::Credentials();
     param.Add("id", id);
     engine::Handle<RenWuPeiYang> self(this);
-    ServerManager::Instance->UpLianTiByID(std::move(param), [self, id](const std::string& text) {
-        OnUpgradeReply(self, id, text);
-    });
+    ServerManager::Instance->UpLianTiByID(std::move(param),
+                                          [self, id](const std::string& text) { OnUpgradeReply(self, id, text); });
 }
 
 void RenWuPeiYang::OnUpgradeReply(engine::Handle<RenWuPeiYang> panel, int32_t id, const std::string& text) {

@@ -25,15 +25,15 @@ public:
     static constexpr const char* kFailed = "升级失败，请稍后再试";
 
     std::vector<engine::Handle<engine::Button>> AllAtribute;  // button i chooses attribute i + 1
-    engine::Handle<engine::Image> ZiLiIcon;       // the attribute's icon
-    engine::Handle<engine::Text> ZiLiVal;         // "LV" and the level
-    engine::Handle<engine::Text> Title;           // the attribute's name at its level
-    engine::Handle<engine::Text> AddBuftitle;     // the bonus of its level
-    engine::Handle<engine::Text> RuiJinVal;       // "X" and the next level's price
-    engine::Handle<engine::Text> TitleRuiJinVal;  // the player's gold
-    engine::Handle<engine::GameObject> ShengManji;  // the maximum-level mark
-    engine::Handle<engine::GameObject> BtnShengJi;  // the upgrade button
-    engine::Handle<EnterGameView> entergameview;    // its currencies follow an upgrade
+    engine::Handle<engine::Image> ZiLiIcon;                   // the attribute's icon
+    engine::Handle<engine::Text> ZiLiVal;                     // "LV" and the level
+    engine::Handle<engine::Text> Title;                       // the attribute's name at its level
+    engine::Handle<engine::Text> AddBuftitle;                 // the bonus of its level
+    engine::Handle<engine::Text> RuiJinVal;                   // "X" and the next level's price
+    engine::Handle<engine::Text> TitleRuiJinVal;              // the player's gold
+    engine::Handle<engine::GameObject> ShengManji;            // the maximum-level mark
+    engine::Handle<engine::GameObject> BtnShengJi;            // the upgrade button
+    engine::Handle<EnterGameView> entergameview;              // its currencies follow an upgrade
 
     int32_t curcount = 1;  // the chosen attribute, from 1
 

@@ -21,16 +21,11 @@ struct CodeMessage {
 };
 
 const CodeMessage kMessages[] = {
-    {"bad_session", ServerRefusal::kSessionOver},
-    {"session_expired", ServerRefusal::kSessionOver},
-    {"storage_unavailable", ServerRefusal::kBusy},
-    {"internal_error", ServerRefusal::kBusy},
-    {"max_level", ServerRefusal::kMaxLevel},
-    {"max_rank", ServerRefusal::kMaxLevel},
-    {"weapon_locked", ServerRefusal::kWeaponLocked},
-    {"not_enough_gold", "锐金不足，无法升级"},
-    {"not_enough_souls", "灵魂不足，无法铸魂"},
-    {"not_enough_fragments", "碎片不足，无法强化"},
+    {"bad_session", ServerRefusal::kSessionOver},    {"session_expired", ServerRefusal::kSessionOver},
+    {"storage_unavailable", ServerRefusal::kBusy},   {"internal_error", ServerRefusal::kBusy},
+    {"max_level", ServerRefusal::kMaxLevel},         {"max_rank", ServerRefusal::kMaxLevel},
+    {"weapon_locked", ServerRefusal::kWeaponLocked}, {"not_enough_gold", "锐金不足，无法升级"},
+    {"not_enough_souls", "灵魂不足，无法铸魂"},      {"not_enough_fragments", "碎片不足，无法强化"},
 };
 
 }  // namespace

@@ -129,21 +129,22 @@ void ShopView::BuyChest(int32_t goods, const char* tooFew, bool logTier,
     engine::Handle<engine::AnimationPlayer> anim = chest;
     std::string name = button;
     const std::string tooFewText = tooFew;
-    ServerManager::Instance->ShopChest(std::move(param), [self, anim, name, tooFewText, logTier](const std::string& text) {
-        ShopChestS2C reply;
-        const bool bought = ServerReply::ReadSuccess(text, reply);
-        // The server paid and drew: its stock and total are the account's, shown or not.
-        if (bought) AccountSync::ApplyShopChest(reply);
-        if (!self) return;
-        self->buying_ = false;
-        if (!bought) {
-            const bool poor = text.find("\"not_enough_lingshi\"") != std::string::npos;
-            Tips::Show(self->gameObject(), poor ? tooFewText.c_str() : kNotBought);
-            self->UpdateUI();
-            return;
-        }
-        self->OpenChest(ItemsOf(reply.items, logTier), anim, name.c_str());
-    });
+    ServerManager::Instance->ShopChest(
+        std::move(param), [self, anim, name, tooFewText, logTier](const std::string& text) {
+            ShopChestS2C reply;
+            const bool bought = ServerReply::ReadSuccess(text, reply);
+            // The server paid and drew: its stock and total are the account's, shown or not.
+            if (bought) AccountSync::ApplyShopChest(reply);
+            if (!self) return;
+            self->buying_ = false;
+            if (!bought) {
+                const bool poor = text.find("\"not_enough_lingshi\"") != std::string::npos;
+                Tips::Show(self->gameObject(), poor ? tooFewText.c_str() : kNotBought);
+                self->UpdateUI();
+                return;
+            }
+            self->OpenChest(ItemsOf(reply.items, logTier), anim, name.c_str());
+        });
 }
 
 RecordList<Item> ShopView::ItemsOf(const std::vector<int32_t>& ids, bool logTier) {
@@ -209,7 +210,8 @@ void ShopView::ShowItem(const RecordList<Item>& allitem) {
         engine::GameObject* entry = SuiPianItem ? engine::Instantiate(SuiPianItem) : nullptr;
         if (!entry) continue;
         if (engine::GameObject* icon = entry->Find("icon"))
-            if (auto* img = icon->GetComponent<engine::Image>()) img->sprite = LoadResources::LoadSprite("SuiPian/" + item->res);
+            if (auto* img = icon->GetComponent<engine::Image>())
+                img->sprite = LoadResources::LoadSprite("SuiPian/" + item->res);
         entry->transform().SetParent(Layout.Get(), false);
         entry->SetActive(true);
     }

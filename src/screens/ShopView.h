@@ -37,15 +37,15 @@ public:
     static constexpr const char* kNotBought = "购买失败，请稍后再试";
     static constexpr const char* kNoServer = "未连接服务器，无法购买";
 
-    engine::Handle<engine::Text> Lingshitext;   // the player's spirit stones
-    engine::Handle<engine::Text> LingShiCount;  // GetDimondCount + "次"
-    engine::Handle<engine::Text> TCQYCount;     // TianCiQiYuanCount + "次"
-    engine::Handle<engine::GameObject> QiuYuanView;  // the result view
-    engine::Handle<engine::GameObject> Layout;       // its grid of won fragments
-    const engine::Template* SuiPianItem = nullptr;   // one grid entry, child "icon"
+    engine::Handle<engine::Text> Lingshitext;           // the player's spirit stones
+    engine::Handle<engine::Text> LingShiCount;          // GetDimondCount + "次"
+    engine::Handle<engine::Text> TCQYCount;             // TianCiQiYuanCount + "次"
+    engine::Handle<engine::GameObject> QiuYuanView;     // the result view
+    engine::Handle<engine::GameObject> Layout;          // its grid of won fragments
+    const engine::Template* SuiPianItem = nullptr;      // one grid entry, child "icon"
     engine::Handle<engine::GameObject> ChouKaAnimView;  // the opening view, chest buttons "xiangzi2", "xiangzi3"
     engine::Handle<engine::AnimationPlayer> XiangziAnim1, XiangziAnim2, XiangziAnim3;
-    const engine::Template* animitem = nullptr;  // the fragment that flies out
+    const engine::Template* animitem = nullptr;     // the fragment that flies out
     engine::Handle<engine::GameObject> AnimDimond;  // not used
     engine::Handle<EnterGameView> entergameview;
     std::vector<engine::Handle<engine::Button>> BtnWuPin;  // goods 1 to 4

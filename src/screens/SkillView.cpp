@@ -121,11 +121,11 @@ void SkillView::UpdateUI() {
     // 1. The attribute's label.
     std::string label;
     switch (curSelectindex) {
-    case 0: label = ShangHai; break;
-    case 1: label = Baoji; break;
-    case 2: label = BaoShang; break;
-    case 3: label = LengQue; break;
-    default: break;
+        case 0: label = ShangHai; break;
+        case 1: label = Baoji; break;
+        case 2: label = BaoShang; break;
+        case 3: label = LengQue; break;
+        default: break;
     }
 
     // 2. One button per account skill; buttons beyond them are hidden.
@@ -165,11 +165,11 @@ void SkillView::UpdateUI() {
     std::string bonus;
     if (row) {
         switch (curSelectindex) {
-        case 0: bonus = std::to_string(row->attackbuf); break;
-        case 1: bonus = FloatText(row->crtbuf); break;
-        case 2: bonus = FloatText(row->crtdagbuf); break;
-        case 3: bonus = FloatText(row->cdbuf); break;
-        default: break;
+            case 0: bonus = std::to_string(row->attackbuf); break;
+            case 1: bonus = FloatText(row->crtbuf); break;
+            case 2: bonus = FloatText(row->crtdagbuf); break;
+            case 3: bonus = FloatText(row->cdbuf); break;
+            default: break;
         }
     }
     if (engine::Text* t = Descript.Get()) t->text = label + bonus;
@@ -187,7 +187,9 @@ void SkillView::UpdateUI() {
         if (engine::Text* t = ValueText.Get()) t->text = std::to_string(owned) + "/" + std::to_string(nextRow->cost);
         if (engine::Image* img = SlideImg.Get())
             img->fillAmount =
-                nextRow->cost > 0 ? std::clamp(static_cast<float>(owned) / static_cast<float>(nextRow->cost), 0.0f, 1.0f) : 1.0f;
+                nextRow->cost > 0
+                    ? std::clamp(static_cast<float>(owned) / static_cast<float>(nextRow->cost), 0.0f, 1.0f)
+                    : 1.0f;
     }
 }
 
@@ -203,7 +205,8 @@ void SkillView::BtnQiangHuaClick() {
     HttpParams param = ServerManager::Credentials();
     param.Add("id", item->ID);
     engine::Handle<SkillView> self(this);
-    ServerManager::Instance->UpSkillAtr(std::move(param), [self](const std::string& text) { OnStrengthenReply(self, text); });
+    ServerManager::Instance->UpSkillAtr(std::move(param),
+                                        [self](const std::string& text) { OnStrengthenReply(self, text); });
 }
 
 void SkillView::OnStrengthenReply(engine::Handle<SkillView> panel, const std::string& text) {

@@ -28,14 +28,14 @@ public:
 
     std::vector<engine::Handle<engine::Button>> AllBtnSkill;  // one per account skill
     std::vector<engine::Handle<engine::Button>> FragBtn;      // one per attribute
-    engine::Handle<engine::Text> Descript;    // the attribute's label and bonus
-    engine::Handle<engine::Text> ValueText;   // owned "/" needed
-    engine::Handle<engine::Image> SlideImg;   // owned / needed
-    engine::Handle<engine::GameObject> Sliderbg;     // the bar group
-    engine::Handle<engine::GameObject> BtnQiangHua;  // the strengthen button
-    engine::Handle<engine::GameObject> ManjiTips;    // the maximum-level note
-    engine::Handle<engine::AnimationPlayer> Anim;    // not used
-    engine::Handle<engine::Text> LevelText;   // the attribute's level, "Lv.N/30"
+    engine::Handle<engine::Text> Descript;                    // the attribute's label and bonus
+    engine::Handle<engine::Text> ValueText;                   // owned "/" needed
+    engine::Handle<engine::Image> SlideImg;                   // owned / needed
+    engine::Handle<engine::GameObject> Sliderbg;              // the bar group
+    engine::Handle<engine::GameObject> BtnQiangHua;           // the strengthen button
+    engine::Handle<engine::GameObject> ManjiTips;             // the maximum-level note
+    engine::Handle<engine::AnimationPlayer> Anim;             // not used
+    engine::Handle<engine::Text> LevelText;                   // the attribute's level, "Lv.N/30"
     std::string ShangHai = "伤害增加+";
     std::string Baoji = "暴击增加+";
     std::string BaoShang = "爆伤增加+";

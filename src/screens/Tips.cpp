@@ -7,8 +7,8 @@
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "engine/Registry.h"
-#include "engine/Transform.h"
 #include "engine/Text.h"
+#include "engine/Transform.h"
 #include "engine/World.h"
 
 BW_COMPONENT(Tips);
@@ -17,7 +17,8 @@ void Tips::Fields(engine::FieldVisitor& v) { v("TipText", TipText); }
 
 void Tips::InitStr(const std::string& str) {
     if (engine::Text* text = TipText.Get()) text->text = str;
-    Invoke("Remove", kLifetime, [this] { engine::Destroy(&gameObject()); }, engine::Clock::Real);
+    Invoke(
+        "Remove", kLifetime, [this] { engine::Destroy(&gameObject()); }, engine::Clock::Real);
 }
 
 Tips* Tips::Show(engine::GameObject& panel, const std::string& str) {

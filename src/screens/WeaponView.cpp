@@ -105,7 +105,9 @@ std::shared_ptr<Weapon> WeaponView::GetWeaponByIDAndLv(int32_t id, int32_t lv) {
     return nullptr;
 }
 
-std::shared_ptr<Weapon> WeaponView::GetNextLvWeaponById(int32_t id, int32_t lv) { return GetWeaponByIDAndLv(id, lv + 1); }
+std::shared_ptr<Weapon> WeaponView::GetNextLvWeaponById(int32_t id, int32_t lv) {
+    return GetWeaponByIDAndLv(id, lv + 1);
+}
 
 bool WeaponView::IsManJiByCurId(int32_t id, int32_t) {
     const WeaponInfo* info = GetWeaponDataById(id);
@@ -162,7 +164,8 @@ void WeaponView::UpdateUI() {
             // A weapon at level L shows L - 1 lit stars, at most five.
             for (int k = 1; k <= 5; ++k) Show(*stars[k - 1], lvl - 1 >= k);
             const int32_t need = next ? next->linghun : 0;
-            if (SliderImg) SliderImg->fillAmount = need > 0 ? std::clamp(static_cast<float>(info->exp) / need, 0.0f, 1.0f) : 1.0f;
+            if (SliderImg)
+                SliderImg->fillAmount = need > 0 ? std::clamp(static_cast<float>(info->exp) / need, 0.0f, 1.0f) : 1.0f;
             SetText(RateText, std::to_string(info->exp) + "/" + std::to_string(need));
         }
     } else {
@@ -214,8 +217,8 @@ void WeaponView::BtnShengJiClick() {
         return;
     }
     if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::DianJi);
-    const int32_t id = GameData::AllWeapon.KeyAt(static_cast<size_t>(std::clamp(
-        curpage, 0, static_cast<int32_t>(GameData::AllWeapon.size()) - 1)));
+    const int32_t id = GameData::AllWeapon.KeyAt(
+        static_cast<size_t>(std::clamp(curpage, 0, static_cast<int32_t>(GameData::AllWeapon.size()) - 1)));
     HttpParams param = ServerManager::Credentials();
     param.Add("id", id);
     engine::Handle<WeaponView> self(this);

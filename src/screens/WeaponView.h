@@ -38,21 +38,21 @@ public:
     using Ref = engine::Handle<engine::GameObject>;
 
     engine::Handle<engine::Text> WeaponName, BuffName, Descript;
-    engine::Handle<engine::Text> YongYouLinghunVal;  // the player's souls
+    engine::Handle<engine::Text> YongYouLinghunVal;        // the player's souls
     Ref Star_1Bg, Star_2Bg, Star_3Bg, Star_4Bg, Star_5Bg;  // empty star frames
     Ref Star_1, Star_2, Star_3, Star_4, Star_5;            // lit stars
-    Ref Slidebg;                            // the progress bar's frame
-    engine::Handle<engine::Image> SliderImg;  // the progress bar
-    engine::Handle<engine::Text> RateText;  // invested souls "/" souls needed
-    Ref Btnlvup;    // the upgrade button
-    Ref YongYou;    // the souls-owned group
-    Ref ManJi;      // the maximum-level mark
-    Ref WeiJieSuo;  // the locked mark
-    Ref Dao1, Dao2, Dao3, Dao4;  // weapons 1 to 4, unlocked
-    Ref Dao_2, Dao_3, Dao_4;     // weapons 2 to 4, locked
-    engine::Handle<engine::AnimationPlayer> BaoPo;  // the burst after a forging
-    Ref SkinView;                // the skin view
-    std::vector<Ref> AllWuQi;    // one skin entry per weapon
+    Ref Slidebg;                                           // the progress bar's frame
+    engine::Handle<engine::Image> SliderImg;               // the progress bar
+    engine::Handle<engine::Text> RateText;                 // invested souls "/" souls needed
+    Ref Btnlvup;                                           // the upgrade button
+    Ref YongYou;                                           // the souls-owned group
+    Ref ManJi;                                             // the maximum-level mark
+    Ref WeiJieSuo;                                         // the locked mark
+    Ref Dao1, Dao2, Dao3, Dao4;                            // weapons 1 to 4, unlocked
+    Ref Dao_2, Dao_3, Dao_4;                               // weapons 2 to 4, locked
+    engine::Handle<engine::AnimationPlayer> BaoPo;         // the burst after a forging
+    Ref SkinView;                                          // the skin view
+    std::vector<Ref> AllWuQi;                              // one skin entry per weapon
     engine::Handle<engine::Button> BtnLeft, BtnRight, BtnSkin;
 
     int32_t curpage = 0;  // the shown weapon's index in AllWeapon

@@ -69,7 +69,8 @@ std::unique_ptr<AccountDatabase> AccountDatabase::Open(const std::string& url, c
         if (path.empty()) throw StorageError("sqlite: no file named in the database URL", false);
         return std::make_unique<SqliteDatabase>(path, options);
     }
-    if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) return std::make_unique<PostgresDatabase>(url, options);
+    if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://"))
+        return std::make_unique<PostgresDatabase>(url, options);
     if (url == "memory:") return std::make_unique<MemoryStore>();
     throw StorageError("unknown database URL; use sqlite:PATH or postgresql://…", false);
 }

@@ -107,8 +107,8 @@ void Show(AccountTx& tx, int32_t uid, std::ostream& out) {
     auto ledger = tx.GetLedger(uid);
     out << "ledger (" << ledger.size() << " rows):\n";
     for (const auto& e : ledger)
-        out << "  " << e.id << "  " << Iso(e.time_ms) << "  " << e.endpoint << "  " << e.request << "  " << e.what << "  "
-            << e.before << " -> " << e.after << "\n";
+        out << "  " << e.id << "  " << Iso(e.time_ms) << "  " << e.endpoint << "  " << e.request << "  " << e.what
+            << "  " << e.before << " -> " << e.after << "\n";
 }
 
 void Export(AccountTx& tx, int32_t uid, std::ostream& out) {
@@ -116,7 +116,8 @@ void Export(AccountTx& tx, int32_t uid, std::ostream& out) {
     j.Key("uid").Int(uid).Key("device").String(tx.GetDevice(uid).value_or(""));
     j.Key("role").Record(tx.GetRole(uid).value());
     j.Key("attributes").BeginArray();
-    for (const auto& [id, level] : tx.GetAttributes(uid)) j.BeginObject().Key("id").Int(id).Key("level").Int(level).EndObject();
+    for (const auto& [id, level] : tx.GetAttributes(uid))
+        j.BeginObject().Key("id").Int(id).Key("level").Int(level).EndObject();
     j.EndArray();
     j.Key("weapons").List(tx.GetWeapons(uid));
     j.Key("skills").List(tx.GetSkills(uid));
@@ -134,8 +135,20 @@ void Export(AccountTx& tx, int32_t uid, std::ostream& out) {
     j.Key("ledger").BeginArray();
     for (const auto& e : tx.GetLedger(uid))
         j.BeginObject()
-            .Key("id").Int(e.id).Key("what").String(e.what).Key("before").Int(e.before).Key("after").Int(e.after)
-            .Key("endpoint").String(e.endpoint).Key("request").String(e.request).Key("time_ms").Int(e.time_ms)
+            .Key("id")
+            .Int(e.id)
+            .Key("what")
+            .String(e.what)
+            .Key("before")
+            .Int(e.before)
+            .Key("after")
+            .Int(e.after)
+            .Key("endpoint")
+            .String(e.endpoint)
+            .Key("request")
+            .String(e.request)
+            .Key("time_ms")
+            .Int(e.time_ms)
             .EndObject();
     j.EndArray();
     out << "{" << j.Members() << "}\n";
@@ -153,8 +166,10 @@ void Set(AccountTx& raw, const std::vector<std::string>& args, std::ostream& out
     auto role = tx.GetRole(uid).value();
     int32_t before = 0;
     if (what == "Gold" || what == "LingShi" || what == "LingHun" || what == "CurChapterLv") {
-        int32_t& field = what == "Gold" ? role.Gold : what == "LingShi" ? role.LingShi
-                       : what == "LingHun" ? role.LingHun : role.CurChapterLv;
+        int32_t& field = what == "Gold"      ? role.Gold
+                         : what == "LingShi" ? role.LingShi
+                         : what == "LingHun" ? role.LingHun
+                                             : role.CurChapterLv;
         if (&field == &role.CurChapterLv && v < 1) throw Failure{2, "CurChapterLv starts at 1"};
         before = field;
         field = v;
@@ -246,8 +261,7 @@ int RunTool(const std::vector<std::string>& argv, const std::string& password, b
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw Failure{1, argv[0] + " failed" + (WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (not found)" : "")};
     return 0;

@@ -69,8 +69,8 @@ bool IsTransactionId(const std::string& s) {
 std::string HmacHex(const std::string& secret, const std::string& text) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
-         text.size(), mac, &n);
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &n);
     static const char* kDigits = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < n; ++i) {
@@ -162,8 +162,8 @@ std::string NewTicketId() {
 // The verifier's refusals, each with its HTTP status; any other answer is
 // the verifier's fault, not the record's.
 int RecordRefusalStatus(const std::string& code) {
-    static const char* kCodes[] = {"record_malformed", "record_version", "record_mismatch", "record_not_won",
-                                   "record_diverged", "record_too_long"};
+    static const char* kCodes[] = {"record_malformed", "record_version",  "record_mismatch",
+                                   "record_not_won",   "record_diverged", "record_too_long"};
     if (code == "record_too_large") return 413;
     for (const char* c : kCodes)
         if (code == c) return 400;
@@ -194,12 +194,22 @@ int64_t Api::SystemClock() {
 
 Api::Api(StoragePool& pool, Limits& limits, const GameRules& rules, const Config& config, Metrics& metrics, int shard,
          Clock clock)
-    : pool_(&pool), limits_(&limits), rules_(rules), config_(config), metrics_(metrics), shard_(shard),
+    : pool_(&pool),
+      limits_(&limits),
+      rules_(rules),
+      config_(config),
+      metrics_(metrics),
+      shard_(shard),
       clock_(std::move(clock)) {}
 
-Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
-         int shard, Clock clock)
-    : store_(std::move(store)), rules_(rules), config_(config), metrics_(metrics), shard_(shard), clock_(std::move(clock)) {}
+Api::Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics, int shard,
+         Clock clock)
+    : store_(std::move(store)),
+      rules_(rules),
+      config_(config),
+      metrics_(metrics),
+      shard_(shard),
+      clock_(std::move(clock)) {}
 
 HttpReply Api::Refuse(int status, std::string_view code) {
     JsonWriter body;
@@ -376,87 +386,87 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
     int32_t value = 0;
     using Mode = AccountStore::Mode;
     switch (endpoint) {
-    case kCurLianTi:
-    case kCurWeapon:
-    case kCurSkill: {
-        Answer bad = ParseCredentials(q, "", c, nullptr, 0, 0);
-        if (!bad.code.empty()) return bad;
-        return WithSession(Mode::Read, c, [&](AccountTx& tx) {
-            GameRules::Result r;
-            if (endpoint == kCurLianTi) {
-                r.reply.Key("data").BeginArray();
-                for (int32_t level : rules_.AttributeLevels(tx, c.uid)) r.reply.Int(level);
-                r.reply.EndArray();
-            } else if (endpoint == kCurWeapon) {
-                r.reply.Key("data").List(rules_.Weapons(tx, c.uid));
-            } else {
-                r.reply.Key("skill").List(rules_.Skills(tx, c.uid));
-                r.reply.Key("fragments").List(rules_.Fragments(tx, c.uid));
-            }
-            return r;
-        });
-    }
-    case kLianTi:
-    case kWeapon:
-    case kChangeWeapon:
-    case kUpdateSkill: {
-        Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
-        if (!bad.code.empty()) return bad;
-        if (endpoint == kLianTi && !rules_.KnownAttribute(value)) return Answer{400, "unknown_attribute"};
-        if ((endpoint == kWeapon || endpoint == kChangeWeapon) && !rules_.KnownWeapon(value))
-            return Answer{400, "unknown_weapon"};
-        if (endpoint == kUpdateSkill && !rules_.KnownFragment(value)) return Answer{400, "unknown_fragment"};
-        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
-            switch (endpoint) {
-            case kLianTi: return rules_.UpgradeAttribute(tx, c.uid, value);
-            case kWeapon: return rules_.UpgradeWeapon(tx, c.uid, value);
-            case kChangeWeapon: return rules_.ChangeWeapon(tx, c.uid, value);
-            default: return rules_.UpgradeSkill(tx, c.uid, value);
-            }
-        });
-    }
-    case kLevelPassed: {
-        Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
-        if (!bad.code.empty()) return bad;
-        if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
-        // Wins are proven by their record; the plain report is taken only
-        // when the operator turned that off, and then under the time rule.
-        if (config_.verify_enabled) return Answer{403, "record_required"};
-        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
-            return rules_.PlainPass(tx, c.uid, value, c.time, clock_());
-        });
-    }
-    case kBattleTicket: {
-        Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
-        if (!bad.code.empty()) return bad;
-        if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
-        return BattleTicket(c, value);
-    }
-    case kChengJiu: {
-        // The kills of battles not reported yet; 0 reads the state only.
-        Answer bad = ParseCredentials(q, "kills", c, &value, 0, kI32Max);
-        if (!bad.code.empty()) return bad;
-        int32_t kills = value;
-        return WithSession(kills > 0 ? Mode::Write : Mode::Read, c,
-                           [&](AccountTx& tx) { return rules_.Achievements(tx, c.uid, kills); });
-    }
-    case kChengJiuReward:
-    case kShopChest: {
-        Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
-        if (!bad.code.empty()) return bad;
-        if (endpoint == kChengJiuReward) {
-            if (!rules_.KnownAchievement(value)) return Answer{400, "unknown_achievement"};
-            return WithSession(Mode::Write, c, [&](AccountTx& tx) { return rules_.ClaimAchievement(tx, c.uid, value); });
-        }
-        if (!rules_.KnownChest(value)) return Answer{400, "unknown_goods"};
-        return WithSession(Mode::Write, c, [&](AccountTx& tx) {
-            return rules_.OpenChest(tx, c.uid, value, [this](int32_t lo, int32_t hi) {
-                return std::uniform_int_distribution<int32_t>(lo, hi - 1)(ThreadRandom());
+        case kCurLianTi:
+        case kCurWeapon:
+        case kCurSkill: {
+            Answer bad = ParseCredentials(q, "", c, nullptr, 0, 0);
+            if (!bad.code.empty()) return bad;
+            return WithSession(Mode::Read, c, [&](AccountTx& tx) {
+                GameRules::Result r;
+                if (endpoint == kCurLianTi) {
+                    r.reply.Key("data").BeginArray();
+                    for (int32_t level : rules_.AttributeLevels(tx, c.uid)) r.reply.Int(level);
+                    r.reply.EndArray();
+                } else if (endpoint == kCurWeapon) {
+                    r.reply.Key("data").List(rules_.Weapons(tx, c.uid));
+                } else {
+                    r.reply.Key("skill").List(rules_.Skills(tx, c.uid));
+                    r.reply.Key("fragments").List(rules_.Fragments(tx, c.uid));
+                }
+                return r;
             });
-        });
-    }
-    case kAdvertReward: return AdvertReward(q);
-    default: return Answer{404, "unknown_endpoint"};
+        }
+        case kLianTi:
+        case kWeapon:
+        case kChangeWeapon:
+        case kUpdateSkill: {
+            Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
+            if (!bad.code.empty()) return bad;
+            if (endpoint == kLianTi && !rules_.KnownAttribute(value)) return Answer{400, "unknown_attribute"};
+            if ((endpoint == kWeapon || endpoint == kChangeWeapon) && !rules_.KnownWeapon(value))
+                return Answer{400, "unknown_weapon"};
+            if (endpoint == kUpdateSkill && !rules_.KnownFragment(value)) return Answer{400, "unknown_fragment"};
+            return WithSession(Mode::Write, c, [&](AccountTx& tx) {
+                switch (endpoint) {
+                    case kLianTi: return rules_.UpgradeAttribute(tx, c.uid, value);
+                    case kWeapon: return rules_.UpgradeWeapon(tx, c.uid, value);
+                    case kChangeWeapon: return rules_.ChangeWeapon(tx, c.uid, value);
+                    default: return rules_.UpgradeSkill(tx, c.uid, value);
+                }
+            });
+        }
+        case kLevelPassed: {
+            Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
+            if (!bad.code.empty()) return bad;
+            if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
+            // Wins are proven by their record; the plain report is taken only
+            // when the operator turned that off, and then under the time rule.
+            if (config_.verify_enabled) return Answer{403, "record_required"};
+            return WithSession(Mode::Write, c,
+                               [&](AccountTx& tx) { return rules_.PlainPass(tx, c.uid, value, c.time, clock_()); });
+        }
+        case kBattleTicket: {
+            Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
+            if (!bad.code.empty()) return bad;
+            if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
+            return BattleTicket(c, value);
+        }
+        case kChengJiu: {
+            // The kills of battles not reported yet; 0 reads the state only.
+            Answer bad = ParseCredentials(q, "kills", c, &value, 0, kI32Max);
+            if (!bad.code.empty()) return bad;
+            int32_t kills = value;
+            return WithSession(kills > 0 ? Mode::Write : Mode::Read, c,
+                               [&](AccountTx& tx) { return rules_.Achievements(tx, c.uid, kills); });
+        }
+        case kChengJiuReward:
+        case kShopChest: {
+            Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
+            if (!bad.code.empty()) return bad;
+            if (endpoint == kChengJiuReward) {
+                if (!rules_.KnownAchievement(value)) return Answer{400, "unknown_achievement"};
+                return WithSession(Mode::Write, c,
+                                   [&](AccountTx& tx) { return rules_.ClaimAchievement(tx, c.uid, value); });
+            }
+            if (!rules_.KnownChest(value)) return Answer{400, "unknown_goods"};
+            return WithSession(Mode::Write, c, [&](AccountTx& tx) {
+                return rules_.OpenChest(tx, c.uid, value, [this](int32_t lo, int32_t hi) {
+                    return std::uniform_int_distribution<int32_t>(lo, hi - 1)(ThreadRandom());
+                });
+            });
+        }
+        case kAdvertReward: return AdvertReward(q);
+        default: return Answer{404, "unknown_endpoint"};
     }
 }
 
@@ -528,7 +538,8 @@ Api::Answer Api::AdvertReward(const Query& q) {
 
 Api::Answer Api::ParseCredentials(const Query& q, std::string_view extra, Credentials& c, int32_t* extra_value,
                                   int64_t lo, int64_t hi) {
-    bool shape = extra.empty() ? q.HasExactly({"uid", "session", "time"}) : q.HasExactly({"uid", "session", "time", extra});
+    bool shape =
+        extra.empty() ? q.HasExactly({"uid", "session", "time"}) : q.HasExactly({"uid", "session", "time", extra});
     if (!shape) return Answer{400, "bad_parameters"};
     Answer bad = ReadCredentials(q, c);
     if (!bad.code.empty()) return bad;
@@ -638,8 +649,8 @@ Api::Answer Api::Login(const Query& q) {
         }
         // A new login replaces the account's earlier session.
         std::string token = SessionToken::New();
-        tx.PutSession(*uid, SessionRecord{SessionToken::Hash(token), now_ms,
-                                          now_ms / 1000 + config_.session_lifetime_seconds});
+        tx.PutSession(
+            *uid, SessionRecord{SessionToken::Hash(token), now_ms, now_ms / 1000 + config_.session_lifetime_seconds});
         auto role = tx.GetRole(*uid);
         if (!role) throw StorageError("login: the account has no role", false);
         a.fields = JsonWriter();
@@ -785,34 +796,36 @@ void Api::HandleRecord(const HttpRequest& request, const Query& query, std::chro
 
 // The record to a verifier; its verdict to a writer of the account.
 void Api::Replay(const ReportPtr& report) {
-    VerifyJob job{report->seed, report->level, report->start_state, report->record, [this, report](const Verdict& v) {
-        // A refusal needs no storage: nothing changes.
-        if (v.kind != Verdict::Kind::Win) {
-            Answer refused = Grant(*report, v);
-            return FinishRecord(report, refused);
-        }
-        auto grant = std::make_shared<StoragePool::Job>();
-        grant->mode = AccountStore::Mode::Write;
-        grant->key = "u" + std::to_string(report->c.uid);
-        grant->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.storage_deadline_ms);
-        grant->work = [this, report, v](AccountStore& store, const std::atomic<bool>& answered) {
-            WorkerScope scope{&store, report->peer, &answered};
-            ScopeGuard guard(scope);
-            Answer done = Guarded(kLevelPassedRecord, report->request_id, [&] { return Grant(*report, v); });
-            return Reply(kLevelPassedRecord, done);
-        };
-        grant->refusal = [this](const char* code) {
-            Answer refused{503, code};
-            return Reply(kLevelPassedRecord, refused);
-        };
-        grant->answer = [this, report](HttpReply reply) {
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - report->start).count();
-            bool failed = reply.status != 200 || reply.body.find(R"("code":)") != std::string::npos;
-            metrics_.Record(shard_, kLevelPassedRecord, failed, seconds);
-            report->answer(std::move(reply));
-        };
-        pool_->Submit(std::move(grant));
-    }};
+    VerifyJob job{
+        report->seed, report->level, report->start_state, report->record, [this, report](const Verdict& v) {
+            // A refusal needs no storage: nothing changes.
+            if (v.kind != Verdict::Kind::Win) {
+                Answer refused = Grant(*report, v);
+                return FinishRecord(report, refused);
+            }
+            auto grant = std::make_shared<StoragePool::Job>();
+            grant->mode = AccountStore::Mode::Write;
+            grant->key = "u" + std::to_string(report->c.uid);
+            grant->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.storage_deadline_ms);
+            grant->work = [this, report, v](AccountStore& store, const std::atomic<bool>& answered) {
+                WorkerScope scope{&store, report->peer, &answered};
+                ScopeGuard guard(scope);
+                Answer done = Guarded(kLevelPassedRecord, report->request_id, [&] { return Grant(*report, v); });
+                return Reply(kLevelPassedRecord, done);
+            };
+            grant->refusal = [this](const char* code) {
+                Answer refused{503, code};
+                return Reply(kLevelPassedRecord, refused);
+            };
+            grant->answer = [this, report](HttpReply reply) {
+                double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - report->start).count();
+                bool failed = reply.status != 200 || reply.body.find(R"("code":)") != std::string::npos;
+                metrics_.Record(shard_, kLevelPassedRecord, failed, seconds);
+                report->answer(std::move(reply));
+            };
+            pool_->Submit(std::move(grant));
+        }};
     if (!verifier_->Submit(std::move(job))) {
         Answer busy{503, "verifier_unavailable"};
         busy.retry_after = 1;

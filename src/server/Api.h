@@ -35,8 +35,8 @@ public:
 
     Api(StoragePool& pool, Limits& limits, const GameRules& rules, const Config& config, Metrics& metrics, int shard,
         Clock clock = SystemClock);
-    Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics,
-        int shard, Clock clock = SystemClock);
+    Api(std::unique_ptr<AccountStore> store, const GameRules& rules, const Config& config, Metrics& metrics, int shard,
+        Clock clock = SystemClock);
 
     // The verifier processes that replay the records of reported wins; without
     // them a record is answered 503 verifier_unavailable.

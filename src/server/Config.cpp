@@ -88,10 +88,10 @@ void ReadRole(const json& obj, const std::string& where, RoleBaseData& role) {
 
 void ReadReward(const json& obj, const std::string& where, Reward& r, bool per_chapter) {
     if (per_chapter)
-        OnlyKeys(obj, where, {"LingShi", "Gold", "LingHun", "fragments", "LingShi_per_chapter", "Gold_per_chapter",
-                              "LingHun_per_chapter"});
-    else
-        OnlyKeys(obj, where, {"LingShi", "Gold", "LingHun", "fragments"});
+        OnlyKeys(obj, where,
+                 {"LingShi", "Gold", "LingHun", "fragments", "LingShi_per_chapter", "Gold_per_chapter",
+                  "LingHun_per_chapter"});
+    else OnlyKeys(obj, where, {"LingShi", "Gold", "LingHun", "fragments"});
     ReadInt(obj, where, "LingShi", r.LingShi, 0, kI32Max);
     ReadInt(obj, where, "Gold", r.Gold, 0, kI32Max);
     ReadInt(obj, where, "LingHun", r.LingHun, 0, kI32Max);
@@ -111,17 +111,18 @@ Config ParseConfig(const std::string& text) {
         Fail("file", std::string("not valid JSON: ") + e.what());
     }
     Config c;
-    OnlyKeys(root, "root", {"listen", "metrics_listen", "web", "threads", "limits", "storage", "session", "login",
-                            "new_account", "rules", "rewards", "shop", "achievements", "adverts", "verify"});
+    OnlyKeys(root, "root",
+             {"listen", "metrics_listen", "web", "threads", "limits", "storage", "session", "login", "new_account",
+              "rules", "rewards", "shop", "achievements", "adverts", "verify"});
     ReadString(root, "root", "listen", c.listen);
     ReadString(root, "root", "metrics_listen", c.metrics_listen);
     ReadString(root, "root", "web", c.web);
     ReadInt(root, "root", "threads", c.threads, 0, 1024);
     if (auto it = root.find("limits"); it != root.end()) {
-        OnlyKeys(*it, "limits", {"max_connections", "max_connections_per_address", "shed_idle_percent",
-                                 "max_request_bytes", "max_target_bytes", "read_timeout_seconds",
-                                 "write_timeout_seconds", "logins_per_second", "login_burst",
-                                 "new_accounts_per_second", "new_account_burst", "writes_per_second", "write_burst"});
+        OnlyKeys(*it, "limits",
+                 {"max_connections", "max_connections_per_address", "shed_idle_percent", "max_request_bytes",
+                  "max_target_bytes", "read_timeout_seconds", "write_timeout_seconds", "logins_per_second",
+                  "login_burst", "new_accounts_per_second", "new_account_burst", "writes_per_second", "write_burst"});
         ReadInt(*it, "limits", "max_connections", c.max_connections, 1, 1000000);
         ReadInt(*it, "limits", "max_connections_per_address", c.max_connections_per_address, 0, 1000000);
         ReadInt(*it, "limits", "shed_idle_percent", c.shed_idle_percent, 1, 100);
@@ -137,9 +138,9 @@ Config ParseConfig(const std::string& text) {
         ReadInt(*it, "limits", "write_timeout_seconds", c.write_timeout_seconds, 1, 3600);
     }
     if (auto it = root.find("storage"); it != root.end()) {
-        OnlyKeys(*it, "storage", {"db", "sqlite_synchronous", "busy_timeout_ms", "workers", "deadline_ms",
-                                  "health_deadline_ms", "queue_limit", "group_commit_max",
-                                  "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
+        OnlyKeys(*it, "storage",
+                 {"db", "sqlite_synchronous", "busy_timeout_ms", "workers", "deadline_ms", "health_deadline_ms",
+                  "queue_limit", "group_commit_max", "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
         ReadInt(*it, "storage", "workers", c.storage_workers, 1, 1024);
         ReadInt(*it, "storage", "deadline_ms", c.storage_deadline_ms, 10, 600000);
         ReadInt(*it, "storage", "health_deadline_ms", c.health_deadline_ms, 10, 600000);
@@ -202,7 +203,8 @@ Config ParseConfig(const std::string& text) {
                 ReadInt(*ch, where, "price", chest.price, 0, kI32Max);
                 ReadInt(*ch, where, "count", chest.count, 1, 1000);
                 auto t = ch->find("thresholds");
-                if (t == ch->end() || !t->is_array() || t->empty()) Fail(where + ".thresholds", "must be a list of integers");
+                if (t == ch->end() || !t->is_array() || t->empty())
+                    Fail(where + ".thresholds", "must be a list of integers");
                 for (const auto& v : *t) {
                     if (!v.is_number_integer()) Fail(where + ".thresholds", "must be a list of integers");
                     chest.thresholds.push_back(v.get<int32_t>());
@@ -238,8 +240,9 @@ Config ParseConfig(const std::string& text) {
         }
     }
     if (auto it = root.find("verify"); it != root.end()) {
-        OnlyKeys(*it, "verify", {"enabled", "ticket_seconds", "max_open_tickets", "max_record_bytes", "workers",
-                                 "program", "assets", "timeout_seconds", "queue_limit", "pass_min_time_share"});
+        OnlyKeys(*it, "verify",
+                 {"enabled", "ticket_seconds", "max_open_tickets", "max_record_bytes", "workers", "program", "assets",
+                  "timeout_seconds", "queue_limit", "pass_min_time_share"});
         if (auto e = it->find("enabled"); e != it->end()) {
             if (!e->is_boolean()) Fail("verify.enabled", "must be true or false");
             c.verify_enabled = e->get<bool>();

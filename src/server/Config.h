@@ -46,15 +46,15 @@ struct AdvertPlacement {
 struct Config {
     // Network.
     std::string listen = "127.0.0.1:8640";
-    int threads = 0;                    // 0: one event loop per core
+    int threads = 0;  // 0: one event loop per core
     // Where /metrics is served; empty: beside the game, on `listen`.
     std::string metrics_listen;
     int max_connections = 10000;
     int max_connections_per_address = 1024;  // 0: no cap
-    int shed_idle_percent = 90;         // above this share of max_connections, idle keep-alives close first
-    int max_request_bytes = 8192;       // request line and headers together
-    int max_target_bytes = 2048;        // the path with its query
-    int read_timeout_seconds = 15;      // a request must arrive whole within this
+    int shed_idle_percent = 90;              // above this share of max_connections, idle keep-alives close first
+    int max_request_bytes = 8192;            // request line and headers together
+    int max_target_bytes = 2048;             // the path with its query
+    int read_timeout_seconds = 15;           // a request must arrive whole within this
     int write_timeout_seconds = 15;
     // The browser build's page, served next to the game's endpoints when the
     // folder exists (relative: to the working folder, else the source tree);
@@ -62,24 +62,25 @@ struct Config {
     std::string web = "build/web/site";
 
     // Request limits (token buckets: a burst, then so many a second); a rate of 0 turns one off.
-    double logins_per_second = 20;      // per address
+    double logins_per_second = 20;  // per address
     int login_burst = 200;
-    double new_accounts_per_second = 1; // per address
+    double new_accounts_per_second = 1;  // per address
     int new_account_burst = 100;
-    double writes_per_second = 30;      // per account
+    double writes_per_second = 30;  // per account
     int write_burst = 300;
 
     // Storage.
     std::string db = "sqlite:var/accounts.db";
-    std::string sqlite_synchronous = "NORMAL";  // NORMAL keeps every commit across a process kill; FULL also across power loss
+    std::string sqlite_synchronous =
+        "NORMAL";  // NORMAL keeps every commit across a process kill; FULL also across power loss
     int busy_timeout_ms = 5000;
-    int storage_workers = 8;            // PostgreSQL connections, or SQLite reader connections
-    int storage_deadline_ms = 3000;     // a request's storage must be done by then, else 503 storage_timeout
-    int health_deadline_ms = 1000;      // /healthz answers 503 when the database does not answer by then
-    int storage_queue_limit = 20000;    // storage jobs waiting at most; beyond, 503 storage_busy
-    int group_commit_max = 64;          // SQLite: write transactions in one commit at most
+    int storage_workers = 8;          // PostgreSQL connections, or SQLite reader connections
+    int storage_deadline_ms = 3000;   // a request's storage must be done by then, else 503 storage_timeout
+    int health_deadline_ms = 1000;    // /healthz answers 503 when the database does not answer by then
+    int storage_queue_limit = 20000;  // storage jobs waiting at most; beyond, 503 storage_busy
+    int group_commit_max = 64;        // SQLite: write transactions in one commit at most
     int pg_connect_timeout_seconds = 5;
-    int pg_statement_timeout_ms = 0;    // 0: a little past the storage deadline
+    int pg_statement_timeout_ms = 0;  // 0: a little past the storage deadline
 
     // Sessions.
     int64_t session_lifetime_seconds = 86400;
@@ -90,8 +91,8 @@ struct Config {
     int max_account_bytes = 128;
 
     // New accounts.
-    RoleBaseData new_account_role;      // the role record a new device starts with
-    int32_t new_account_fragments = 0;  // count of every fragment kind a new account holds
+    RoleBaseData new_account_role;        // the role record a new device starts with
+    int32_t new_account_fragments = 0;    // count of every fragment kind a new account holds
     int32_t new_account_skill_rank = -1;  // -1: the lowest rank of the rank table
 
     // Rules.
@@ -131,15 +132,15 @@ struct Config {
     // Verified wins: a battle starts with a ticket (the seed and the account
     // it starts from) and its win is reported with the battle's record, which
     // the verifier processes replay before the pass is paid.
-    bool verify_enabled = true;         // false: the plain level-passed report is taken under the time rule
-    int64_t ticket_seconds = 7200;      // a ticket is good for this long
-    int max_open_tickets = 32;          // per account; a new one beyond drops the oldest
-    int max_record_bytes = 262144;      // the largest record body taken
-    int verify_workers = 0;             // verifier processes; 0: one per core
-    std::string verify_program;         // empty: bladewave-verify next to the server's binary
-    std::string verify_assets;          // --assets for the verifier; empty: its own default
-    int verify_timeout_seconds = 10;    // one replay (and one wait in the queue) at most
-    int verify_queue_limit = 1000;      // jobs waiting at most; beyond, 503 verifier_unavailable
+    bool verify_enabled = true;       // false: the plain level-passed report is taken under the time rule
+    int64_t ticket_seconds = 7200;    // a ticket is good for this long
+    int max_open_tickets = 32;        // per account; a new one beyond drops the oldest
+    int max_record_bytes = 262144;    // the largest record body taken
+    int verify_workers = 0;           // verifier processes; 0: one per core
+    std::string verify_program;       // empty: bladewave-verify next to the server's binary
+    std::string verify_assets;        // --assets for the verifier; empty: its own default
+    int verify_timeout_seconds = 10;  // one replay (and one wait in the queue) at most
+    int verify_queue_limit = 1000;    // jobs waiting at most; beyond, 503 verifier_unavailable
     // The plain report's time rule: a pass counts only when this share of the
     // chapter's shortest battle has gone by since the login or the previous
     // pass. 1: the whole shortest time; 0: no time rule (headless test runs).

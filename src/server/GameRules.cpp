@@ -22,7 +22,8 @@ int32_t AddClamped(int32_t a, int32_t b) {
 
 GameRules::GameRules(const ConfigTables& tables, const Config& config) : config_(config) {
     for (const auto& r : tables.CharUpgradeJson.data) {
-        auto it = std::find_if(attributes_.begin(), attributes_.end(), [&](const Attribute& a) { return a.id == r->id; });
+        auto it =
+            std::find_if(attributes_.begin(), attributes_.end(), [&](const Attribute& a) { return a.id == r->id; });
         if (it == attributes_.end()) {
             attributes_.push_back({r->id, {}, r->level});
             it = attributes_.end() - 1;
@@ -97,8 +98,8 @@ bool GameRules::KnownWeapon(int32_t id) const {
 
 bool GameRules::KnownFragment(int32_t item_id) const { return fragments_.count(item_id) != 0; }
 
-std::optional<int32_t> GameRules::CreateAccount(AccountTx& tx, const std::string& device,
-                                                const std::string& platform, int64_t now) const {
+std::optional<int32_t> GameRules::CreateAccount(AccountTx& tx, const std::string& device, const std::string& platform,
+                                                int64_t now) const {
     RoleBaseData role = config_.new_account_role;
     role.CurChapterLv = std::clamp(role.CurChapterLv, 1, max_chapter_);
     auto uid = tx.CreateAccount(device, platform, role, now);
@@ -115,7 +116,8 @@ std::optional<int32_t> GameRules::CreateAccount(AccountTx& tx, const std::string
     }
     for (const auto& s : skills_) tx.PutSkill(*uid, SkillItem{s.id, std::vector<int32_t>(s.slots, first_rank_)});
     if (config_.new_account_fragments > 0)
-        for (const auto& [item, kind] : fragments_) tx.PutFragment(*uid, FragmentsItem{item, config_.new_account_fragments});
+        for (const auto& [item, kind] : fragments_)
+            tx.PutFragment(*uid, FragmentsItem{item, config_.new_account_fragments});
     return uid;
 }
 
@@ -259,13 +261,16 @@ GameRules::Result GameRules::UpgradeSkill(AccountTx& tx, int32_t uid, int32_t it
     auto next = rank_cost_.find(rank + 1);
     if (next == rank_cost_.end()) return Result::Refuse("max_rank");
     auto fragments = Fragments(tx, uid);
-    auto stack = std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == item_id; });
+    auto stack =
+        std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == item_id; });
     int32_t owned = stack == fragments.end() ? 0 : stack->num;
     if (owned < next->second) return Result::Refuse("not_enough_fragments");
     if (stack == fragments.end()) {
         fragments.push_back(FragmentsItem{item_id, 0});
-        std::sort(fragments.begin(), fragments.end(), [](const FragmentsItem& a, const FragmentsItem& b) { return a.id < b.id; });
-        stack = std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == item_id; });
+        std::sort(fragments.begin(), fragments.end(),
+                  [](const FragmentsItem& a, const FragmentsItem& b) { return a.id < b.id; });
+        stack =
+            std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == item_id; });
     }
     stack->num = owned - next->second;
     tx.PutFragment(uid, *stack);
@@ -343,8 +348,9 @@ GameRules::Result GameRules::PlainPass(AccountTx& tx, int32_t uid, int32_t level
     if (!role) return Result::Refuse("no_account");
     int64_t since = std::max(login_ms, tx.GetLastPass(uid).value_or(0));
     // Whole seconds, rounded down: the battle's float delays never make it longer.
-    auto need_ms = static_cast<int64_t>(std::floor(ShortestBattleSeconds(role->CurChapterLv) *
-                                                   config_.pass_min_time_share)) * 1000;
+    auto need_ms =
+        static_cast<int64_t>(std::floor(ShortestBattleSeconds(role->CurChapterLv) * config_.pass_min_time_share)) *
+        1000;
     if (now_ms - since < need_ms) {
         Result r = Result::Refuse("pass_too_soon", 429);
         r.retry_after = static_cast<int>(std::max<int64_t>(1, (need_ms - (now_ms - since) + 999) / 1000));
@@ -407,13 +413,13 @@ bool GameRules::StepDone(int32_t type, const ChengJiu& step, const std::map<std:
         return it == counters.end() ? 0 : it->second;
     };
     switch (type) {
-    case 1: return value(kKills) >= step.cishu;
-    case 2: return step.chapter <= std::max(value(kChaptersCleared), role.CurChapterLv - 1);
-    case 4: return value(kUpgrades) >= step.cishu;
-    case 5: return value(kDraws) >= step.cishu;
-    case 6: return value(kAdverts) >= step.cishu;
-    case 7: return value(kInfusions) >= step.cishu;
-    default: return false;  // a type without a progress rule is never done
+        case 1: return value(kKills) >= step.cishu;
+        case 2: return step.chapter <= std::max(value(kChaptersCleared), role.CurChapterLv - 1);
+        case 4: return value(kUpgrades) >= step.cishu;
+        case 5: return value(kDraws) >= step.cishu;
+        case 6: return value(kAdverts) >= step.cishu;
+        case 7: return value(kInfusions) >= step.cishu;
+        default: return false;  // a type without a progress rule is never done
     }
 }
 
@@ -480,14 +486,16 @@ GameRules::Result GameRules::OpenChest(AccountTx& tx, int32_t uid, int32_t goods
         if (group == suipian_.end() || group->second.empty()) continue;
         int32_t id = group->second[static_cast<size_t>(random(0, static_cast<int32_t>(group->second.size())))];
         items.push_back(id);
-        auto stack = std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == id; });
+        auto stack =
+            std::find_if(fragments.begin(), fragments.end(), [&](const FragmentsItem& f) { return f.id == id; });
         if (stack == fragments.end()) {
             fragments.push_back(FragmentsItem{id, 0});
             stack = fragments.end() - 1;
         }
         stack->num = AddClamped(stack->num, 1);
     }
-    std::sort(fragments.begin(), fragments.end(), [](const FragmentsItem& a, const FragmentsItem& b) { return a.id < b.id; });
+    std::sort(fragments.begin(), fragments.end(),
+              [](const FragmentsItem& a, const FragmentsItem& b) { return a.id < b.id; });
     for (const auto& f : fragments) tx.PutFragment(uid, f);
     tx.PutRole(uid, *role);
     Bump(tx, uid, kDraws, 1);

@@ -150,13 +150,13 @@ private:
     int32_t StepOf(AccountTx& tx, int32_t uid, int32_t type) const;
 
     std::vector<Attribute> attributes_;
-    std::vector<WeaponLine> weapons_;  // in table order
+    std::vector<WeaponLine> weapons_;       // in table order
     std::map<int32_t, int32_t> rank_cost_;  // fragments to reach each rank
     std::map<int32_t, FragmentKind> fragments_;
     std::vector<SkillLine> skills_;
     std::map<int32_t, std::vector<int32_t>> suipian_;  // fragment ids by skill (the chests' tiers), ascending
     std::map<int32_t, std::vector<std::shared_ptr<ChengJiu>>> achievements_;  // steps by type, table order
-    std::vector<int32_t> achievement_order_;  // types in the order they first occur
+    std::vector<int32_t> achievement_order_;                                  // types in the order they first occur
     int32_t max_battle_kills_ = 0;
     std::vector<double> shortest_battle_;  // seconds, by chapter - 1
     int32_t first_rank_ = 0;

@@ -59,21 +59,21 @@ namespace {
 
 const char* Reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 304: return "Not Modified";
-    case 403: return "Forbidden";
-    case 409: return "Conflict";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+        case 200: return "OK";
+        case 304: return "Not Modified";
+        case 403: return "Forbidden";
+        case 409: return "Conflict";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        case 503: return "Service Unavailable";
+        default: return "Unknown";
     }
 }
 
@@ -264,8 +264,9 @@ private:
         if (body_parser_) body = body_parser_->get().body();
         // The browser build's page: files from memory, answered on the loop.
         if (options_.web && !post && StaticFiles::Serves(target)) {
-            return Reply(options_.web->Serve(target, req[http::field::accept_encoding], req[http::field::if_none_match]),
-                         keep_alive);
+            return Reply(
+                options_.web->Serve(target, req[http::field::accept_encoding], req[http::field::if_none_match]),
+                keep_alive);
         }
         // The handler may answer from another thread; until then nothing
         // times the connection out (the handler answers within its own deadline).
@@ -317,7 +318,8 @@ private:
             asio::async_write(socket_, parts, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
             return;
         }
-        asio::async_write(socket_, asio::buffer(out_), beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
+        asio::async_write(socket_, asio::buffer(out_),
+                          beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, size_t) {
@@ -351,7 +353,8 @@ private:
     std::string peer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
-    std::optional<http::request_parser<http::string_body>> body_parser_;  // the body path's request, once its header is read
+    std::optional<http::request_parser<http::string_body>>
+        body_parser_;  // the body path's request, once its header is read
     std::string out_;
     std::shared_ptr<const std::string> body_;  // a page file being written
     bool keep_alive_ = false;
@@ -375,9 +378,10 @@ public:
     explicit Turnaway(tcp::socket socket) : socket_(std::move(socket)), timer_(socket_.get_executor()) {}
     void Start(const std::string& code) {
         body_ = R"({"success":"fail","code":")" + code + "\"}";
-        out_ = "HTTP/1.1 503 Service Unavailable\r\nServer: bladewave\r\nContent-Type: application/json\r\n"
-               "Cache-Control: no-store\r\nRetry-After: 1\r\nContent-Length: " +
-               std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+        out_ =
+            "HTTP/1.1 503 Service Unavailable\r\nServer: bladewave\r\nContent-Type: application/json\r\n"
+            "Cache-Control: no-store\r\nRetry-After: 1\r\nContent-Length: " +
+            std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
         timer_.expires_after(std::chrono::seconds(1));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->Close();
@@ -454,8 +458,9 @@ HttpServer::HttpServer(const HttpOptions& options, const HandlerFactory& make_ha
     if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) a.bind(endpoint, ec);
     if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("listen: cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
-                                     ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("listen: cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+                                 ": " + ec.message());
     port_ = a.local_endpoint().port();
 }
 
@@ -506,7 +511,8 @@ void HttpServer::Accept() {
             if (options_.counters) options_.counters->open_connections.fetch_add(1, std::memory_order_relaxed);
             socket.set_option(tcp::no_delay(true), ignored);
             asio::post(target.ioc, [this, &target, s = std::move(socket), peer = std::move(peer)]() mutable {
-                std::make_shared<Connection>(std::move(s), std::move(peer), *this, target, options_, connections_)->Start();
+                std::make_shared<Connection>(std::move(s), std::move(peer), *this, target, options_, connections_)
+                    ->Start();
             });
             // Near full: every loop closes its share of idle keep-alive connections.
             int high = static_cast<int>(int64_t{options_.max_connections} * options_.shed_idle_percent / 100);

@@ -25,7 +25,8 @@ int32_t ValueOr0(const std::map<int32_t, int32_t>& m, int32_t id) {
 
 void LedgerTx::Record(int32_t uid, std::string what, int64_t before, int64_t after) {
     if (before == after) return;
-    pending_.push_back(LedgerEntry{0, uid, std::move(what), before, after, source_.endpoint, source_.request, source_.time_ms});
+    pending_.push_back(
+        LedgerEntry{0, uid, std::move(what), before, after, source_.endpoint, source_.request, source_.time_ms});
 }
 
 void LedgerTx::Flush() {

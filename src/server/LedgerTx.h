@@ -50,7 +50,9 @@ public:
     std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) override {
         return tx_.GetAchievementSteps(uid);
     }
-    void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override { tx_.PutAchievementStep(uid, type, step); }
+    void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override {
+        tx_.PutAchievementStep(uid, type, step);
+    }
     bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) override {
         return tx_.AddAdvertView(uid, trans_id, placement, day);
     }
@@ -83,10 +85,10 @@ private:
     // What the account holds as this transaction last saw it, by uid.
     struct Seen {
         std::optional<RoleBaseData> role;
-        std::optional<std::map<int32_t, int32_t>> attributes;  // id -> level
-        std::optional<std::map<int32_t, int32_t>> weapons;     // id -> level
+        std::optional<std::map<int32_t, int32_t>> attributes;           // id -> level
+        std::optional<std::map<int32_t, int32_t>> weapons;              // id -> level
         std::optional<std::map<int32_t, std::vector<int32_t>>> skills;  // id -> ranks
-        std::optional<std::map<int32_t, int32_t>> fragments;   // id -> count
+        std::optional<std::map<int32_t, int32_t>> fragments;            // id -> count
     };
     void Record(int32_t uid, std::string what, int64_t before, int64_t after);
 

@@ -171,8 +171,9 @@ public:
         if (!a) return false;
         s_.devices.erase(a->device);
         s_.accounts.erase(uid);
-        s_.ledger.erase(std::remove_if(s_.ledger.begin(), s_.ledger.end(), [&](const LedgerEntry& e) { return e.uid == uid; }),
-                        s_.ledger.end());
+        s_.ledger.erase(
+            std::remove_if(s_.ledger.begin(), s_.ledger.end(), [&](const LedgerEntry& e) { return e.uid == uid; }),
+            s_.ledger.end());
         return true;
     }
 

@@ -59,11 +59,13 @@ std::string Metrics::Render() const {
         for (size_t b = 0; b <= kBuckets.size(); ++b) {
             for (const auto& s : shards_) cumulative += s->buckets[e][b].load(std::memory_order_relaxed);
             if (b < kBuckets.size())
-                std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"%g\"} %llu\n",
-                              n, name, kBuckets[b], static_cast<unsigned long long>(cumulative));
+                std::snprintf(line, sizeof line,
+                              "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"%g\"} %llu\n", n, name,
+                              kBuckets[b], static_cast<unsigned long long>(cumulative));
             else
-                std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"+Inf\"} %llu\n",
-                              n, name, static_cast<unsigned long long>(cumulative));
+                std::snprintf(line, sizeof line,
+                              "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"+Inf\"} %llu\n", n,
+                              name, static_cast<unsigned long long>(cumulative));
             out += line;
         }
         std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_sum{endpoint=\"%.*s\"} %.6f\n", n, name,
@@ -84,28 +86,34 @@ std::string Metrics::Render() const {
     };
     const ServerCounters& c = counters;
     const Counter list[] = {
-        {"bladewave_connections_refused_full_total", "New connections answered 503 because the server was full.", &c.refused_full},
-        {"bladewave_connections_refused_per_address_total", "New connections answered 503 because their address held its cap.", &c.refused_per_address},
+        {"bladewave_connections_refused_full_total", "New connections answered 503 because the server was full.",
+         &c.refused_full},
+        {"bladewave_connections_refused_per_address_total",
+         "New connections answered 503 because their address held its cap.", &c.refused_per_address},
         {"bladewave_connections_shed_idle_total", "Idle keep-alive connections closed to make room.", &c.shed_idle},
-        {"bladewave_http_refused_total", "Requests refused by the HTTP layer (malformed, too large, wrong method).", &c.refused_bad_http},
+        {"bladewave_http_refused_total", "Requests refused by the HTTP layer (malformed, too large, wrong method).",
+         &c.refused_bad_http},
         {"bladewave_limited_logins_total", "Logins refused by the per-address login limit.", &c.limited_logins},
-        {"bladewave_limited_new_accounts_total", "New accounts refused by the per-address limit.", &c.limited_new_accounts},
+        {"bladewave_limited_new_accounts_total", "New accounts refused by the per-address limit.",
+         &c.limited_new_accounts},
         {"bladewave_limited_writes_total", "Writes refused by the per-account limit.", &c.limited_writes},
         {"bladewave_storage_timeouts_total", "Requests answered 503 storage_timeout.", &c.storage_timeouts},
         {"bladewave_storage_busy_total", "Requests answered 503 storage_busy (the queue was full).", &c.storage_busy},
         {"bladewave_storage_commits_total", "Commits of the write workers.", &c.storage_commits},
         {"bladewave_storage_transactions_total", "Write transactions in those commits.", &c.storage_transactions},
-        {"bladewave_verifier_restarts_total", "Verifier processes started again after one died or hung.", &c.verify_restarts},
+        {"bladewave_verifier_restarts_total", "Verifier processes started again after one died or hung.",
+         &c.verify_restarts},
     };
     for (const auto& k : list) {
         std::snprintf(line, sizeof line, "# HELP %s %s\n# TYPE %s counter\n%s %llu\n", k.name, k.help, k.name, k.name,
                       static_cast<unsigned long long>(k.value->load(std::memory_order_relaxed)));
         out += line;
     }
-    std::snprintf(line, sizeof line,
-                  "# HELP bladewave_storage_queued Storage jobs waiting or running.\n# TYPE bladewave_storage_queued gauge\n"
-                  "bladewave_storage_queued %lld\n",
-                  static_cast<long long>(c.storage_queued.load(std::memory_order_relaxed)));
+    std::snprintf(
+        line, sizeof line,
+        "# HELP bladewave_storage_queued Storage jobs waiting or running.\n# TYPE bladewave_storage_queued gauge\n"
+        "bladewave_storage_queued %lld\n",
+        static_cast<long long>(c.storage_queued.load(std::memory_order_relaxed)));
     out += line;
     out += "# HELP bladewave_verifications_total Records of won battles replayed, by verdict.\n";
     out += "# TYPE bladewave_verifications_total counter\n";

@@ -13,14 +13,14 @@ namespace server {
 // written by whichever thread sees the event; a scrape reads them all.
 struct ServerCounters {
     std::atomic<int64_t> open_connections{0};
-    std::atomic<uint64_t> refused_full{0};          // a new connection while the server was full
-    std::atomic<uint64_t> refused_per_address{0};   // a new connection over its address's cap
-    std::atomic<uint64_t> shed_idle{0};             // idle keep-alive connections closed to make room
-    std::atomic<uint64_t> refused_bad_http{0};      // requests refused by the HTTP layer
+    std::atomic<uint64_t> refused_full{0};         // a new connection while the server was full
+    std::atomic<uint64_t> refused_per_address{0};  // a new connection over its address's cap
+    std::atomic<uint64_t> shed_idle{0};            // idle keep-alive connections closed to make room
+    std::atomic<uint64_t> refused_bad_http{0};     // requests refused by the HTTP layer
     std::atomic<uint64_t> limited_logins{0};
     std::atomic<uint64_t> limited_new_accounts{0};
     std::atomic<uint64_t> limited_writes{0};
-    std::atomic<int64_t> storage_queued{0};         // storage jobs waiting or running now
+    std::atomic<int64_t> storage_queued{0};  // storage jobs waiting or running now
     std::atomic<uint64_t> storage_timeouts{0};
     std::atomic<uint64_t> storage_busy{0};          // refused because the queue was full
     std::atomic<uint64_t> storage_commits{0};       // database commits of the write workers
@@ -48,9 +48,9 @@ struct ServerCounters {
 class Metrics {
 public:
     static constexpr std::array<std::string_view, 18> kEndpoints = {
-        "login", "curliantixiuling", "liantixiuling", "curweapon", "weapon", "changeweapon",
-        "curskill", "updateskill", "levelpassed", "chengjiu", "chengjiureward", "shopchest", "advertreward",
-        "battleticket", "levelpassedrecord", "healthz", "metrics", "other"};
+        "login",        "curliantixiuling", "liantixiuling",     "curweapon", "weapon",         "changeweapon",
+        "curskill",     "updateskill",      "levelpassed",       "chengjiu",  "chengjiureward", "shopchest",
+        "advertreward", "battleticket",     "levelpassedrecord", "healthz",   "metrics",        "other"};
     static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                         0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 

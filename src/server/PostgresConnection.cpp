@@ -93,7 +93,8 @@ PGresult* PostgresConnection::Await(int sent) {
             if (ready == 0) {
                 PQclear(last);
                 Drop();
-                throw StorageError("postgresql: no answer within " + std::to_string(timeouts_.answer_ms) + " ms", false);
+                throw StorageError("postgresql: no answer within " + std::to_string(timeouts_.answer_ms) + " ms",
+                                   false);
             }
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0 || !PQconsumeInput(conn_)) {

@@ -11,9 +11,9 @@ namespace server {
 
 // Time-outs of a PostgreSQL connection; 0 leaves one unset.
 struct PostgresTimeouts {
-    int connect_seconds = 5;      // libpq's connect_timeout
-    int statement_ms = 0;         // the server's statement_timeout
-    int answer_ms = 0;            // how long this side waits for any reply before it drops the connection
+    int connect_seconds = 5;  // libpq's connect_timeout
+    int statement_ms = 0;     // the server's statement_timeout
+    int answer_ms = 0;        // how long this side waits for any reply before it drops the connection
 };
 
 // A connection to PostgreSQL through libpq. Statements are prepared on first

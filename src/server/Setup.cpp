@@ -48,7 +48,8 @@ VerifierOptions VerifierOptionsOf(const Config& c, const std::string& program) {
     VerifierOptions o;
     o.command = {c.verify_program.empty() ? program : c.verify_program, "--serve"};
     if (!c.verify_assets.empty()) o.command.insert(o.command.end(), {"--assets", c.verify_assets});
-    o.workers = c.verify_workers > 0 ? c.verify_workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.workers =
+        c.verify_workers > 0 ? c.verify_workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     o.timeout_seconds = c.verify_timeout_seconds;
     o.queue_limit = c.verify_queue_limit;
     o.keep_running = true;

@@ -56,7 +56,8 @@ void AddRoleParams(std::vector<SqlParam>& params, const RoleBaseData& role) {
 
 const SqlStatement kFind{"SELECT uid FROM accounts WHERE device = $1"};
 const SqlStatement kRename{"UPDATE accounts SET device = $1 WHERE uid = $2 RETURNING uid"};
-const SqlStatement kLock{"SELECT uid FROM accounts WHERE uid = $1", "SELECT uid FROM accounts WHERE uid = $1 FOR UPDATE"};
+const SqlStatement kLock{"SELECT uid FROM accounts WHERE uid = $1",
+                         "SELECT uid FROM accounts WHERE uid = $1 FOR UPDATE"};
 const SqlStatement kGetSession{"SELECT token_hash, login_time, expires_at FROM sessions WHERE uid = $1"};
 const SqlStatement kPutSession{
     "INSERT INTO sessions (uid, token_hash, login_time, expires_at) VALUES ($1, $2, $3, $4)"
@@ -128,12 +129,18 @@ const SqlStatement kLiftBan{"DELETE FROM bans WHERE uid = $1"};
 const SqlStatement kGetDevice{"SELECT device FROM accounts WHERE uid = $1"};
 // An account's rows, the children first.
 const SqlStatement kDeletes[] = {
-    {"DELETE FROM ledger WHERE uid = $1"},         {"DELETE FROM bans WHERE uid = $1"},
-    {"DELETE FROM sessions WHERE uid = $1"},       {"DELETE FROM attributes WHERE uid = $1"},
-    {"DELETE FROM weapons WHERE uid = $1"},        {"DELETE FROM skill_ranks WHERE uid = $1"},
-    {"DELETE FROM fragments WHERE uid = $1"},      {"DELETE FROM counters WHERE uid = $1"},
-    {"DELETE FROM achievement_steps WHERE uid = $1"}, {"DELETE FROM advert_views WHERE uid = $1"},
-    {"DELETE FROM battle_tickets WHERE uid = $1"},  {"DELETE FROM battle_passes WHERE uid = $1"},
+    {"DELETE FROM ledger WHERE uid = $1"},
+    {"DELETE FROM bans WHERE uid = $1"},
+    {"DELETE FROM sessions WHERE uid = $1"},
+    {"DELETE FROM attributes WHERE uid = $1"},
+    {"DELETE FROM weapons WHERE uid = $1"},
+    {"DELETE FROM skill_ranks WHERE uid = $1"},
+    {"DELETE FROM fragments WHERE uid = $1"},
+    {"DELETE FROM counters WHERE uid = $1"},
+    {"DELETE FROM achievement_steps WHERE uid = $1"},
+    {"DELETE FROM advert_views WHERE uid = $1"},
+    {"DELETE FROM battle_tickets WHERE uid = $1"},
+    {"DELETE FROM battle_passes WHERE uid = $1"},
 };
 const SqlStatement kDeleteAccount{"DELETE FROM accounts WHERE uid = $1 RETURNING uid"};
 
@@ -295,7 +302,8 @@ void SqlAccountTx::PutAchievementStep(int32_t uid, int32_t type, int32_t step) {
 }
 
 bool SqlAccountTx::AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) {
-    return db_.Query(kAddAdvertView, {int64_t{uid}, std::string_view(trans_id), std::string_view(placement), day}).Count() == 1;
+    return db_.Query(kAddAdvertView, {int64_t{uid}, std::string_view(trans_id), std::string_view(placement), day})
+               .Count() == 1;
 }
 
 int32_t SqlAccountTx::CountAdvertViews(int32_t uid, const std::string& placement, int64_t day) {

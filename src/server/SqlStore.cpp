@@ -84,8 +84,7 @@ void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
             try {
                 db_->Query(kUndo, {});
                 db_->Query(kRelease, {});
-            } catch (const StorageError&) {
-            }
+            } catch (const StorageError&) {}
         }
         throw;
     }
@@ -103,8 +102,7 @@ void SqlStore::EndReads() {
     if (!db_->InTransaction()) return;
     try {
         db_->Commit();  // a read's commit changes nothing; it ends the snapshot
-    } catch (const StorageError&) {
-    }
+    } catch (const StorageError&) {}
 }
 
 // A read inside the batch's transaction, which the first read opens. A read

@@ -32,8 +32,8 @@ const SqlStatement kCommit{"COMMIT"};
 
 SqliteConnection::SqliteConnection(const std::string& path, const std::string& synchronous, int busy_timeout_ms) {
     ConfigureOnce();
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -152,7 +152,8 @@ void SqliteCopy(const std::string& from, const std::string& to, int busy_timeout
         int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> owned(db, sqlite3_close);
         if (rc != SQLITE_OK)
-            throw StorageError("sqlite: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), false);
+            throw StorageError("sqlite: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"),
+                               false);
         return owned;
     };
     auto source = open(from, SQLITE_OPEN_READONLY);

@@ -52,7 +52,8 @@ bool AcceptsGzip(std::string_view header) {
     size_t from = 0;
     while (from <= header.size()) {
         size_t end = header.find(',', from);
-        std::string_view item = header.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+        std::string_view item =
+            header.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
         while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
         std::string_view name = item.substr(0, item.find(';'));
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);

@@ -24,11 +24,11 @@ struct StoragePool::Lane {
     size_t queued = 0;  // waiting and running
     bool group = false;
     bool stopping = false;
-    int sleepers = 0;                  // workers asleep on `wake`
-    bool spinning = false;             // a worker looks for jobs without sleeping
-    int reading = 0;                   // workers running a batch of reads
-    size_t ready_reads = 0;            // entries in `ready` that are reads without a key
-    std::atomic<size_t> waiting{0};    // entries in `ready`, for the worker that spins
+    int sleepers = 0;                // workers asleep on `wake`
+    bool spinning = false;           // a worker looks for jobs without sleeping
+    int reading = 0;                 // workers running a batch of reads
+    size_t ready_reads = 0;          // entries in `ready` that are reads without a key
+    std::atomic<size_t> waiting{0};  // entries in `ready`, for the worker that spins
 };
 
 namespace {
@@ -110,8 +110,10 @@ void StoragePool::Finish(const JobPtr& job, HttpReply reply) {
 void StoragePool::Refuse(const JobPtr& job, const char* code) {
     if (job->answered.exchange(true)) return;
     if (counters_) {
-        if (std::string_view(code) == "storage_timeout") counters_->storage_timeouts.fetch_add(1, std::memory_order_relaxed);
-        else if (std::string_view(code) == "storage_busy") counters_->storage_busy.fetch_add(1, std::memory_order_relaxed);
+        if (std::string_view(code) == "storage_timeout")
+            counters_->storage_timeouts.fetch_add(1, std::memory_order_relaxed);
+        else if (std::string_view(code) == "storage_busy")
+            counters_->storage_busy.fetch_add(1, std::memory_order_relaxed);
     }
     HttpReply reply = job->refusal(code);
     reply.retry_after_seconds = 1;
@@ -125,7 +127,8 @@ void StoragePool::Refuse(const JobPtr& job, const char* code) {
 // reader rather than wake another.
 size_t StoragePool::Wanted(const Lane& lane) {
     if (lane.ready.empty()) return 0;
-    size_t need = lane.group ? 1 : (lane.ready_reads + kReadBatch - 1) / kReadBatch + lane.ready.size() - lane.ready_reads;
+    size_t need =
+        lane.group ? 1 : (lane.ready_reads + kReadBatch - 1) / kReadBatch + lane.ready.size() - lane.ready_reads;
     size_t soon = (lane.spinning ? 1 : 0) + static_cast<size_t>(lane.reading);
     size_t wanted = need > soon ? need - soon : 0;
     return std::min(wanted, static_cast<size_t>(lane.sleepers));

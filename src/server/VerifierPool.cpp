@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 // One verifier process: its id and our ends of its stdin and stdout.
 struct VerifierPool::Child {
     pid_t pid = -1;
-    int in = -1;   // we write the jobs here
-    int out = -1;  // and read the answers here
+    int in = -1;          // we write the jobs here
+    int out = -1;         // and read the answers here
     std::string pending;  // bytes read after the last whole line
     int64_t next_job = 1;
 
@@ -90,7 +90,8 @@ VerifierPool::VerifierPool(VerifierOptions options, ServerCounters* counters)
     : options_(std::move(options)), counters_(counters) {
     options_.workers = std::max(1, options_.workers);
     options_.timeout_seconds = std::max(1, options_.timeout_seconds);
-    if (pipe2(stop_pipe_, O_CLOEXEC) != 0) throw std::runtime_error("verifier: no pipe: " + std::string(strerror(errno)));
+    if (pipe2(stop_pipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("verifier: no pipe: " + std::string(strerror(errno)));
     for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -134,9 +135,11 @@ void VerifierPool::Finish(const VerifyJob& job, const Verdict& verdict, double s
     if (counters_) {
         counters_->verify_queued.fetch_sub(1, std::memory_order_relaxed);
         switch (verdict.kind) {
-        case Verdict::Kind::Win: counters_->verify_wins.fetch_add(1, std::memory_order_relaxed); break;
-        case Verdict::Kind::Refused: counters_->verify_refused.fetch_add(1, std::memory_order_relaxed); break;
-        case Verdict::Kind::Unavailable: counters_->verify_unavailable.fetch_add(1, std::memory_order_relaxed); break;
+            case Verdict::Kind::Win: counters_->verify_wins.fetch_add(1, std::memory_order_relaxed); break;
+            case Verdict::Kind::Refused: counters_->verify_refused.fetch_add(1, std::memory_order_relaxed); break;
+            case Verdict::Kind::Unavailable:
+                counters_->verify_unavailable.fetch_add(1, std::memory_order_relaxed);
+                break;
         }
         if (verdict.kind != Verdict::Kind::Unavailable) counters_->RecordReplay(seconds);
     }
@@ -183,8 +186,8 @@ bool VerifierPool::Spawn(Child& child) {
     if (err != 0) {
         close(in[1]);
         close(out[0]);
-        engine::Log("verifier: cannot start " + (options_.command.empty() ? std::string("(none)") : options_.command[0]) +
-                    ": " + strerror(err));
+        engine::Log("verifier: cannot start " +
+                    (options_.command.empty() ? std::string("(none)") : options_.command[0]) + ": " + strerror(err));
         return false;
     }
     SetNonBlocking(in[1]);
@@ -244,10 +247,8 @@ Verdict VerifierPool::Run(Child& child, const VerifyJob& job) {
     const Verdict unavailable;
     const auto deadline = Clock::now() + std::chrono::seconds(options_.timeout_seconds);
     const int64_t id = child.next_job++;
-    nlohmann::json header = {{"job", id},
-                             {"seed", std::to_string(job.seed)},
-                             {"level", job.level},
-                             {"record_bytes", job.record.size()}};
+    nlohmann::json header = {
+        {"job", id}, {"seed", std::to_string(job.seed)}, {"level", job.level}, {"record_bytes", job.record.size()}};
     try {
         header["start"] = nlohmann::json::parse(job.start_state);
     } catch (const nlohmann::json::exception&) {

@@ -37,7 +37,7 @@ struct Verdict {
     int32_t hero_level = 0;
     double seconds = 0;  // the battle's game time
     int64_t frames = 0;
-    std::string hash;    // the battle's end state
+    std::string hash;  // the battle's end state
 };
 
 // One record to replay: the ticket's seed, chapter and start state, and the

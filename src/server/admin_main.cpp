@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         try {
             if (config_path.empty())
                 config_path = std::filesystem::exists("config/server.json") ? "config/server.json"
-                                                                             : BW_SOURCE_ROOT "/config/server.json";
+                                                                            : BW_SOURCE_ROOT "/config/server.json";
             server::Config config =
                 std::filesystem::exists(config_path) ? server::LoadConfig(config_path) : server::Config{};
             db = config.db;

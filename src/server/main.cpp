@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
 
     try {
         if (config_path.empty()) config_path = Locate("config/server.json", BW_SOURCE_ROOT "/config/server.json");
-        server::Config config = std::filesystem::exists(config_path) ? server::LoadConfig(config_path) : server::Config{};
+        server::Config config =
+            std::filesystem::exists(config_path) ? server::LoadConfig(config_path) : server::Config{};
         if (!listen.empty()) config.listen = listen;
         if (!db.empty()) config.db = db;
         if (!threads_text.empty()) {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
         http.threads = threads;
         server::HttpOptions metrics_http = server::HttpOptionsOf(config, nullptr);
         metrics_http.threads = 1;
-        if (!config.metrics_listen.empty() && !SplitHostPort(config.metrics_listen, metrics_http.host, metrics_http.port))
+        if (!config.metrics_listen.empty() &&
+            !SplitHostPort(config.metrics_listen, metrics_http.host, metrics_http.port))
             throw std::runtime_error("metrics_listen wants HOST:PORT, got " + config.metrics_listen);
 
         // The page: --web must name a folder; the config's folder is served when it has been built.

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <vector>
 
+#include "battle/CommonPropItem.h"
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
 #include "battle/PlayerController.h"
 #include "battle/PropItem.h"
-#include "battle/CommonPropItem.h"
 #include "battle/SkillBase.h"
 #include "battle/VirtualController.h"
 #include "battle_ui/FightView.h"
@@ -133,8 +133,8 @@ void AutoplayBot::Enable(engine::World& world) {
 
 int AutoplayBot::CardScore(const Skill& skill, int owned) {
     const int pref = Preference(skill.ID);
-    if (skill.ishave) return 50 + pref;           // make what the hero has stronger
-    return (owned < 5 ? 70 : 20) + pref;          // up to five skills, then only upgrades
+    if (skill.ishave) return 50 + pref;   // make what the hero has stronger
+    return (owned < 5 ? 70 : 20) + pref;  // up to five skills, then only upgrades
 }
 
 void AutoplayBot::Start() {

@@ -82,7 +82,7 @@ private:
     engine::Vec2 heading_;
     double nextSteer_ = 0;
     double nextPropScan_ = 0;
-    double lastSwing_ = -1;     // game time the hero's blade last swung
+    double lastSwing_ = -1;  // game time the hero's blade last swung
     bool swinging_ = false;
     engine::Vec3 propTarget_;
     bool havePropTarget_ = false;

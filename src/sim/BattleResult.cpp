@@ -21,12 +21,11 @@ std::string HashText(uint64_t hash) {
 
 std::string BattleResult::ToJson() const {
     std::string out = "{\"chapter\":" + std::to_string(chapter) + ",\"seed\":" + std::to_string(seed) +
-                      ",\"player\":" + Text(player) +
-                      ",\"result\":" + Text(won ? "win" : "loss") + ",\"ended\":" + Text(ended) +
-                      ",\"seconds\":" + Fixed(seconds, 2) + ",\"kills\":" + std::to_string(kills) +
-                      ",\"level\":" + std::to_string(level) + ",\"enemies_seen\":" + std::to_string(enemiesSeen) +
-                      ",\"lowest_hp\":" + Fixed(lowestHp, 3) +
-          ",\"skills\":[";
+                      ",\"player\":" + Text(player) + ",\"result\":" + Text(won ? "win" : "loss") +
+                      ",\"ended\":" + Text(ended) + ",\"seconds\":" + Fixed(seconds, 2) +
+                      ",\"kills\":" + std::to_string(kills) + ",\"level\":" + std::to_string(level) +
+                      ",\"enemies_seen\":" + std::to_string(enemiesSeen) + ",\"lowest_hp\":" + Fixed(lowestHp, 3) +
+                      ",\"skills\":[";
     for (size_t i = 0; i < skills.size(); ++i) {
         const SkillState& s = skills[i];
         out += (i ? "," : "") + std::string("{\"id\":") + std::to_string(s.id) + ",\"name\":" + Text(s.name) +
@@ -36,10 +35,12 @@ std::string BattleResult::ToJson() const {
     bool first = true;
     for (size_t k = 0; k < DamageBook::kSources; ++k) {
         if (damage.damage[k] == 0) continue;
-        out += (first ? "" : ",") + Text(std::string(DamageBook::SourceName(k))) + ":" + std::to_string(damage.damage[k]);
+        out +=
+            (first ? "" : ",") + Text(std::string(DamageBook::SourceName(k))) + ":" + std::to_string(damage.damage[k]);
         first = false;
     }
-    out += "},\"frames\":" + std::to_string(frames) + ",\"hash\":\"" + HashText(hash) + "\",\"wall_seconds\":" + Fixed(wallSeconds, 3) + "}";
+    out += "},\"frames\":" + std::to_string(frames) + ",\"hash\":\"" + HashText(hash) +
+           "\",\"wall_seconds\":" + Fixed(wallSeconds, 3) + "}";
     return out;
 }
 

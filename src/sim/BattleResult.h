@@ -20,7 +20,7 @@ struct BattleResult {
     bool won = false;
     // "GameSucess", "GameFail", or "time limit" when neither came in time.
     std::string ended;
-    double seconds = 0;   // battle time (game seconds)
+    double seconds = 0;  // battle time (game seconds)
     int32_t kills = 0;
     int32_t level = 0;
     // The most living enemies on screen at once in the first 15 seconds.

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/Handle.h"
 #include "battle/DamageMeter.h"
+#include "engine/Handle.h"
 #include "record/BattleRecord.h"
 #include "sim/SimProfile.h"
 
@@ -27,12 +27,12 @@ class PlayerController;
 class BattleSession {
 public:
     struct Setup {
-        int32_t chapter = 1;   // the account's current chapter, which sets the waves and the enemies' strength
+        int32_t chapter = 1;  // the account's current chapter, which sets the waves and the enemies' strength
         // The chapter chosen on the chapter list (0: `chapter`); an earlier
         // chapter is played with the waves of the account's current one.
         int32_t playedChapter = 0;
         uint64_t seed = 1;
-        std::string ticket;    // the server's battle ticket, for the record's header
+        std::string ticket;  // the server's battle ticket, for the record's header
         // The world's clocks as the battle's scene opens (a replay: the live
         // battle's); nullptr: a fresh world's.
         const RecordClock* clock = nullptr;

@@ -17,7 +17,6 @@ namespace {
 
 bool Shown(engine::GameObject* obj) { return obj && obj->ActiveInHierarchy() && !obj->RemovalPending(); }
 
-
 // The button under `root` whose panel file runs `handler`.
 engine::Button* HandlerButton(engine::GameObject* root, std::string_view handler) {
     if (!root) return nullptr;

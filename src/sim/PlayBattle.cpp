@@ -86,7 +86,8 @@ bool BattlePlay::Step() {
     session.Frame(options_.frameTime);
     if (const PlayerController* hero = session.Hero(); hero && hero->HP > 0)
         r.lowestHp = std::min(r.lowestHp, std::max(0.0, static_cast<double>(hero->Hp()) / hero->HP));
-    if (session.GameSeconds() <= options_.openingSeconds) r.enemiesSeen = std::max(r.enemiesSeen, EnemiesInView(session));
+    if (session.GameSeconds() <= options_.openingSeconds)
+        r.enemiesSeen = std::max(r.enemiesSeen, EnemiesInView(session));
     paused_ = engine::Time::TimeScale() <= 0 && !session.Ended() ? paused_ + 1 : 0;
     if (options_.onFrame) options_.onFrame(session.Frames(), BattleStateHash(session.World()));
     return true;
@@ -115,8 +116,7 @@ bool PlayBattle(engine::ResourceStore& store, const BattleSession::Setup& setup,
                 BattleResult& out, std::string& error) {
     BattlePlay play(store, options);
     if (!play.Open(setup, error)) return false;
-    while (play.Step()) {
-    }
+    while (play.Step()) {}
     out = play.Result();
     return true;
 }

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "data/ConfigTables.h"
-#include "engine/GameResourceStore.h"
 #include "engine/GameObject.h"
+#include "engine/GameResourceStore.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "sim/BattleResult.h"
@@ -35,7 +35,8 @@ const char* SimUsage() {
            "Plays battles headless and prints one line per battle and a summary; battle i plays with\n"
            "seed S + i. --player bot (the default) plays with the autoplay bot; --player idle never\n"
            "moves and takes the first card of every level-up choice. Without a profile the account is\n"
-           "a new one, as the server makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at level 11\n"
+           "a new one, as the server makes it. --enemies runs the frame benchmark scene: N enemies, all ten skills at "
+           "level 11\n"
            "in their super form, F frames. --trace writes each frame's state hash (positions and hit\n"
            "points), one line a frame, \"# chapter C seed S\" before each battle; the JSON line's \"hash\"\n"
            "is the end state's.\n";
@@ -49,7 +50,8 @@ bool WholeNumber(const std::string& flag, const std::string& text, Int low, Int 
         size_t used = 0;
         long long v = std::stoll(text, &used);
         if (used != text.size()) throw std::invalid_argument(text);
-        if (v < static_cast<long long>(low) || (high > 0 && static_cast<unsigned long long>(v) > static_cast<unsigned long long>(high)))
+        if (v < static_cast<long long>(low) ||
+            (high > 0 && static_cast<unsigned long long>(v) > static_cast<unsigned long long>(high)))
             throw std::out_of_range(text);
         out = static_cast<Int>(v);
         return true;
@@ -174,8 +176,8 @@ int RunBench(engine::ResourceStore& store, const SimOptions& o, const SimProfile
     std::snprintf(line, sizeof line,
                   "{\"bench\":\"frame\",\"enemies\":%d,\"alive\":%zu,\"objects\":%zu,\"frames\":%d,\"mean_ms\":%.4f,"
                   "\"p50_ms\":%.4f,\"p95_ms\":%.4f,\"max_ms\":%.4f}",
-                  *o.enemies, bench.Alive(), bench.Session().World().ObjectCount(), o.frames, sum / ms.size(),
-                  pct(0.5), pct(0.95), sorted.back());
+                  *o.enemies, bench.Alive(), bench.Session().World().ObjectCount(), o.frames, sum / ms.size(), pct(0.5),
+                  pct(0.95), sorted.back());
     if (o.census) {
         // What the frames carry: the live objects by name (digits dropped), the most first.
         std::map<std::string, size_t> count;
@@ -245,10 +247,9 @@ int RunSim(const SimOptions& o) {
     engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
     engine::ResourceStore* previousStore = engine::Resources();
     engine::SetResources(&store);
-    engine::LogSink previousSink = engine::SetLogSink(o.log ? engine::LogSink([](std::string_view line) {
-        std::cerr << line << "\n";
-    })
-                                                            : engine::LogSink([](std::string_view) {}));
+    engine::LogSink previousSink =
+        engine::SetLogSink(o.log ? engine::LogSink([](std::string_view line) { std::cerr << line << "\n"; })
+                                 : engine::LogSink([](std::string_view) {}));
     struct Restore {
         engine::ResourceStore* store;
         engine::LogSink sink;
@@ -268,7 +269,8 @@ int RunSim(const SimOptions& o) {
     }
     const int32_t chapter = o.chapter.value_or(profile.role.CurChapterLv);
     if (chapter < 1 || chapter > chapters) {
-        std::cerr << "bladewave-sim: --chapter " << chapter << " is not in the chapter table (1 to " << chapters << ")\n";
+        std::cerr << "bladewave-sim: --chapter " << chapter << " is not in the chapter table (1 to " << chapters
+                  << ")\n";
         return 2;
     }
 

@@ -16,18 +16,18 @@ struct SimOptions {
     std::optional<int32_t> chapter;  // default: the profile's current chapter
     uint64_t seed = 1;               // battle i of the runs plays with seed + i
     int32_t runs = 1;
-    std::string profile;             // default: a new account
+    std::string profile;  // default: a new account
     bool json = false;
     SimPlayer player = SimPlayer::Bot;  // --player bot|idle
-    double timeLimit = 3600;         // battle seconds before a battle counts as lost
+    double timeLimit = 3600;            // battle seconds before a battle counts as lost
     // The frame benchmark scene.
     std::optional<int32_t> enemies;
     int32_t frames = 1000;
-    std::string assets;              // default: the game's assets folder
-    std::string serverConfig;        // the server settings with the new-account values
-    bool log = false;                // the game's log lines to standard error
-    bool census = false;             // after the benchmark frames: live objects by name, to standard error
-    std::string trace;               // --trace FILE: each frame's state hash, one line a frame
+    std::string assets;        // default: the game's assets folder
+    std::string serverConfig;  // the server settings with the new-account values
+    bool log = false;          // the game's log lines to standard error
+    bool census = false;       // after the benchmark frames: live objects by name, to standard error
+    std::string trace;         // --trace FILE: each frame's state hash, one line a frame
 };
 
 // Reads the arguments (without the program name); false with a message

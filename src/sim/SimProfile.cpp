@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/LoginServer.h"
 #include "data/GameData.h"
 #include "data/TableJson.h"
 #include "data/WeaponUnlock.h"
+#include "net/LoginServer.h"
 
 using nlohmann::json;
 
@@ -30,7 +30,8 @@ struct Limits {
 
     explicit Limits(const ConfigTables& t) {
         for (const auto& r : t.CharUpgradeJson.data) {
-            auto it = std::find_if(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == r->id; });
+            auto it =
+                std::find_if(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == r->id; });
             if (it == attributes.end()) {
                 attributes.push_back({r->id, {}});
                 it = attributes.end() - 1;
@@ -63,8 +64,7 @@ std::set<std::string> KeysOf() {
 
 void OnlyKeys(const json& object, const std::set<std::string>& allowed, const std::string& where) {
     for (auto it = object.begin(); it != object.end(); ++it)
-        if (!allowed.count(it.key()))
-            throw JsonReadError(where, "unknown key \"" + it.key() + "\"");
+        if (!allowed.count(it.key())) throw JsonReadError(where, "unknown key \"" + it.key() + "\"");
 }
 
 // A record read strictly, keys absent keeping the values of `base`.
@@ -87,7 +87,8 @@ template <class T>
 std::vector<T> ReadList(const json& value, const std::string& where) {
     if (!value.is_array()) throw JsonReadError(where, "expected an array, found " + DescribeJson(value));
     std::vector<T> out;
-    for (size_t i = 0; i < value.size(); ++i) out.push_back(ReadOver(value[i], T{}, where + "[" + std::to_string(i) + "]"));
+    for (size_t i = 0; i < value.size(); ++i)
+        out.push_back(ReadOver(value[i], T{}, where + "[" + std::to_string(i) + "]"));
     return out;
 }
 
@@ -100,7 +101,8 @@ std::string RangeText(const std::set<int32_t>& s) {
 void Check(const SimProfile& p, const Limits& t) {
     if (p.role.CurChapterLv < 1 || p.role.CurChapterLv > t.chapters)
         throw JsonReadError("role.CurChapterLv", "chapter " + std::to_string(p.role.CurChapterLv) +
-                                                     " is not in the chapter table (1 to " + std::to_string(t.chapters) + ")");
+                                                     " is not in the chapter table (1 to " +
+                                                     std::to_string(t.chapters) + ")");
     if (p.role.BaseHp <= 0) throw JsonReadError("role.BaseHp", "the hero needs hit points above 0");
 
     if (p.attribute_levels.size() != t.attributes.size())
@@ -111,8 +113,8 @@ void Check(const SimProfile& p, const Limits& t) {
         const auto& levels = t.attributes[i].second;
         if (!levels.count(p.attribute_levels[i]))
             throw JsonReadError("attribute_levels[" + std::to_string(i) + "]",
-                                "level " + std::to_string(p.attribute_levels[i]) + " has no row in CharUpgradeJson (levels " +
-                                    RangeText(levels) + ")");
+                                "level " + std::to_string(p.attribute_levels[i]) +
+                                    " has no row in CharUpgradeJson (levels " + RangeText(levels) + ")");
     }
 
     if (p.weapons.empty()) throw JsonReadError("weapons", "the account needs at least one weapon");
@@ -126,7 +128,8 @@ void Check(const SimProfile& p, const Limits& t) {
         if (!seen.insert(w.id).second)
             throw JsonReadError(where + ".id", "weapon " + std::to_string(w.id) + " is listed twice");
         if (w.lvl < 1 || w.lvl > it->second)
-            throw JsonReadError(where + ".lvl", "level " + std::to_string(w.lvl) + " has no row in WeaponJson (levels 1 to " +
+            throw JsonReadError(where + ".lvl", "level " + std::to_string(w.lvl) +
+                                                    " has no row in WeaponJson (levels 1 to " +
                                                     std::to_string(it->second) + ")");
     }
 
@@ -177,7 +180,8 @@ bool SimProfile::NewAccount(const ConfigTables& tables, std::string_view serverC
         if (auto f = na->find("fragments"); f != na->end()) ReadKey(*na, "fragments", fragments);
         if (auto r = na->find("skill_rank"); r != na->end()) ReadKey(*na, "skill_rank", rank);
         int32_t maxChapter = t.chapters;
-        if (auto rules = config.find("rules"); rules != config.end() && rules->is_object() && rules->contains("max_chapter")) {
+        if (auto rules = config.find("rules");
+            rules != config.end() && rules->is_object() && rules->contains("max_chapter")) {
             int32_t m = 0;
             ReadKey(*rules, "max_chapter", m);
             maxChapter = std::min(maxChapter, m);
@@ -195,7 +199,8 @@ bool SimProfile::NewAccount(const ConfigTables& tables, std::string_view serverC
             w.used = i == 0;
             p.weapons.push_back(w);
         }
-        std::sort(p.weapons.begin(), p.weapons.end(), [](const WeaponInfo& a, const WeaponInfo& b) { return a.id < b.id; });
+        std::sort(p.weapons.begin(), p.weapons.end(),
+                  [](const WeaponInfo& a, const WeaponInfo& b) { return a.id < b.id; });
         const int32_t firstRank = rank >= 0 ? rank : *t.ranks.begin();
         for (int32_t id : t.skillOrder)
             p.skills.push_back(SkillItem{id, std::vector<int32_t>(t.skillSlots.at(id), firstRank)});

@@ -37,12 +37,12 @@ struct SimProfile {
                            std::string& error);
 
     // Reads a profile text over `base`; `name` is the file name for errors.
-    static bool Read(std::string_view text, std::string_view name, const ConfigTables& tables,
-                     const SimProfile& base, SimProfile& out, std::string& error);
+    static bool Read(std::string_view text, std::string_view name, const ConfigTables& tables, const SimProfile& base,
+                     SimProfile& out, std::string& error);
 
     // The same from a file.
-    static bool ReadFile(const std::string& path, const ConfigTables& tables, const SimProfile& base,
-                         SimProfile& out, std::string& error);
+    static bool ReadFile(const std::string& path, const ConfigTables& tables, const SimProfile& base, SimProfile& out,
+                         std::string& error);
 
     // Stores the account in GameData as the login chain does: the login
     // reply's role record, the hero's values from its base values, the

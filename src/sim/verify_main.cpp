@@ -137,9 +137,9 @@ int Serve(Verifier& v) {
             }
             left -= n;
         }
-        const ReplayResult r = tooLarge ? Refused("record_too_large", std::to_string(size) + " bytes, at most " +
-                                                                          std::to_string(maxBytes))
-                                        : v.Play(seed, level, start, std::move(record));
+        const ReplayResult r =
+            tooLarge ? Refused("record_too_large", std::to_string(size) + " bytes, at most " + std::to_string(maxBytes))
+                     : v.Play(seed, level, start, std::move(record));
         std::cout << Verdict(job, r) << std::endl;
     }
     return 0;

@@ -11,9 +11,8 @@ namespace {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("bw_program_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() / ("bw_program_" + std::to_string(::getpid()) + "_" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -40,8 +39,8 @@ TEST_F(Program, SameSeedAndScriptPlayTheSameBattle) {
     GTEST_SKIP() << "the battle needs every part of the game built";
 #endif
     for (const char* run : {"a", "b", "c"})
-        Write(std::string(run) + ".txt", "wait 1\ndrag 200 300 400 500 1.5\nwait 2\nscreenshot " +
-                                             File(std::string(run) + ".png") + "\nquit\n");
+        Write(std::string(run) + ".txt",
+              "wait 1\ndrag 200 300 400 500 1.5\nwait 2\nscreenshot " + File(std::string(run) + ".png") + "\nquit\n");
     ASSERT_EQ(Run("--headless --seed 5 --scene Fight --script " + File("a.txt")), 0);
     ASSERT_EQ(Run("--headless --seed 5 --scene Fight --script " + File("b.txt")), 0);
     ASSERT_EQ(Run("--headless --seed 6 --scene Fight --script " + File("c.txt")), 0);

@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/Script.h"
@@ -29,7 +29,8 @@ public:
         if (++frames_ % 4 == 0) {
             engine::GameObject* o = engine::CreateObject("gem");
             o->transform().SetPosition({engine::Rng().Range(-5.0f, 5.0f), engine::Rng().Range(-9.0f, 9.0f), 0});
-            o->AddComponent<engine::SpriteRenderer>()->sprite = engine::Resources()->LoadSprite("sprites/pickup/jingyan_0");
+            o->AddComponent<engine::SpriteRenderer>()->sprite =
+                engine::Resources()->LoadSprite("sprites/pickup/jingyan_0");
             gems_.push_back(o);
         }
         for (auto& g : gems_)

@@ -8,17 +8,18 @@ namespace {
 TEST(Script, ReadsEveryStep) {
     std::vector<ScriptStep> steps;
     std::string error;
-    ASSERT_TRUE(ParseScript("# a walk through the screens\n"
-                            "wait 1.5\n"
-                            "\n"
-                            "tap 360 640\n"
-                            "drag 100 200 300 200 0.5\n"
-                            "press Canvas/Panel/LoginButton\n"
-                            "key space\n"
-                            "screenshot out/first.png\n"
-                            "expect Canvas/Times 00:01 后\n"
-                            "quit\n",
-                            "walk.txt", steps, error))
+    ASSERT_TRUE(
+        ParseScript("# a walk through the screens\n"
+                    "wait 1.5\n"
+                    "\n"
+                    "tap 360 640\n"
+                    "drag 100 200 300 200 0.5\n"
+                    "press Canvas/Panel/LoginButton\n"
+                    "key space\n"
+                    "screenshot out/first.png\n"
+                    "expect Canvas/Times 00:01 后\n"
+                    "quit\n",
+                    "walk.txt", steps, error))
         << error;
     ASSERT_EQ(steps.size(), 8u);
     using K = ScriptStep::Kind;
@@ -35,7 +36,10 @@ TEST(Script, ReadsEveryStep) {
 }
 
 TEST(Script, MalformedLinesNameTheFileAndLine) {
-    struct Case { const char* line; const char* says; };
+    struct Case {
+        const char* line;
+        const char* says;
+    };
     const Case cases[] = {
         {"wait", "wait needs"},
         {"wait -1", "wait needs"},
@@ -65,9 +69,9 @@ TEST(Script, MalformedLinesNameTheFileAndLine) {
 TEST(CommandLine, ReadsTheFlagsAndRefusesBadOnes) {
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(ParseArgs({"--headless", "--seed", "42", "--script", "s.txt", "--scene", "gallery", "--server",
-                           "http://127.0.0.1:9/"},
-                          o, error));
+    ASSERT_TRUE(ParseArgs(
+        {"--headless", "--seed", "42", "--script", "s.txt", "--scene", "gallery", "--server", "http://127.0.0.1:9/"}, o,
+        error));
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.script, "s.txt");
@@ -86,8 +90,8 @@ TEST(CommandLine, ReadsTheFlagsAndRefusesBadOnes) {
     EXPECT_EQ(RunApp(battle), 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("bladewave-sim plays it"), std::string::npos);
     const std::vector<std::vector<std::string>> bad = {
-        {"--seed"}, {"--seed", "x1"}, {"--seed", "-3"}, {"--script"}, {"--scene", "--headless"}, {"--fast"},
-        {"--chapter", "0"}, {"--chapter", "2x"}, {"--chapter"}, {"--profile"}};
+        {"--seed"}, {"--seed", "x1"},   {"--seed", "-3"},    {"--script"},  {"--scene", "--headless"},
+        {"--fast"}, {"--chapter", "0"}, {"--chapter", "2x"}, {"--chapter"}, {"--profile"}};
     for (const auto& args : bad) {
         AppOptions b;
         EXPECT_FALSE(ParseArgs(args, b, error)) << args[0];

@@ -145,48 +145,87 @@ TEST_F(EffectsTest, InitDataCopiesExactlyItsFields) {
         std::vector<std::string> copied;
     };
     const Case cases[] = {
-        {"TianLeiYun", [&](engine::GameObject& o) { o.GetComponent<SkiillTianLeiYin>()->InitData(nullptr, live); },
+        {"TianLeiYun",
+         [&](engine::GameObject& o) { o.GetComponent<SkiillTianLeiYin>()->InitData(nullptr, live); },
          {"attack", "aoe"}},
-        {"CTianLeiYun", [&](engine::GameObject& o) { o.GetComponent<SkiillTianLeiYin>()->InitData(nullptr, live); },
+        {"CTianLeiYun",
+         [&](engine::GameObject& o) { o.GetComponent<SkiillTianLeiYin>()->InitData(nullptr, live); },
          {"attack", "aoe"}},
-        {"FeiLaiYun", [&](engine::GameObject& o) { o.GetComponent<SkillFeiLaiYun>()->InitData({0, -3, 0}, live); },
+        {"FeiLaiYun",
+         [&](engine::GameObject& o) {
+             o.GetComponent<SkillFeiLaiYun>()->InitData({0, -3, 0}, live);
+         },
          {"attack", "staytime"}},
-        {"CFeiLaiYun", [&](engine::GameObject& o) { o.GetComponent<CFeiLaiYun>()->InitData({0, -3, 0}, live); },
+        {"CFeiLaiYun",
+         [&](engine::GameObject& o) {
+             o.GetComponent<CFeiLaiYun>()->InitData({0, -3, 0}, live);
+         },
          {"attack", "staytime"}},
-        {"HuoKeng", [&](engine::GameObject& o) { o.GetComponent<SkillFeiLaiYunHuoKeng>()->InitData(live); },
+        {"HuoKeng",
+         [&](engine::GameObject& o) { o.GetComponent<SkillFeiLaiYunHuoKeng>()->InitData(live); },
          {"attack", "aoe"}},
         {"CHuoKeng", [&](engine::GameObject& o) { o.GetComponent<CHuoKeng>()->InitData(live); }, {"attack", "aoe"}},
-        {"HanBingJian", [&](engine::GameObject& o) { o.GetComponent<SkillHanBingjJian>()->InitData({3, 0, 0}, live); },
+        {"HanBingJian",
+         [&](engine::GameObject& o) {
+             o.GetComponent<SkillHanBingjJian>()->InitData({3, 0, 0}, live);
+         },
          {"attack", "aoe", "frozen"}},
-        {"CHanBingJian", [&](engine::GameObject& o) { o.GetComponent<CSkillHanBingJian>()->InitData({3, 0, 0}, live); },
+        {"CHanBingJian",
+         [&](engine::GameObject& o) {
+             o.GetComponent<CSkillHanBingJian>()->InitData({3, 0, 0}, live);
+         },
          {"attack", "aoe", "frozen"}},
-        {"LieHuoqiu", [&](engine::GameObject& o) { o.GetComponent<SkillLieHuoQiu>()->InitData(live); },
+        {"LieHuoqiu",
+         [&](engine::GameObject& o) { o.GetComponent<SkillLieHuoQiu>()->InitData(live); },
          {"attack", "aoe", "rotatespeed"}},
-        {"CLieHuoQiu", [&](engine::GameObject& o) { o.GetComponent<SkillLieHuoQiu>()->InitData(live); },
+        {"CLieHuoQiu",
+         [&](engine::GameObject& o) { o.GetComponent<SkillLieHuoQiu>()->InitData(live); },
          {"attack", "aoe", "rotatespeed"}},
-        {"PoHunBiao", [&](engine::GameObject& o) { o.GetComponent<SkillPoHunBiao>()->InitData({1, 0, 0}, live); },
+        {"PoHunBiao",
+         [&](engine::GameObject& o) {
+             o.GetComponent<SkillPoHunBiao>()->InitData({1, 0, 0}, live);
+         },
          {"attack", "aoe", "deceleratetime", "decelerateval", "isSuperSkill", "attack2"}},
-        {"CPoHunBiao", [&](engine::GameObject& o) { o.GetComponent<SkillPoHunBiao>()->InitData({1, 0, 0}, live); },
+        {"CPoHunBiao",
+         [&](engine::GameObject& o) {
+             o.GetComponent<SkillPoHunBiao>()->InitData({1, 0, 0}, live);
+         },
          {"attack", "aoe", "deceleratetime", "decelerateval", "isSuperSkill", "attack2"}},
-        {"QiGongZhang", [&](engine::GameObject& o) { o.GetComponent<SkillQiGongZhang>()->InitData({3, 0, 0}, live); },
+        {"QiGongZhang",
+         [&](engine::GameObject& o) {
+             o.GetComponent<SkillQiGongZhang>()->InitData({3, 0, 0}, live);
+         },
          {"attack", "aoe", "repel"}},
-        {"CQiGongZhang", [&](engine::GameObject& o) { o.GetComponent<SkillQiGongZhang>()->InitData({3, 0, 0}, live); },
+        {"CQiGongZhang",
+         [&](engine::GameObject& o) {
+             o.GetComponent<SkillQiGongZhang>()->InitData({3, 0, 0}, live);
+         },
          {"attack", "aoe", "repel"}},
-        {"XuKongShi", [&](engine::GameObject& o) { o.GetComponent<SkillXuKongShi>()->InitData(live); },
+        {"XuKongShi",
+         [&](engine::GameObject& o) { o.GetComponent<SkillXuKongShi>()->InitData(live); },
          {"attack", "aoe", "staytime"}},
-        {"CXuKongShi", [&](engine::GameObject& o) { o.GetComponent<SkillXuKongShi>()->InitData(live); },
+        {"CXuKongShi",
+         [&](engine::GameObject& o) { o.GetComponent<SkillXuKongShi>()->InitData(live); },
          {"attack", "aoe", "staytime"}},
-        {"YuJianShu", [&](engine::GameObject& o) { o.GetComponent<SkillYuJianShu>()->InitData(targets, live); },
+        {"YuJianShu",
+         [&](engine::GameObject& o) { o.GetComponent<SkillYuJianShu>()->InitData(targets, live); },
          {"attack", "aoe", "isSuperSkill"}},
-        {"CYuJianShu", [&](engine::GameObject& o) { o.GetComponent<CSkillYuJianShu>()->InitData(targets, live); },
+        {"CYuJianShu",
+         [&](engine::GameObject& o) { o.GetComponent<CSkillYuJianShu>()->InitData(targets, live); },
          {"attack", "aoe", "isSuperSkill"}},
-        {"DuTanJue", [&](engine::GameObject& o) { o.GetComponent<Skill_DuTanJue>()->InitData(live); },
+        {"DuTanJue",
+         [&](engine::GameObject& o) { o.GetComponent<Skill_DuTanJue>()->InitData(live); },
          {"attack", "aoe", "poisontime"}},
-        {"CDuTanJue", [&](engine::GameObject& o) { o.GetComponent<Skill_DuTanJue>()->InitData(live); },
+        {"CDuTanJue",
+         [&](engine::GameObject& o) { o.GetComponent<Skill_DuTanJue>()->InitData(live); },
          {"attack", "aoe", "poisontime"}},
-        {"tajizhen", [&](engine::GameObject& o) { o.GetComponent<Skill_TaiJiZhen>()->InitData(live); },
+        {"tajizhen",
+         [&](engine::GameObject& o) { o.GetComponent<Skill_TaiJiZhen>()->InitData(live); },
          {"attack", "aoe", "hurtinterval"}},
-        {"taijizhenzidan", [&](engine::GameObject& o) { o.GetComponent<CTaiJiZhenZiDan>()->Initdata({1, 0, 0}, live); },
+        {"taijizhenzidan",
+         [&](engine::GameObject& o) {
+             o.GetComponent<CTaiJiZhenZiDan>()->Initdata({1, 0, 0}, live);
+         },
          {"attack2", "isSuperSkill"}},
     };
     for (const Case& c : cases) {
@@ -216,12 +255,12 @@ TEST_F(EffectsTest, TemplatesCarryTheirTagsAndAreas) {
         const char* tag;
     };
     const Case cases[] = {
-        {"YuJianShu", "YuJianShu"},     {"CYuJianShu", "YuJianShu"},   {"HanBingJian", "HanBingJian"},
+        {"YuJianShu", "YuJianShu"},      {"CYuJianShu", "YuJianShu"},    {"HanBingJian", "HanBingJian"},
         {"CHanBingJian", "HanBingJian"}, {"QiGongZhang", "QiGongZhang"}, {"CQiGongZhang", "QiGongZhang"},
-        {"LieHuoqiu", "LieHuoQiu"},     {"CLieHuoQiu", "LieHuoQiu"},   {"tajizhen", "TaiJiZhen"},
-        {"PoHunBiao", "PoHunBiao"},     {"CPoHunBiao", "CPoHunBiao"},  {"DuTanJue", "DuTanJue"},
-        {"CDuTanJue", "DuTanJue"},      {"HuoKeng", "FeiLaiYun"},      {"CHuoKeng", "FeiLaiYun"},
-        {"XuKongShi", "XuKongShi"},     {"CXuKongShi", "XuKongShi"},   {"taijizhenzidan", "TaiJiZhenZiDan"},
+        {"LieHuoqiu", "LieHuoQiu"},      {"CLieHuoQiu", "LieHuoQiu"},    {"tajizhen", "TaiJiZhen"},
+        {"PoHunBiao", "PoHunBiao"},      {"CPoHunBiao", "CPoHunBiao"},   {"DuTanJue", "DuTanJue"},
+        {"CDuTanJue", "DuTanJue"},       {"HuoKeng", "FeiLaiYun"},       {"CHuoKeng", "FeiLaiYun"},
+        {"XuKongShi", "XuKongShi"},      {"CXuKongShi", "XuKongShi"},    {"taijizhenzidan", "TaiJiZhenZiDan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perfab);

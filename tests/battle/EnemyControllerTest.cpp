@@ -159,11 +159,10 @@ TEST_F(BattleTest, ContactDispatchesByTheEffectsTag) {
         int expectedDamage;
     };
     const Case cases[] = {
-        {"YuJianShu", 12, 0, 12},      {"QiGongZhang", 12, 0, 12}, {"LieHuoQiu", 12, 0, 12},
-        {"TaiJiZhen", 12, 0, 12},      {"PoHunBiao", 12, 0, 12},   {"FeiLaiYun", 12, 0, 12},
-        {"XuKongShi", 12, 0, 12},      {"HanBingJian", 12, 0, 12}, {"CPoHunBiao", 12, 0, 12},
-        {"TaiJiZhenZiDan", 12, 7, 7},  // the bullet deals attack2
-        {"TianLeiYin", 12, 0, 0},      // the thunder strike hits by a direct call only
+        {"YuJianShu", 12, 0, 12},  {"QiGongZhang", 12, 0, 12},   {"LieHuoQiu", 12, 0, 12}, {"TaiJiZhen", 12, 0, 12},
+        {"PoHunBiao", 12, 0, 12},  {"FeiLaiYun", 12, 0, 12},     {"XuKongShi", 12, 0, 12}, {"HanBingJian", 12, 0, 12},
+        {"CPoHunBiao", 12, 0, 12}, {"TaiJiZhenZiDan", 12, 7, 7},  // the bullet deals attack2
+        {"TianLeiYin", 12, 0, 0},                                 // the thunder strike hits by a direct call only
         {"Unknown", 12, 0, 0},
     };
     for (const Case& c : cases) {
@@ -384,7 +383,7 @@ TEST_F(BattleTest, EnemyKeepsChasingWhenItsComponentsChange) {
     hero->transform().SetPosition({-5, 0, 0});
     Run(0.5f);
     EXPECT_LT(e->transform().Position().x, 0.8f);  // it turned back toward the hero
-    EXPECT_FALSE(e->spr);  // the handle was for the picture it had at the start
+    EXPECT_FALSE(e->spr);                          // the handle was for the picture it had at the start
     EXPECT_EQ(e->agent->destination.x, -5);
 }
 

@@ -56,7 +56,8 @@ TEST_F(BattleTest, EveryEnemyOfTheTableHasItsTemplate) {
         EXPECT_EQ(root.Tag(), bosses.count(e->id) ? "Boss" : "Enemy");
         const auto* anim = root.GetComponent<engine::AnimationPlayer>();
         ASSERT_NE(anim, nullptr);
-        for (const char* state : {"Hurt", "BingDong", "ZhongDu", "Idel", "Move"}) EXPECT_TRUE(anim->HasState(state)) << state;
+        for (const char* state : {"Hurt", "BingDong", "ZhongDu", "Idel", "Move"})
+            EXPECT_TRUE(anim->HasState(state)) << state;
         if (bosses.count(e->id)) {
             EXPECT_TRUE(anim->HasState("Die"));
         }

@@ -86,9 +86,7 @@ protected:
     }
 
     // Counts SkillChang events and keeps the last skill.
-    void SkillCount() {
-        EventManager::Subscriber(EventType::SkillChang, Handler(this, &DirectorTest::OnSkillChang));
-    }
+    void SkillCount() { EventManager::Subscriber(EventType::SkillChang, Handler(this, &DirectorTest::OnSkillChang)); }
     void OnSkillChang(const std::shared_ptr<Skill>& s) {
         ++skillChanges;
         lastSkill = s;
@@ -144,7 +142,7 @@ TEST_F(DirectorTest, WavesSpawnInOrderAndSkipEmptyOnes) {
     EXPECT_EQ(e[0]->Hp, 10);
     EXPECT_EQ(e[0]->attack, 12);  // 1.25 x 10 = 12.5
     EXPECT_EQ(e[2]->Hp, 45);
-    EXPECT_EQ(e[2]->attack, 6);   // 1.25 x 5 = 6.25
+    EXPECT_EQ(e[2]->attack, 6);  // 1.25 x 5 = 6.25
 }
 
 TEST_F(DirectorTest, EnemyAttackSpeedAndMoveFollowTheAccountAndChapter) {
@@ -267,7 +265,7 @@ TEST_F(DirectorTest, PruningAndRegrouping) {
     GameData::WaveCount = {Wave(1, 0, 1)};
     GameMainController* d = MakeDirector();
     hero->transform().SetPosition({100.5f, -50.25f, 0});
-    EnemyController* far = MakeEnemy({115, -50.25f, 0});     // 14.5 away
+    EnemyController* far = MakeEnemy({115, -50.25f, 0});      // 14.5 away
     EnemyController* edge = MakeEnemy({100.5f, -36.25f, 0});  // exactly 14 away
     EnemyController* dead1 = MakeEnemy({0, 0, 0});
     EnemyController* dead2 = MakeEnemy({0, 0, 0});
@@ -339,7 +337,8 @@ TEST_F(DirectorTest, SetsUpTheDirectionLists) {
         EXPECT_NEAR(d->AllDirction[i].y, std::sin(a), 1e-6f);
     }
     const float h = std::sqrt(0.5f);
-    const engine::Vec3 eight[] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {h, h, 0}, {-h, h, 0}, {-h, -h, 0}, {h, -h, 0}};
+    const engine::Vec3 eight[] = {{1, 0, 0}, {0, 1, 0},  {-1, 0, 0},  {0, -1, 0},
+                                  {h, h, 0}, {-h, h, 0}, {-h, -h, 0}, {h, -h, 0}};
     ASSERT_EQ(d->AllDirction2.size(), 8u);
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(d->AllDirction2[i].x, eight[i].x, 1e-6f);
@@ -466,7 +465,7 @@ TEST_F(DirectorTest, SpaceAndSuperKeys) {
     EXPECT_TRUE(s.isSuperSkill);
     EXPECT_FLOAT_EQ(s.aoe, 3);
     EXPECT_FLOAT_EQ(s.cd, 4 - 0.08f);
-    EXPECT_EQ(s.ejection, 2);        // plus the row's cd
+    EXPECT_EQ(s.ejection, 2);          // plus the row's cd
     EXPECT_FLOAT_EQ(s.poisontime, 3);  // plus the row's cd
     EXPECT_EQ(s.count, 4);
     EXPECT_EQ(s.attack, 14);

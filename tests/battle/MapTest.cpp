@@ -69,9 +69,12 @@ TEST_F(BattleTest, GridRescansOnlyAtFiftyUnitsFromItsCentre) {
         engine::Vec3 hero;
         bool rescan;
     } cases[] = {
-        {"49.99 right", {49.99f, 0, 0}, false}, {"50 right", {50, 0, 0}, true},
-        {"50 left", {-50, 0, 0}, true},         {"50 up", {0, 50, 0}, true},
-        {"-49.99 down", {0, -49.99f, 0}, false}, {"50 down", {0, -50, 0}, true},
+        {"49.99 right", {49.99f, 0, 0}, false},
+        {"50 right", {50, 0, 0}, true},
+        {"50 left", {-50, 0, 0}, true},
+        {"50 up", {0, 50, 0}, true},
+        {"-49.99 down", {0, -49.99f, 0}, false},
+        {"50 down", {0, -50, 0}, true},
         {"diagonal: one scan", {60, 60, 0}, true},
     };
     for (const Case& c : cases) {

@@ -36,29 +36,29 @@ std::shared_ptr<Skill> MakeSkill(int id, int count = 1, float cd = 2) {
 // Every release routine of the director, by skill id.
 void Release(GameMainController& d, int id) {
     switch (id) {
-    case 1: d.ReleaseYuJianShu(); break;
-    case 2: d.ReleaseTianLeiYin(); break;
-    case 3: d.ReleaseTaiJiZhen(); break;
-    case 4: d.ReleaseFeiLaiYun(); break;
-    case 5: d.ReleaseXuKongShi(); break;
-    case 6: d.ReleasePoHunBiao(); break;
-    case 7: d.ReleaseLieHuoQiu(); break;
-    case 8: d.ReleaseHanBingJian(); break;
-    case 9: d.ReleaseDuTanJue(); break;
-    case 10: d.ReleaseQiGongZhang(); break;
+        case 1: d.ReleaseYuJianShu(); break;
+        case 2: d.ReleaseTianLeiYin(); break;
+        case 3: d.ReleaseTaiJiZhen(); break;
+        case 4: d.ReleaseFeiLaiYun(); break;
+        case 5: d.ReleaseXuKongShi(); break;
+        case 6: d.ReleasePoHunBiao(); break;
+        case 7: d.ReleaseLieHuoQiu(); break;
+        case 8: d.ReleaseHanBingJian(); break;
+        case 9: d.ReleaseDuTanJue(); break;
+        case 10: d.ReleaseQiGongZhang(); break;
     }
 }
 
 std::shared_ptr<Skill>& FieldOf(GameMainController& d, int id) {
-    std::shared_ptr<Skill>* fields[] = {&d.YuJianShuData,   &d.TianLeiYinData,  &d.TaiJiZhenData, &d.FeiLaiYunData,
-                                        &d.XuKongShiData,   &d.PoHunBiaoData,   &d.LieHuoQiuData, &d.HanBingJianData,
-                                        &d.DuTanJueData,    &d.QiGongZhangData};
+    std::shared_ptr<Skill>* fields[] = {&d.YuJianShuData, &d.TianLeiYinData, &d.TaiJiZhenData, &d.FeiLaiYunData,
+                                        &d.XuKongShiData, &d.PoHunBiaoData,  &d.LieHuoQiuData, &d.HanBingJianData,
+                                        &d.DuTanJueData,  &d.QiGongZhangData};
     return *fields[id - 1];
 }
 
-const char* const kRoutines[] = {"ReleaseYuJianShu",  "ReleaseTianLeiYin", "ReleaseTaiJiZhen",  "ReleaseFeiLaiYun",
-                                 "ReleaseXuKongShi",  "ReleasePoHunBiao",  "ReleaseLieHuoQiu",  "ReleaseHanBingJian",
-                                 "ReleaseDuTanJue",   "ReleaseQiGongZhang", "ReleaseTaiJiZhenZiDan"};
+const char* const kRoutines[] = {"ReleaseYuJianShu", "ReleaseTianLeiYin",  "ReleaseTaiJiZhen",     "ReleaseFeiLaiYun",
+                                 "ReleaseXuKongShi", "ReleasePoHunBiao",   "ReleaseLieHuoQiu",     "ReleaseHanBingJian",
+                                 "ReleaseDuTanJue",  "ReleaseQiGongZhang", "ReleaseTaiJiZhenZiDan"};
 
 class SkillReleaseTest : public BattleTest {
 protected:

@@ -101,8 +101,8 @@ TEST_F(BattleTest, HeroFacesTheDragAndItsBarStaysReadable) {
         const char* name;
         engine::Vec2 to;
         float scale;
-    } cases[] = {{"right", {150, 100}, -1}, {"straight up", {100, 150}, -1}, {"left", {50, 100}, 1},
-                 {"down left", {90, 20}, 1}};
+    } cases[] = {
+        {"right", {150, 100}, -1}, {"straight up", {100, 150}, -1}, {"left", {50, 100}, 1}, {"down left", {90, 20}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stick s = MakeStick();

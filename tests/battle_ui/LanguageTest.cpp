@@ -30,7 +30,8 @@ protected:
     void Check(const std::string& moment) {
         showntexts::LayOut(world->Roots());
         for (engine::Text* t : showntexts::ShownUnder(*engine::Find("Canvas"))) {
-            missing += showntexts::MissingEntries(*engine::GetTranslation(), t->text, moment + " " + t->gameObject().Path());
+            missing +=
+                showntexts::MissingEntries(*engine::GetTranslation(), t->text, moment + " " + t->gameObject().Path());
             overflow += showntexts::Overflow(*t);
             ++shown;
         }
@@ -47,7 +48,8 @@ TEST_F(BattleLanguageTest, EveryMomentOfTheBattlePanelIsShownInEnglishAndFits) {
     // Level-up cards, several times over (new skills, upgrades, the last step).
     int choices = 0;
     for (int i = 0; i < 12; ++i) {
-        EventManager::Fire(EventType::AddExp, static_cast<float>(GameData::FightData[static_cast<size_t>(i + 1)]->TotleLv + 1));
+        EventManager::Fire(EventType::AddExp,
+                           static_cast<float>(GameData::FightData[static_cast<size_t>(i + 1)]->TotleLv + 1));
         for (int f = 0; f < 90; ++f) Frame();
         if (!Shown("SelectView")) continue;
         Check("the level-up choice");
@@ -58,24 +60,28 @@ TEST_F(BattleLanguageTest, EveryMomentOfTheBattlePanelIsShownInEnglishAndFits) {
     // Props of every kind, the backpack full, the super prop.
     for (size_t i = 0; i < GameData::Commonprop.size() && i < 8; ++i) {
         EventManager::Fire(EventType::AddCommonProp, GameData::Commonprop[i]->Clone());
-        Frame(); Frame();
+        Frame();
+        Frame();
         Check("a prop found");
         Press("PropView/Panel/BtnZhuangBei");
         Frame();
     }
     if (!GameData::AllProp.empty()) {
         EventManager::Fire(EventType::AddProp, GameData::AllProp[0]);
-        Frame(); Frame();
+        Frame();
+        Frame();
         Check("a super prop found");
     }
     EventManager::Fire(EventType::GameFail);
-    Frame(); Frame();
+    Frame();
+    Frame();
     Check("the loss panel");
     Restart();
     Open();
     engine::Time::SetTimeScale(0);
     EventManager::Fire(EventType::GameSucess);
-    Frame(); Frame();
+    Frame();
+    Frame();
     Check("the win panel");
     EXPECT_GE(choices, 8);
     EXPECT_GT(shown, 40);

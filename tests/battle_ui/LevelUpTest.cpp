@@ -30,12 +30,12 @@ TEST_F(FightViewTest, ExperienceGivesLevelsOneChoicePerLevelUpAndNoneBeyondTheLa
     };
     const Case cases[] = {
         {0, 1, false, -1},
-        {50, 1, false, -1},   // equal to a row's TotleLv belongs to that row
+        {50, 1, false, -1},  // equal to a row's TotleLv belongs to that row
         {51, 2, true, -1},
         {130, 2, false, -1},
-        {241, 4, true, -1},   // two levels at once: one choice
-        {top, topLv, true, 1},        // the top row: no row after it, a full bar
-        {top + 1, topLv, false, 1},   // past the last row: no level-up from it
+        {241, 4, true, -1},          // two levels at once: one choice
+        {top, topLv, true, 1},       // the top row: no row after it, a full bar
+        {top + 1, topLv, false, 1},  // past the last row: no level-up from it
         {top + 5000, topLv, false, 1},
     };
     for (const Case& c : cases) {
@@ -43,7 +43,8 @@ TEST_F(FightViewTest, ExperienceGivesLevelsOneChoicePerLevelUpAndNoneBeyondTheLa
         EventManager::Fire(EventType::AddExp, c.exp);
         EXPECT_EQ(view->Lv->text, "Lv." + std::to_string(c.level));
         EXPECT_EQ(GameData::CurExpLv, c.level);
-        const float fill = c.fill >= 0 ? c.fill : c.exp / static_cast<float>(rows[static_cast<size_t>(c.level)]->TotleLv);
+        const float fill =
+            c.fill >= 0 ? c.fill : c.exp / static_cast<float>(rows[static_cast<size_t>(c.level)]->TotleLv);
         EXPECT_FLOAT_EQ(BarFill(view), fill);
         EXPECT_EQ(Shown("SelectView"), c.choice);
         EXPECT_EQ(engine::Time::TimeScale(), c.choice ? 0.0f : 1.0f);
@@ -63,7 +64,7 @@ TEST_F(FightViewTest, LevelUpHealsOnceUpToTheMaximumAndPlaysItsSound) {
         {1000, 50, 51, 1000},  // already at the maximum
         {980, 50, 51, 1000},   // stops at the maximum
         {900, 50, 51, 950},
-        {900, 50, 241, 950},   // a jump of two levels heals once
+        {900, 50, 241, 950},  // a jump of two levels heals once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hp);
@@ -290,7 +291,8 @@ TEST_F(FightViewTest, LevelUpCardsSlideInAndStayAtTheirLaidOutPlaces) {
         SCOPED_TRACE(j);
         EXPECT_TRUE(Card(j)->ActiveInHierarchy());
         EXPECT_EQ(rect(j), placed[j]);
-        EXPECT_EQ(Card(j)->GetComponent<engine::RectTransform>()->anchoredPosition, (engine::Vec2{0, 226.0f - 224 * j}));
+        EXPECT_EQ(Card(j)->GetComponent<engine::RectTransform>()->anchoredPosition,
+                  (engine::Vec2{0, 226.0f - 224 * j}));
         // The card is there for a tap: its centre reaches its button.
         const engine::RectF r = rect(j);
         engine::GameObject* hit = engine::GetUi().HitTest({r.x + r.w / 2, r.y + r.h / 2});

@@ -243,9 +243,9 @@ TEST_F(PassLevelTest, AWinWithATicketIsReportedWithItsRecord) {
         EXPECT_EQ(request.headers.at("content-type"), "application/octet-stream");
         BattleRecord record;
         std::string detail;
-        ASSERT_EQ(DecodeRecord(reinterpret_cast<const uint8_t*>(request.body.data()), request.body.size(), record,
-                               detail),
-                  RecordError::None)
+        ASSERT_EQ(
+            DecodeRecord(reinterpret_cast<const uint8_t*>(request.body.data()), request.body.size(), record, detail),
+            RecordError::None)
             << detail;
         EXPECT_EQ(record.seed, 987654321987654321ull);
         EXPECT_EQ(record.level, 3) << "an earlier chapter reports the highest unlocked one";

@@ -153,8 +153,9 @@ TEST_F(LooksTest, TheBattleScreenAndTheLevelUpChoice) {
     EXPECT_LT(Brightness(Pixel(choice, 20, 640)), Brightness(Pixel(hud, 20, 640)));
     for (int j = 0; j < 3; ++j) {
         const engine::RectF card = engine::UiSystem::CanvasRectOf(*Card(j));
-        EXPECT_GT(Brightness(Pixel(choice, static_cast<int>(card.x + card.w - 50), static_cast<int>(card.y + card.h / 2))),
-                  3 * 180)
+        EXPECT_GT(
+            Brightness(Pixel(choice, static_cast<int>(card.x + card.w - 50), static_cast<int>(card.y + card.h / 2))),
+            3 * 180)
             << j;
     }
 }

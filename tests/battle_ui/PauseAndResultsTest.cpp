@@ -119,7 +119,8 @@ TEST_F(FightViewTest, APanelClosingUnderAnotherPausingPanelLeavesTheBattlePaused
     const Case cases[] = {
         {"loss panel", [] { EventManager::Fire(EventType::GameFail); }},
         {"win panel", [] { EventManager::Fire(EventType::GameSucess); }},
-        {"prop panel", [] {
+        {"prop panel",
+         [] {
              auto prop = std::make_shared<CommonProp>();
              prop->ID = 5;
              EventManager::Fire(EventType::AddCommonProp, prop);
@@ -205,9 +206,9 @@ TEST_F(FightViewTest, TheLossPanelShowsTimeLevelKillsAndTheDamageLongestFirst) {
     Run(64.5f);
     for (int i = 0; i < 7; ++i) EventManager::Fire(EventType::EnmeyDie);
     DamageBook& book = view->Damage();
-    book.Add(0, 300);  // the blade
-    book.Add(2, 1200); // thunder
-    book.Add(7, 600);  // fire ball
+    book.Add(0, 300);   // the blade
+    book.Add(2, 1200);  // thunder
+    book.Add(7, 600);   // fire ball
     engine::Time::SetTimeScale(0);
     EventManager::Fire(EventType::GameFail);
     Frame();
@@ -236,8 +237,8 @@ TEST_F(FightViewTest, TheWinStarsStandForTheWinHalfTheHitPointsAndNoRevive) {
         bool revive;
         std::array<bool, 3> stars;
     };
-    const Case cases[] = {{1000, false, {true, true, true}}, {499, false, {true, false, true}},
-                          {500, true, {true, true, false}}};
+    const Case cases[] = {
+        {1000, false, {true, true, true}}, {499, false, {true, false, true}}, {500, true, {true, true, false}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hp);
         Restart();

@@ -33,7 +33,9 @@ TEST(AccountJson, WrongTypesFailWithThePathAndLeaveTheRecordAlone) {
         {R"({"role_data":[]})", "role_data: expected an object, found an array"},
         {R"({"time":9223372036854775808})", "time: the number 9223372036854775808 does not fit a 64-bit integer"},
         {R"([1])", "expected an object, found an array"},
-        {R"({"uid":1)", "not valid JSON: at line 1, column 9: syntax error while parsing object - unexpected end of input; expected '}'"},
+        {R"({"uid":1)",
+         "not valid JSON: at line 1, column 9: syntax error while parsing object - unexpected end of input; expected "
+         "'}'"},
     };
     for (const Case& c : cases) {
         LoginData login;

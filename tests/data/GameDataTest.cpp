@@ -90,10 +90,12 @@ TEST(ClientConfig, AdvertPlacementsAndOtherKeys) {
 TEST(ClientConfig, ErrorsNameTheKeyAndChangeNothing) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"adverts":{"Rebirth":5}})", "adverts.Rebirth: expected a string, found the number 5"},
-        {R"({"http_timeout_seconds":0})", "http_timeout_seconds: expected a number of seconds above 0, found the number 0"},
+        {R"({"http_timeout_seconds":0})",
+         "http_timeout_seconds: expected a number of seconds above 0, found the number 0"},
         {R"({"server":""})", "server: expected the server's base URL, found an empty string"},
         {R"({"adverts":[]})", "adverts: expected an object, found an array"},
-        {"nope", "not valid JSON: at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'"},
+        {"nope",
+         "not valid JSON: at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'"},
     };
     for (const auto& [text, expected] : cases) {
         ClientConfig config;

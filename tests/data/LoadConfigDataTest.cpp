@@ -14,9 +14,10 @@ namespace {
 class MemoryStore : public engine::ResourceStore {
 public:
     MemoryStore() {
-        for (const char* name : {"SkillJson", "FightLvJson", "SkillUpJson", "RushEnemyJson", "RushBossJson", "PropJson",
-                                 "SuperSkillJson", "EnemyJson", "ChapterJson", "WeaponJson", "ItemJson", "SkillRankJson",
-                                 "SkillAttributeJson", "CharUpgradeJson", "ChengJiuJson", "CommonPropJson"})
+        for (const char* name :
+             {"SkillJson", "FightLvJson", "SkillUpJson", "RushEnemyJson", "RushBossJson", "PropJson", "SuperSkillJson",
+              "EnemyJson", "ChapterJson", "WeaponJson", "ItemJson", "SkillRankJson", "SkillAttributeJson",
+              "CharUpgradeJson", "ChengJiuJson", "CommonPropJson"})
             texts[std::string("tables/") + name] = R"({"data":[]})";
         Set("WeaponJson", R"({"data":[{"id":1,"level":1}]})");
     }
@@ -111,10 +112,16 @@ TEST_F(LoadConfigDataTest, SkillsAndWavesGetWorkingAndPristineCopies) {
 
 TEST_F(LoadConfigDataTest, GroupsAndTheirStartValues) {
     MemoryStore store;
-    store.Set("ChengJiuJson", R"({"data":[{"ID":1,"leixing":1,"rank":1},{"ID":2,"leixing":1,"rank":2},{"ID":3,"leixing":2,"rank":1}]})");
+    store.Set(
+        "ChengJiuJson",
+        R"({"data":[{"ID":1,"leixing":1,"rank":1},{"ID":2,"leixing":1,"rank":2},{"ID":3,"leixing":2,"rank":1}]})");
     store.Set("CharUpgradeJson", R"({"data":[{"id":2,"level":1},{"id":1,"level":1},{"id":2,"level":2}]})");
-    store.Set("ItemJson", R"({"data":[{"ID":5,"skill":4},{"ID":7,"skill":6},{"ID":2,"skill":4},{"ID":9,"skill":4},{"ID":1,"skill":6}]})");
-    store.Set("WeaponJson", R"({"data":[{"id":1,"level":1},{"id":1,"level":2,"isCurLv":false},{"id":2,"level":1,"isCurLv":true},{"id":2,"level":2}]})");
+    store.Set(
+        "ItemJson",
+        R"({"data":[{"ID":5,"skill":4},{"ID":7,"skill":6},{"ID":2,"skill":4},{"ID":9,"skill":4},{"ID":1,"skill":6}]})");
+    store.Set(
+        "WeaponJson",
+        R"({"data":[{"id":1,"level":1},{"id":1,"level":2,"isCurLv":false},{"id":2,"level":1,"isCurLv":true},{"id":2,"level":2}]})");
     Load(store);
     EXPECT_EQ(GameData::AllChengJiu.Keys(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(GameData::AllChengJiu[1].size(), 2u);
@@ -166,7 +173,8 @@ TEST_F(LoadConfigDataTest, AnEmptyWeaponTableIsRefused) {
     store.Set("WeaponJson", R"({"data":[]})");
     std::string error;
     EXPECT_FALSE(loader_.Load(store, error));
-    EXPECT_EQ(error, "tables/WeaponJson.json: the table holds no weapon; the first weapon's first level is the current one");
+    EXPECT_EQ(error,
+              "tables/WeaponJson.json: the table holds no weapon; the first weapon's first level is the current one");
     EXPECT_TRUE(GameData::AllWeapon.empty());
 }
 
@@ -202,7 +210,7 @@ TEST_F(LoadConfigDataTest, CrossTableProblemsAreLoggedAndTheGameGoesOn) {
     ASSERT_TRUE(loader_.Load(store, error)) << error;
     const std::string note =
         "table check: tables/SkillJson.json: record 1 (data[0]), key \"ID\": skill 1 has no upgrade step in "
-              "tables/SkillUpJson.json; the level-up choice looks up every skill's steps";
+        "tables/SkillUpJson.json; the level-up choice looks up every skill's steps";
     EXPECT_NE(std::find(log_.begin(), log_.end(), note), log_.end());
     EXPECT_EQ(GameData::AllSkill.size(), 1u);
 }

@@ -49,7 +49,7 @@ TEST_F(LoadResourcesTest, LoadsByFolderAndNameAndGivesNothingForTheWrongKind) {
     EXPECT_EQ(LoadResources::LoadSprite("jian"), nullptr);  // no folder is added
     EXPECT_NE(LoadResources::LoadPerfab("JingYan"), nullptr);
     EXPECT_EQ(LoadResources::LoadPerfab("Notes"), nullptr);  // a text, not a template
-    EXPECT_EQ(LoadResources::LoadPerfab("Tips"), nullptr);    // "Tips" lives under Perfab/
+    EXPECT_EQ(LoadResources::LoadPerfab("Tips"), nullptr);   // "Tips" lives under Perfab/
     EXPECT_NE(LoadResources::LoadPerfab2("Tips"), nullptr);
     EXPECT_EQ(LoadResources::LoadPerfab2("JingYan"), nullptr);
     // Nothing is cached: each call asks the store again.

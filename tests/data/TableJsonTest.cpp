@@ -12,9 +12,7 @@ TableFile<T> Read(const std::string& text) {
     return table;
 }
 
-TEST(TableJson, EmptyDataGivesAnEmptyList) {
-    EXPECT_TRUE(Read<Skill>(R"({"data":[]})").data.empty());
-}
+TEST(TableJson, EmptyDataGivesAnEmptyList) { EXPECT_TRUE(Read<Skill>(R"({"data":[]})").data.empty()); }
 
 TEST(TableJson, EmptyRecordKeepsInitialValuesAndUpgradeStepStartsSelected) {
     auto skills = Read<Skill>(R"({"data":[{}]})");
@@ -104,11 +102,13 @@ TEST_P(TableJsonErrors, NameTheFileTheRecordAndTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableJsonErrors,
     testing::Values(
-        BadTable{"", "SkillJson.json: not valid JSON: at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        BadTable{"",
+                 "SkillJson.json: not valid JSON: at line 1, column 1: syntax error while parsing value - unexpected "
+                 "end of input; expected '[', '{', or a literal"},
         BadTable{R"({"data":[{"ID":1,}]})",
-                 "SkillJson.json: not valid JSON: at line 1, column 18: syntax error while parsing object key - unexpected '}'; expected string literal"},
-        BadTable{R"({"data":[{"aoe":1e400}]})",
-                 "SkillJson.json: not valid JSON: number overflow parsing '1e400'"},
+                 "SkillJson.json: not valid JSON: at line 1, column 18: syntax error while parsing object key - "
+                 "unexpected '}'; expected string literal"},
+        BadTable{R"({"data":[{"aoe":1e400}]})", "SkillJson.json: not valid JSON: number overflow parsing '1e400'"},
         BadTable{"[]", "SkillJson.json: expected an object with a \"data\" array, found an array"},
         BadTable{R"({"Data":[]})", "SkillJson.json: the key \"data\" is missing"},
         BadTable{R"({"data":{}})", "SkillJson.json: key \"data\": expected an array of records, found an object"},
@@ -121,20 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "SkillJson.json: record 1 (data[0]), key \"attack\": expected an integer, found the number 12.0"},
         BadTable{R"({"data":[{"lv":2147483648}]})",
                  "SkillJson.json: record 1 (data[0]), key \"lv\": the number 2147483648 does not fit a 32-bit integer"},
-        BadTable{R"({"data":[{"lv":-2147483649}]})",
-                 "SkillJson.json: record 1 (data[0]), key \"lv\": the number -2147483649 does not fit a 32-bit integer"},
-        BadTable{R"({"data":[{"ID":null}]})", "SkillJson.json: record 1 (data[0]), key \"ID\": expected an integer, found null"},
+        BadTable{
+            R"({"data":[{"lv":-2147483649}]})",
+            "SkillJson.json: record 1 (data[0]), key \"lv\": the number -2147483649 does not fit a 32-bit integer"},
+        BadTable{R"({"data":[{"ID":null}]})",
+                 "SkillJson.json: record 1 (data[0]), key \"ID\": expected an integer, found null"},
         BadTable{R"({"data":[{"ishave":1}]})",
                  "SkillJson.json: record 1 (data[0]), key \"ishave\": expected true or false, found the number 1"},
-        BadTable{R"({"data":[{"ishave":"true"}]})",
-                 "SkillJson.json: record 1 (data[0]), key \"ishave\": expected true or false, found the string \"true\""},
+        BadTable{
+            R"({"data":[{"ishave":"true"}]})",
+            "SkillJson.json: record 1 (data[0]), key \"ishave\": expected true or false, found the string \"true\""},
         BadTable{R"({"data":[{"aoe":"1.5"}]})",
                  "SkillJson.json: record 1 (data[0]), key \"aoe\": expected a number, found the string \"1.5\""},
         BadTable{R"({"data":[{"aoe":1e39}]})",
                  "SkillJson.json: record 1 (data[0]), key \"aoe\": the number 1e+39 does not fit a 32-bit float"},
-        BadTable{R"({"data":[{"name":7}]})", "SkillJson.json: record 1 (data[0]), key \"name\": expected a string, found the number 7"},
-        BadTable{R"({"data":[{"icon":["a"]}]})", "SkillJson.json: record 1 (data[0]), key \"icon\": expected a string, found an array"},
-        BadTable{R"({"data":[{},{"ID":1,"ID":2}]})", "SkillJson.json: record 2 (data[1]), key \"ID\": the key is given twice"}));
+        BadTable{R"({"data":[{"name":7}]})",
+                 "SkillJson.json: record 1 (data[0]), key \"name\": expected a string, found the number 7"},
+        BadTable{R"({"data":[{"icon":["a"]}]})",
+                 "SkillJson.json: record 1 (data[0]), key \"icon\": expected a string, found an array"},
+        BadTable{R"({"data":[{},{"ID":1,"ID":2}]})",
+                 "SkillJson.json: record 2 (data[1]), key \"ID\": the key is given twice"}));
 
 // A key given twice is named by its whole path, wherever it sits; a syntax
 // error later in the text still wins, as it stops the parse.
@@ -147,7 +153,8 @@ TEST(TableJson, AKeyGivenTwiceIsNamedByItsPath) {
                           Case{R"({"a":[1,{"b":{"c":1,"c":2}}],"a":0})", "a[1].b.c: the key is given twice"},
                           Case{R"([[],[{"k":0},{"k":1,"k":1}]])", "[1][1].k: the key is given twice"},
                           Case{R"({"x":1,"x":2,})",
-                               "not valid JSON: at line 1, column 14: syntax error while parsing object key - unexpected '}'; expected string literal"}}) {
+                               "not valid JSON: at line 1, column 14: syntax error while parsing object key - "
+                               "unexpected '}'; expected string literal"}}) {
         nlohmann::json j = 7;
         std::string error;
         EXPECT_FALSE(ParseJsonText(c.text, j, error)) << c.text;

@@ -71,16 +71,16 @@ TEST(Util, RandomSequenceFollowsTheDrawOrder) {
 }
 
 TEST(Util, FormatTime) {
-    const std::pair<int32_t, const char*> cases[] = {{0, "00:00"},   {9, "00:09"},    {59, "00:59"},
-                                                     {65, "01:05"},  {599, "09:59"},  {600, "10:00"},
+    const std::pair<int32_t, const char*> cases[] = {{0, "00:00"},    {9, "00:09"},     {59, "00:59"},
+                                                     {65, "01:05"},   {599, "09:59"},   {600, "10:00"},
                                                      {3600, "60:00"}, {6000, "100:00"}, {-5, "00:00"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(Util::FormatTime(seconds), text) << seconds;
 }
 
 TEST(Util, PercentShares) {
     EXPECT_EQ(Util::GetValueRata(50, 3), 1);
-    EXPECT_EQ(Util::GetValueRata(40, 7), 2);      // 2.8 truncated
-    EXPECT_EQ(Util::GetValueRata(-40, 7), -2);    // toward zero
+    EXPECT_EQ(Util::GetValueRata(40, 7), 2);    // 2.8 truncated
+    EXPECT_EQ(Util::GetValueRata(-40, 7), -2);  // toward zero
     EXPECT_FLOAT_EQ(Util::GetValueRata(50, 3.0f), 1.5f);
     EXPECT_FLOAT_EQ(Util::GetValueRata(-50, 3.0f), -1.5f);
     EXPECT_FLOAT_EQ(Util::GetValueRata(12.5f, 8.0f), 1.0f);

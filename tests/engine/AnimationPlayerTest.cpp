@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Image.h"
-#include "engine/SpriteRenderer.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 

@@ -15,9 +15,10 @@ using namespace engine;
 
 namespace {
 
-const char* kBattleSounds[] = {"music/fight", "sounds/BingDong", "sounds/DianJi", "sounds/ZhongDu", "sounds/hit",
-                               "sounds/pohunbiao", "sounds/puGong", "sounds/quxiao", "sounds/ShengJi",
-                               "sounds/TianLeiYin", "sounds/XukongShi", "sounds/YuJianShu", "sounds/YunShi"};
+const char* kBattleSounds[] = {"music/fight",    "sounds/BingDong",   "sounds/DianJi",    "sounds/ZhongDu",
+                               "sounds/hit",     "sounds/pohunbiao",  "sounds/puGong",    "sounds/quxiao",
+                               "sounds/ShengJi", "sounds/TianLeiYin", "sounds/XukongShi", "sounds/YuJianShu",
+                               "sounds/YunShi"};
 
 std::shared_ptr<AudioClip> Clip(const std::string& path) {
     for (const char* ext : {".wav", ".ogg"}) {
@@ -29,8 +30,8 @@ std::shared_ptr<AudioClip> Clip(const std::string& path) {
 
 TEST(AudioMixer, TheVoicesLeaveHeadroomOverThePeaksOfThePlayingVoices) {
     EXPECT_FLOAT_EQ(MixGain(0), AudioMixer::kVoiceGain);
-    EXPECT_FLOAT_EQ(MixGain(0.5f), AudioMixer::kVoiceGain);  // a few voices: the plain room
-    EXPECT_FLOAT_EQ(MixGain(3.6f), AudioMixer::kVoiceGain);  // four at 0.9 just fit
+    EXPECT_FLOAT_EQ(MixGain(0.5f), AudioMixer::kVoiceGain);        // a few voices: the plain room
+    EXPECT_FLOAT_EQ(MixGain(3.6f), AudioMixer::kVoiceGain);        // four at 0.9 just fit
     EXPECT_FLOAT_EQ(MixGain(9.0f) * 9.0f, AudioMixer::kHeadroom);  // many: turned down together
     const std::int16_t samples[] = {0, 1200, -32768, 300};
     EXPECT_FLOAT_EQ(PeakOf(samples, 4), 1);
@@ -46,12 +47,12 @@ TEST(AudioMixer, TheLimiterRestoresLoudnessBelowTheCeilingAndComesBackUpGently) 
         return PeakOf(buffer.data(), buffer.size()) * 32767;
     };
     Limiter l(4);
-    EXPECT_NEAR(peakAfter(l, 2000, 4), 8000, 1);         // quiet: brought back up by the makeup
-    EXPECT_LE(peakAfter(l, 30000, 4), ceiling + 1);       // loud: held under the ceiling at once
+    EXPECT_NEAR(peakAfter(l, 2000, 4), 8000, 1);     // quiet: brought back up by the makeup
+    EXPECT_LE(peakAfter(l, 30000, 4), ceiling + 1);  // loud: held under the ceiling at once
     EXPECT_LE(peakAfter(l, 32767, 40), ceiling + 1);
-    const float after = peakAfter(l, 2000, 4);            // quiet again: not at once...
+    const float after = peakAfter(l, 2000, 4);  // quiet again: not at once...
     EXPECT_LT(after, 8000);
-    for (int i = 0; i < 60; ++i) peakAfter(l, 2000, 4);   // ...but within a second or so
+    for (int i = 0; i < 60; ++i) peakAfter(l, 2000, 4);  // ...but within a second or so
     EXPECT_NEAR(peakAfter(l, 2000, 4), 8000, 40);
 }
 

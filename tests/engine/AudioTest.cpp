@@ -43,10 +43,10 @@ void WriteOgg(const std::filesystem::path& file, std::uint32_t rate, std::uint64
         out.put(0);
         out.put(0);
         Le(out, granule, 8);
-        Le(out, 1, 4);   // stream
-        Le(out, 0, 4);   // sequence
-        Le(out, 0, 4);   // checksum (not read)
-        out.put(1);      // one segment
+        Le(out, 1, 4);  // stream
+        Le(out, 0, 4);  // sequence
+        Le(out, 0, 4);  // checksum (not read)
+        out.put(1);     // one segment
         out.put(static_cast<char>(packet.size()));
         out.write(packet.data(), static_cast<std::streamsize>(packet.size()));
     };

@@ -70,7 +70,8 @@ struct SceneFixture {
     SceneFixture() {
         std::filesystem::create_directories(dir.Path() / "Battle");
         std::vector<std::uint8_t> red(64 * 64 * 4);
-        for (std::size_t i = 0; i < red.size(); i += 4) red[i] = 230, red[i + 1] = 20, red[i + 2] = 20, red[i + 3] = 255;
+        for (std::size_t i = 0; i < red.size(); i += 4)
+            red[i] = 230, red[i + 1] = 20, red[i + 2] = 20, red[i + 3] = 255;
         Renderer::SavePng(dir.Path() / "Battle" / "hero.png", 64, 64, red, nullptr);
         store = std::make_unique<GameResourceStore>(dir.Path());
         world.SetResources(store.get());

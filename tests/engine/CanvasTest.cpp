@@ -7,10 +7,10 @@ using namespace engine;
 // Window pixels (y down) to canvas positions (y up) through the letter-box.
 TEST(Letterbox, MapsWindowToCanvasForEveryWindowShape) {
     struct Case {
-        int ww, wh;            // window
-        int bx, by, bw, bh;    // expected box
-        float wx, wy;          // a window point
-        float cx, cy;          // its canvas position
+        int ww, wh;          // window
+        int bx, by, bw, bh;  // expected box
+        float wx, wy;        // a window point
+        float cx, cy;        // its canvas position
     };
     const Case cases[] = {
         // Exactly the canvas: no bars, only y flips.

@@ -22,7 +22,8 @@ struct SquareWalker : Component {
     float t = 0;
     void Update() override {
         t += Time::DeltaTime();
-        const float side = 8, edge = static_cast<float>(static_cast<int>(t / 4) % 4), along = (t - 4 * static_cast<int>(t / 4)) / 4 * side;
+        const float side = 8, edge = static_cast<float>(static_cast<int>(t / 4) % 4),
+                    along = (t - 4 * static_cast<int>(t / 4)) / 4 * side;
         const Vec2 corners[4] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};
         const Vec2 dirs[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
         const Vec2 p = corners[static_cast<int>(edge)] + dirs[static_cast<int>(edge)] * along;

@@ -30,9 +30,7 @@ std::int64_t Ordered(float f) {
     const std::int32_t i = static_cast<std::int32_t>(Bits(f));
     return i < 0 ? static_cast<std::int64_t>(INT32_MIN) - i : i;
 }
-std::int64_t Ulps(float got, long double want) {
-    return std::llabs(Ordered(got) - Ordered(static_cast<float>(want)));
-}
+std::int64_t Ulps(float got, long double want) { return std::llabs(Ordered(got) - Ordered(static_cast<float>(want))); }
 
 TEST(DetMath, WithinOneUlpOfTheTrueValue) {
     Random rng(7);
@@ -43,12 +41,15 @@ TEST(DetMath, WithinOneUlpOfTheTrueValue) {
         const float x = rng.Range(-scale, scale), y = rng.Range(-scale, scale);
         worst[0] = std::max(worst[0], Ulps(Sin(x), std::sin(static_cast<long double>(x))));
         worst[1] = std::max(worst[1], Ulps(Cos(x), std::cos(static_cast<long double>(x))));
-        worst[2] = std::max(worst[2], Ulps(Atan2(y, x), std::atan2(static_cast<long double>(y), static_cast<long double>(x))));
+        worst[2] =
+            std::max(worst[2], Ulps(Atan2(y, x), std::atan2(static_cast<long double>(y), static_cast<long double>(x))));
         const float e = rng.Range(-87.0f, 88.0f);
         worst[3] = std::max(worst[3], Ulps(Exp(e), std::exp(static_cast<long double>(e))));
         const float b = rng.Range(0.001f, 20.0f), p = rng.Range(-12.0f, 12.0f);
-        worst[4] = std::max(worst[4], Ulps(Pow(b, p), std::pow(static_cast<long double>(b), static_cast<long double>(p))));
-        worst[5] = std::max(worst[5], Ulps(Hypot(x, y), std::hypot(static_cast<long double>(x), static_cast<long double>(y))));
+        worst[4] =
+            std::max(worst[4], Ulps(Pow(b, p), std::pow(static_cast<long double>(b), static_cast<long double>(p))));
+        worst[5] =
+            std::max(worst[5], Ulps(Hypot(x, y), std::hypot(static_cast<long double>(x), static_cast<long double>(y))));
         // Degrees: the exact reduction against the true sine of the reduced angle.
         float s, c;
         SinCosDeg(x, s, c);
@@ -121,8 +122,17 @@ TEST(DetMath, EdgeCases) {
 TEST(DetMath, DegreesAreReducedExactly) {
     struct Case {
         float degrees, s, c;
-    } cases[] = {{0, 0, 1}, {90, 1, 0}, {180, 0, -1}, {270, -1, 0}, {360, 0, 1}, {-90, -1, 0},
-                 {-180, 0, -1}, {450, 1, 0}, {-720, 0, 1}, {3600090, 1, 0}, {30, 0.5f, 0.866025388f}};
+    } cases[] = {{0, 0, 1},
+                 {90, 1, 0},
+                 {180, 0, -1},
+                 {270, -1, 0},
+                 {360, 0, 1},
+                 {-90, -1, 0},
+                 {-180, 0, -1},
+                 {450, 1, 0},
+                 {-720, 0, 1},
+                 {3600090, 1, 0},
+                 {30, 0.5f, 0.866025388f}};
     for (const Case& k : cases) {
         float s, c;
         SinCosDeg(k.degrees, s, c);

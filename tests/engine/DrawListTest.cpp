@@ -27,12 +27,12 @@ TEST(DrawList, CullsPicturesOutsideTheCamera) {
     list.SetCamera(cam);
     // The view is 11.25 x 20 units around (100, 50); a 1-unit picture counts
     // while any part of it is inside.
-    list.AddSprite(p.sa, At(100, 50));       // centre
-    list.AddSprite(p.sa, At(105.9f, 50));    // overlaps the right edge (105.625)
-    list.AddSprite(p.sa, At(106.2f, 50));    // just outside on the right
-    list.AddSprite(p.sa, At(100, 60.4f));    // overlaps the top edge (60)
-    list.AddSprite(p.sa, At(100, 39.4f));    // just outside below
-    list.AddSprite(p.sa, At(0, 0));          // far away
+    list.AddSprite(p.sa, At(100, 50));     // centre
+    list.AddSprite(p.sa, At(105.9f, 50));  // overlaps the right edge (105.625)
+    list.AddSprite(p.sa, At(106.2f, 50));  // just outside on the right
+    list.AddSprite(p.sa, At(100, 60.4f));  // overlaps the top edge (60)
+    list.AddSprite(p.sa, At(100, 39.4f));  // just outside below
+    list.AddSprite(p.sa, At(0, 0));        // far away
     // A long thin picture turned 90 degrees reaches into view from below.
     list.AddSprite(p.sa, Matrix2D::Trs({100, 38}, 90, {6, 0.1f}));
     list.Build();

@@ -197,5 +197,8 @@ TEST(TextRenderer, OutlinedTextCarriesBothColoursAndIsCached) {
 TEST(DecodeUtf8, TurnsBrokenBytesIntoReplacementCharacters) {
     EXPECT_EQ(DecodeUtf8("a灵"), (std::u32string{U'a', U'灵'}));
     EXPECT_EQ(DecodeUtf8(std::string("\xE7\x81", 2)), (std::u32string{0xFFFD, 0xFFFD}));
-    EXPECT_EQ(DecodeUtf8(std::string("\xFF" "b", 2)), (std::u32string{0xFFFD, U'b'}));
+    EXPECT_EQ(DecodeUtf8(std::string("\xFF"
+                                     "b",
+                                     2)),
+              (std::u32string{0xFFFD, U'b'}));
 }

@@ -1,9 +1,9 @@
 #include "engine/HeadlessBackend.h"
 
 #include <SDL2/SDL.h>
-#include <fstream>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "TestSupport.h"
 #include "engine/Renderer.h"
@@ -114,9 +114,8 @@ TEST(Texture, LoadsPngAndSvgAndReportsBadFiles) {
     EXPECT_EQ(png->Height(), 2);
     EXPECT_EQ(png->PixelAt(2, 1).r, 200);
 
-    std::ofstream(dir.Path() / "s.svg")
-        << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
-           "<rect x='0' y='0' width='20' height='20' fill='#ff0000'/></svg>";
+    std::ofstream(dir.Path() / "s.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+                                           "<rect x='0' y='0' width='20' height='20' fill='#ff0000'/></svg>";
     auto svg = Texture::LoadFile(dir.Path() / "s.svg");
     ASSERT_TRUE(svg);
     EXPECT_EQ(svg->Width(), 40);

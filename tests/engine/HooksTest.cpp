@@ -136,7 +136,10 @@ TEST_F(Hooks, PauseKeepsUpdatesWithZeroDeltaAndStopsPhysicsSteps) {
         int fixed = 0, updates = 0;
         float lastDelta = -1;
         void FixedUpdate() override { ++fixed; }
-        void Update() override { ++updates; lastDelta = Time::DeltaTime(); }
+        void Update() override {
+            ++updates;
+            lastDelta = Time::DeltaTime();
+        }
     };
     auto* c = world.CreateObject("c")->AddComponent<Clockwatch>();
     for (int i = 0; i < 10; ++i) world.Frame(0.02f);
@@ -219,9 +222,9 @@ TEST_F(Hooks, StartsComeInAttachOrderWithinAPass) {
     shower->show = {early, late};
     world.Frame(kDt);
     world.Frame(kDt);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"early:Awake", "early:OnEnable", "late:Awake", "late:OnEnable",
-                                                "late:Start", "late:Update", "early:Start", "early:Update",
-                                                "late:Update"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"early:Awake", "early:OnEnable", "late:Awake", "late:OnEnable", "late:Start",
+                                        "late:Update", "early:Start", "early:Update", "late:Update"}));
 
     // Hidden before its first pass, it gets no Start until shown again; the
     // ones around it keep their order.
@@ -275,16 +278,17 @@ TEST_F(Hooks, RemovalKeepsTheOrderOfWhatStays) {
     EXPECT_EQ(names, kept);
     EXPECT_EQ(updates.size(), 20u);  // the removed ones too: removal comes at the end of the frame
     std::vector<std::string> inCreationOrder = kept;
-    std::sort(inCreationOrder.begin(), inCreationOrder.end(),
-              [](const std::string& x, const std::string& y) { return std::stoi(x.substr(1)) < std::stoi(y.substr(1)); });
+    std::sort(inCreationOrder.begin(), inCreationOrder.end(), [](const std::string& x, const std::string& y) {
+        return std::stoi(x.substr(1)) < std::stoi(y.substr(1));
+    });
     EXPECT_EQ(tagged, inCreationOrder);
     size_t children = 0;
     for (GameObject* r : world.Roots()) {
         int i = std::stoi(r->Name().substr(1));
         std::vector<std::string> kids;
         for (GameObject* k : r->transform().Children()) kids.push_back(k->Name());
-        const std::vector<std::string> want = i % 2 == 1 ? std::vector<std::string>{"k0", "k2"}
-                                                         : std::vector<std::string>{"k0", "k1", "k2"};
+        const std::vector<std::string> want =
+            i % 2 == 1 ? std::vector<std::string>{"k0", "k2"} : std::vector<std::string>{"k0", "k1", "k2"};
         EXPECT_EQ(kids, want);
         children += kids.size();
     }
@@ -362,7 +366,10 @@ TEST_F(Hooks, RoutineRunsOncePerFrameUntilDoneOrOwnerGone) {
     auto* r = o->AddComponent<Recorder>();
     int steps = 0, other = 0;
     r->StartRoutine([&] { return ++steps == 3; });
-    r->StartRoutine([&] { ++other; return false; });
+    r->StartRoutine([&] {
+        ++other;
+        return false;
+    });
     EXPECT_EQ(steps, 1);
     world.Frame(kDt);
     world.Frame(kDt);

@@ -244,7 +244,8 @@ TEST(KeepApart, RadiusAndRoomComeFromTheSceneAndNoRadiusMeansNoBody) {
         {"name": "B", "position": [0.1, 0, 0], "components": [{"type": "NavAgent", "radius": 0.5}]},
         {"name": "C", "position": [5, 5, 0], "components": [{"type": "NavAgent", "radius": 0}]},
         {"name": "D", "position": [5.1, 5, 0], "components": [{"type": "NavAgent", "radius": 0}]}
-    ]})", "crowd");
+    ]})",
+                            "crowd");
     EXPECT_EQ(world.Find("A")->GetComponent<NavAgent>()->keepOut, 0);
     for (int f = 0; f < 120; ++f) world.Frame(1.0f / 60);
     EXPECT_NEAR(Distance2D(world.Find("A")->transform().Position(), world.Find("B")->transform().Position()), 1.0f,
@@ -318,8 +319,7 @@ std::vector<Vec3> Lanes(const std::vector<int>& lanes, int frames) {
         switch (lane % 4) {
             case 0: rock({2, 0}); break;
             case 1:
-                for (int k = 0; k < 3; ++k)
-                    rock({0.6f * std::cos(k * 2.0943951f), 0.6f * std::sin(k * 2.0943951f)});
+                for (int k = 0; k < 3; ++k) rock({0.6f * std::cos(k * 2.0943951f), 0.6f * std::sin(k * 2.0943951f)});
                 break;
             case 2: break;
             case 3:

@@ -22,11 +22,15 @@ public:
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
     void Update() override { Note("Update"); }
-    void FixedUpdate() override { if (noteFixed) Note("FixedUpdate"); }
+    void FixedUpdate() override {
+        if (noteFixed) Note("FixedUpdate");
+    }
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
     void OnTriggerEnter(engine::TriggerArea& o) override { Note("Enter " + o.gameObject().Name()); }
-    void OnTriggerStay(engine::TriggerArea& o) override { if (noteStay) Note("Stay " + o.gameObject().Name()); }
+    void OnTriggerStay(engine::TriggerArea& o) override {
+        if (noteStay) Note("Stay " + o.gameObject().Name());
+    }
     void OnTriggerExit(engine::TriggerArea& o) override { Note("Exit " + o.gameObject().Name()); }
     void Fields(engine::FieldVisitor& v) override { v("label", label); }
     bool noteFixed = false;

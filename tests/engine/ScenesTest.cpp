@@ -236,7 +236,10 @@ TEST_F(Scenes, TemplateNodeInASceneTakesOverrides) {
 }
 
 TEST_F(Scenes, BadFilesGiveErrorsThatNameThePlace) {
-    struct Case { const char* scene; std::vector<const char*> mentions; };
+    struct Case {
+        const char* scene;
+        std::vector<const char*> mentions;
+    };
     const Case cases[] = {
         {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", {"scene Bad", "A", "Nope"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "cuont": 1}]}]})",
@@ -244,7 +247,8 @@ TEST_F(Scenes, BadFilesGiveErrorsThatNameThePlace) {
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": "three"}]}]})",
          {"A", "Holder.count", "integer"}},
         {R"({"objects": [{"name": "A", "children": [{"name": "B",
-            "components": [{"type": "Holder", "target": "A/C"}]}]}]})", {"A/B", "Holder.target", "A/C"}},
+            "components": [{"type": "Holder", "target": "A/C"}]}]}]})",
+         {"A/B", "Holder.target", "A/C"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "peer": "B"}]}, {"name": "B"}]})",
          {"Holder.peer", "\"B\"", "component"}},
         {R"({"objects": [{"name": "A", "colour": 1}]})", {"A", "colour"}},

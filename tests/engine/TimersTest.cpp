@@ -37,7 +37,8 @@ TEST_F(Timers, StopAtTimeScaleZeroAndResume) {
     int once = 0, repeated = 0, real = 0;
     owner->Invoke("once", 0.5f, [&] { ++once; });
     owner->InvokeRepeating("tick", 0.1f, 0.1f, [&] { ++repeated; });
-    owner->Invoke("real", 0.5f, [&] { ++real; }, Clock::Real);
+    owner->Invoke(
+        "real", 0.5f, [&] { ++real; }, Clock::Real);
     Run(0.3);
     int before = repeated;
     Time::SetTimeScale(0);

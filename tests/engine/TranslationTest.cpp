@@ -27,7 +27,9 @@ Translation Table() {
         "通关": "cleared",
         "奖励": "Reward",
         "：": ": "
-    })", t, error)) << error;
+    })",
+                                   t, error))
+        << error;
     return t;
 }
 
@@ -41,16 +43,16 @@ TEST(Translation, LooksUpWholeLinesThenNumberPatternsThenChineseRuns) {
     const Case cases[] = {
         {"开始游戏", "Start", {}},
         {"第3章", "Chapter 3", {}},
-        {"第15章 通关", "Chapter 15 cleared", {}},     // the pattern of the whole line
+        {"第15章 通关", "Chapter 15 cleared", {}},  // the pattern of the whole line
         {"用时 03:07", "Time 03:07", {}},
-        {"暴击增加+0.5", "Crit rate +0.5", {}},         // decimals are one number
-        {"2换1", "1 for 2", {}},                       // placeholders in any order
-        {"御剑术 Lv.3", "Flying Swords Lv.3", {}},       // runs: Chinese looked up, the rest kept
+        {"暴击增加+0.5", "Crit rate +0.5", {}},     // decimals are one number
+        {"2换1", "1 for 2", {}},                    // placeholders in any order
+        {"御剑术 Lv.3", "Flying Swords Lv.3", {}},  // runs: Chinese looked up, the rest kept
         {"金刚体·初窥门径", "Iron Body·Novice", {}},
         {"奖励：御剑术 ×1", "Reward: Flying Swords ×1", {}},  // a punctuation mark is a run of its own
         {"奖励，御剑术", "Reward，Flying Swords", {"，"}},
         {"第2章\n御剑术", "Chapter 2\nFlying Swords", {}},  // line by line
-        {"Lv.12 ×60 03:00", "Lv.12 ×60 03:00", {}},      // no Chinese: no entry needed
+        {"Lv.12 ×60 03:00", "Lv.12 ×60 03:00", {}},         // no Chinese: no entry needed
         {"", "", {}},
         {"御剑术 新技能", "Flying Swords 新技能", {"新技能"}},  // what lacks an entry is named exactly
         {"请通过前面的关卡", "请通过前面的关卡", {"请通过前面的关卡"}},
@@ -97,7 +99,7 @@ TEST_F(TextInLanguages, ShowsTheCurrentLanguageAndKeepsTheTextAsWritten) {
     EXPECT_EQ(text.Shown(), "Chapter 3");  // a new table: looked up again
     text.text = "第4章";
     EXPECT_EQ(text.Shown(), "Chapter 4");  // a new text: looked up again
-    EXPECT_EQ(text.text, "第4章");          // the game reads back what it wrote
+    EXPECT_EQ(text.text, "第4章");         // the game reads back what it wrote
     SetTranslation(nullptr);
     EXPECT_EQ(text.Shown(), "第4章");
 }

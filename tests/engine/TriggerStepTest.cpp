@@ -36,7 +36,8 @@ protected:
         step(shapes, contacts, events, 2.0f, 100);
         Lines out;
         auto note = [&](const char* what, const std::vector<Event>& list) {
-            for (const Event& e : list) out.push_back(std::string(what) + " " + std::to_string(e.a) + "-" + std::to_string(e.b));
+            for (const Event& e : list)
+                out.push_back(std::string(what) + " " + std::to_string(e.a) + "-" + std::to_string(e.b));
         };
         note("leave", events.leaves);
         note("enter", events.enters);

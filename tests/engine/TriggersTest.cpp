@@ -31,8 +31,7 @@ protected:
         auto j = Journal();
         Journal().clear();
         std::erase_if(j, [](const std::string& s) {
-            return s.ends_with(":Update") || s.ends_with(":Start") || s.ends_with(":Awake") ||
-                   s.ends_with(":OnEnable");
+            return s.ends_with(":Update") || s.ends_with(":Start") || s.ends_with(":Awake") || s.ends_with(":OnEnable");
         });
         return j;
     }
@@ -87,7 +86,13 @@ TEST_F(Triggers, OrderFollowsCreationOrder) {
 }
 
 TEST_F(Triggers, ShapesFollowTheirObjects) {
-    struct Case { const char* what; Vec2 at; float rotation; Vec2 scale; bool touching; };
+    struct Case {
+        const char* what;
+        Vec2 at;
+        float rotation;
+        Vec2 scale;
+        bool touching;
+    };
     const Case cases[] = {
         {"box edge apart", {1.3f, 0}, 0, {1, 1}, false},
         {"box corner turned into the circle", {1.3f, 0}, 45, {1, 1}, true},

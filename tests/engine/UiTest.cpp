@@ -275,7 +275,9 @@ public:
     void OnPointerDown(const PointerData&) override { calls.push_back("down"); }
     void OnPointerUp(const PointerData&) override { calls.push_back("up"); }
     void OnPointerClick(const PointerData&) override { calls.push_back("click"); }
-    void OnBeginDrag(const PointerData& e) override { calls.push_back("begin@" + std::to_string(int(e.pressPosition.x))); }
+    void OnBeginDrag(const PointerData& e) override {
+        calls.push_back("begin@" + std::to_string(int(e.pressPosition.x)));
+    }
     void OnDrag(const PointerData& e) override { dragged += e.delta; }
     void OnEndDrag(const PointerData&) override { calls.push_back("end"); }
 };
@@ -309,7 +311,8 @@ TEST(ScrollView, DraggingSlidesTheContentWithinItsEndsAndCancelsTaps) {
     row->fitContent = true;
     scroll->content = content;
     int taps = 0;
-    for (int i = 0; i < 5; ++i) f.AddButton("Card" + std::to_string(i), content, {0, 0}, {300, 400})->onClick.Add([&] { ++taps; });
+    for (int i = 0; i < 5; ++i)
+        f.AddButton("Card" + std::to_string(i), content, {0, 0}, {300, 400})->onClick.Add([&] { ++taps; });
     f.Layout();
     EXPECT_EQ(RectOf(content).w, 1500);
     EXPECT_FLOAT_EQ(scroll->HorizontalNormalizedPosition(), 0);
@@ -327,7 +330,7 @@ TEST(ScrollView, DraggingSlidesTheContentWithinItsEndsAndCancelsTaps) {
     EXPECT_FLOAT_EQ(scroll->HorizontalNormalizedPosition(), 1);
     // A card scrolled out of the window cannot be tapped through the window's edge.
     f.Tap(100, 640);
-    EXPECT_EQ(taps, 1);  // the card now under x = 100 is tapped...
+    EXPECT_EQ(taps, 1);                            // the card now under x = 100 is tapped...
     EXPECT_EQ(f.ui.HitTest({100, 900}), nullptr);  // ...and nothing above the window is
 }
 
@@ -342,7 +345,8 @@ TEST(ScrollView, NormalizedPositionSetsWhereTheContentSits) {
     struct Case {
         float value, contentX;
     };
-    const Case cases[] = {{1, 720 - 2000}, {0.57f, -0.57f * 1280}, {0.27f, -0.27f * 1280}, {0, 0}, {1.5f, -1280}, {-1, 0}};
+    const Case cases[] = {{1, 720 - 2000}, {0.57f, -0.57f * 1280}, {0.27f, -0.27f * 1280},
+                          {0, 0},          {1.5f, -1280},          {-1, 0}};
     for (const Case& c : cases) {
         scroll->SetHorizontalNormalizedPosition(c.value);
         EXPECT_FLOAT_EQ(scroll->HorizontalNormalizedPosition(), std::clamp(c.value, 0.0f, 1.0f));
@@ -392,7 +396,10 @@ TEST(LayoutGroup, LinesUpActiveChildren) {
         // A row from the top-left: B beside A, both hanging from the top padding.
         {LayoutKind::Horizontal, TextAnchor::UpperLeft, {70, 770, 100, 50}, {175, 790, 80, 30}},
         // Centred row: the 185 x 50 run sits in the middle of the 590 x 380 inside; B centred on A's height.
-        {LayoutKind::Horizontal, TextAnchor::MiddleCenter, {70 + 202.5f, 605, 100, 50}, {70 + 202.5f + 105, 615, 80, 30}},
+        {LayoutKind::Horizontal,
+         TextAnchor::MiddleCenter,
+         {70 + 202.5f, 605, 100, 50},
+         {70 + 202.5f + 105, 615, 80, 30}},
         // A column from the top-left.
         {LayoutKind::Vertical, TextAnchor::UpperLeft, {70, 770, 100, 50}, {70, 735, 80, 30}},
     };
@@ -457,7 +464,10 @@ TEST(Image, FillAmountShowsThePartOfTheBar) {
     };
     const Case cases[] = {
         {ImageFill::None, 0, 0.1f, {{{170, 640}, true}, {{550, 640}, true}}},
-        {ImageFill::Horizontal, 0, 0.25f, {{{170, 640}, true}, {{250, 640}, true}, {{270, 640}, false}, {{550, 640}, false}}},
+        {ImageFill::Horizontal,
+         0,
+         0.25f,
+         {{{170, 640}, true}, {{250, 640}, true}, {{270, 640}, false}, {{550, 640}, false}}},
         {ImageFill::Horizontal, 1, 0.25f, {{{170, 640}, false}, {{550, 640}, true}, {{450, 640}, false}}},
         {ImageFill::Horizontal, 0, 0, {{{161, 640}, false}}},
         {ImageFill::Horizontal, 0, 1, {{{161, 640}, true}, {{558, 640}, true}}},
@@ -490,12 +500,9 @@ TEST(Image, RadialFillSweepsClockwiseFromItsOrigin) {
         bool tr, br, bl, tl;
     };
     const Case cases[] = {
-        {0.25f, true, true, false, false, false},
-        {0.5f, true, true, true, false, false},
-        {0.75f, true, true, true, true, false},
-        {0.25f, false, false, false, false, true},
-        {1, true, true, true, true, true},
-        {0, true, false, false, false, false},
+        {0.25f, true, true, false, false, false}, {0.5f, true, true, true, false, false},
+        {0.75f, true, true, true, true, false},   {0.25f, false, false, false, false, true},
+        {1, true, true, true, true, true},        {0, true, false, false, false, false},
     };
     for (const Case& c : cases) {
         dial->fillAmount = c.amount;
@@ -527,7 +534,7 @@ TEST(Widgets, DrawTheButtonLookAndTextsInTheirRectangles) {
     auto pixels = Render(f, *backend);
     const Color32 jade = Color32::Parse("#3f8f6e").value(), gold = Color32::Parse("#d9a441").value();
     EXPECT_TRUE(Near(CanvasPixel(pixels, 250, 840), jade)) << CanvasPixel(pixels, 250, 840);
-    EXPECT_TRUE(Near(CanvasPixel(pixels, 241, 840), gold, 20)) << CanvasPixel(pixels, 241, 840);  // the border
+    EXPECT_TRUE(Near(CanvasPixel(pixels, 241, 840), gold, 20)) << CanvasPixel(pixels, 241, 840);     // the border
     EXPECT_TRUE(Near(CanvasPixel(pixels, 240, 796), kGround, 20)) << CanvasPixel(pixels, 240, 796);  // rounded corner
     // The text's white ink lies within the button, around its centre.
     int white = 0, outside = 0;

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "InProcessGameServer.h"
 #include "NetTestSupport.h"
 #include "NetWorldFixture.h"
-#include "InProcessGameServer.h"
 #include "engine/Text.h"
 #include "net/AccountSync.h"
 #include "net/LianTiS2C.h"
@@ -19,9 +19,7 @@
 #include "net/UpWeaponReply.h"
 #include "server/Config.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 using EndToEnd = NetWorldTest;
 

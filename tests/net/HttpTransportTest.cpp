@@ -98,7 +98,11 @@ TEST(HttpTransport, BinaryPostSendsItsBytesAsTheBodyAndItsParametersInTheQuery) 
 }
 
 TEST(HttpTransport, ByteRepliesArriveAsRawBytes) {
-    TestHttpServer server(Always({200, std::string("\0\xff" "ab", 4), "application/octet-stream"}));
+    TestHttpServer server(Always({200,
+                                  std::string("\0\xff"
+                                              "ab",
+                                              4),
+                                  "application/octet-stream"}));
     HttpRoutineRunner runner;
     auto outcome = std::make_shared<Outcome>();
     runner.Start(HttpNetMgr::HTTPRequest(server.BaseUrl() + "file", {}, MethodType::GET, Record(outcome),

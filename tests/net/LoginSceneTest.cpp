@@ -1,5 +1,6 @@
 // The login scene as the game ships it: it loads with the sound player and
-// the server component, wires its parts, logs in by itself, shows a refusal on its Tips text and retries from its button.
+// the server component, wires its parts, logs in by itself, shows a refusal on its Tips text and retries from its
+// button.
 #include <gtest/gtest.h>
 
 #include <algorithm>

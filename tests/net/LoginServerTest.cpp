@@ -78,8 +78,8 @@ TEST_F(LoginTest, TheChainFillsGameDataAndOpensTheMainScene) {
                                       NetworkInterfaces::DeviceId(NetworkInterfaces::MachineId(), old_name) +
                                       "&device=" + old_name);
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(requests[i].query, "uid=12&session=abc&time=1700000000123");
-    EXPECT_EQ(Paths(server), (std::vector<std::string>{"/vekt/login", "/vekt/curliantixiuling", "/vekt/curweapon",
-                                                       "/vekt/curskill"}));
+    EXPECT_EQ(Paths(server),
+              (std::vector<std::string>{"/vekt/login", "/vekt/curliantixiuling", "/vekt/curweapon", "/vekt/curskill"}));
 
     EXPECT_EQ(GameData::UserLoginData.session, "abc");
     EXPECT_EQ(GameData::UserLoginData.role_data.Gold, 500);
@@ -141,13 +141,19 @@ TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
 // nobody knows never reaches the screen.
 TEST(LoginRefusal, EveryCodeOfTheServerHasThePlayersMessage) {
     const std::pair<const char*, std::string> cases[] = {
-        {"bad_version", LoginServer::kOldVersionText},   {"bad_channel", LoginServer::kBadChannelText},
-        {"bad_platform", LoginServer::kBadPlatformText}, {"missing_account", LoginServer::kBadDeviceText},
-        {"bad_account", LoginServer::kBadDeviceText},    {"bad_device", LoginServer::kBadDeviceText},
-        {"bad_parameters", LoginServer::kBadRequestText}, {"target_too_long", LoginServer::kBadRequestText},
-        {"storage_unavailable", LoginServer::kBusyText}, {"internal_error", LoginServer::kBusyText},
+        {"bad_version", LoginServer::kOldVersionText},
+        {"bad_channel", LoginServer::kBadChannelText},
+        {"bad_platform", LoginServer::kBadPlatformText},
+        {"missing_account", LoginServer::kBadDeviceText},
+        {"bad_account", LoginServer::kBadDeviceText},
+        {"bad_device", LoginServer::kBadDeviceText},
+        {"bad_parameters", LoginServer::kBadRequestText},
+        {"target_too_long", LoginServer::kBadRequestText},
+        {"storage_unavailable", LoginServer::kBusyText},
+        {"internal_error", LoginServer::kBusyText},
         {"banned", LoginServer::kBannedText},
-        {"", LoginServer::kRefusedText},                 {"banned_for_cheating", LoginServer::kRefusedText},
+        {"", LoginServer::kRefusedText},
+        {"banned_for_cheating", LoginServer::kRefusedText},
         {"账号已被封禁", "账号已被封禁"},
     };
     for (const auto& [code, shown] : cases) EXPECT_EQ(LoginServer::RefusalMessage(code), shown) << code;
@@ -167,7 +173,8 @@ TEST_F(LoginTest, AFailedStepStopsTheChainSilentlyAndKeepsWhatCameBefore) {
         GameData::Reset();
         TestHttpServer server(Serve(c.replies));
         Build(server.BaseUrl());
-        ASSERT_TRUE(RunUntil([&] { return server.RequestCount() == c.requests && ServerManager::Instance->Runner().InFlight() == 0; }));
+        ASSERT_TRUE(RunUntil(
+            [&] { return server.RequestCount() == c.requests && ServerManager::Instance->Runner().InFlight() == 0; }));
         RunFor(100);
         EXPECT_EQ(server.RequestCount(), c.requests);
         EXPECT_EQ(world.ActiveSceneName(), "");

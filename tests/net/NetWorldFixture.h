@@ -3,11 +3,11 @@
 // a clean GameData, for the tests of the server component and the login.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "data/GameData.h"
 #include "engine/ResourceStore.h"

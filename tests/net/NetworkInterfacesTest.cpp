@@ -31,14 +31,16 @@ TEST(GetMacAddress, FirstNonEmptyAddressOrEn0WhicheverComesFirst) {
         {"no interfaces", {}, ""},
         {"one without an address, then A", {Nic("tun0", ""), Nic("eth0", "0a:1b:2c:3d:4e:5f")}, "0A1B2C3D4E5F"},
         {"en0 after a non-empty address is never reached",
-         {Nic("eth0", "aa:bb:cc:dd:ee:ff"), Nic("en0", "11:22:33:44:55:66")}, "AABBCCDDEEFF"},
+         {Nic("eth0", "aa:bb:cc:dd:ee:ff"), Nic("en0", "11:22:33:44:55:66")},
+         "AABBCCDDEEFF"},
         {"en0 stops the walk, even without an address", {Nic("en0", ""), Nic("eth0", "aa:bb:cc:dd:ee:ff")}, ""},
         {"en0 first", {Nic("tun0", ""), Nic("en0", "11:22:33:44:55:66")}, "112233445566"},
         {"loopback and all-zero addresses count as empty",
          {Nic("lo", "00:00:00:00:00:00", true), Nic("dummy0", "00:00:00:00:00:00"), Nic("eth0", "02:42:ac:11:00:02")},
          "0242AC110002"},
         {"only empty ones", {Nic("lo", "00:00:00:00:00:00", true), Nic("tun0", "")}, ""},
-        {"an address that is not hex bytes is empty", {Nic("odd", "zz:11"), Nic("eth0", "01:02:03:04:05:06")},
+        {"an address that is not hex bytes is empty",
+         {Nic("odd", "zz:11"), Nic("eth0", "01:02:03:04:05:06")},
          "010203040506"},
     };
     for (const auto& c : cases) EXPECT_EQ(LoginServer::GetMacAddress(c.list), c.expected) << c.name;

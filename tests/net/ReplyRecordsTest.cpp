@@ -94,9 +94,9 @@ TEST(ReplyRecords, FieldsAreReadByNameAndMissingOnesKeepTheirDefaults) {
     EXPECT_EQ(weapons.data[1].lvl, 0);
 
     SkillFragmentS2C skills;
-    ASSERT_EQ(Judge(R"({"skill":[{"id":1,"prop":[0,1,2,3]}],"success":"success","fragments":[{"id":1001,"num":5}]})",
-                    skills),
-              Outcome::Success);
+    ASSERT_EQ(
+        Judge(R"({"skill":[{"id":1,"prop":[0,1,2,3]}],"success":"success","fragments":[{"id":1001,"num":5}]})", skills),
+        Outcome::Success);
     ASSERT_EQ(skills.skill.size(), 1u);
     EXPECT_EQ(skills.skill[0].prop, (std::vector<int32_t>{0, 1, 2, 3}));
     ASSERT_EQ(skills.fragments.size(), 1u);

@@ -13,7 +13,9 @@ using Operation = void (ServerManager::*)(HttpParams, ServerManager::ReplyCallba
 }
 
 TEST_F(NetWorldTest, EachOperationUsesItsPathAndOnlySomeRepliesAreLogged) {
-    TestHttpServer server([](const TestHttpServer::Request& r) { return TestHttpServer::Reply{200, "reply" + r.path}; });
+    TestHttpServer server([](const TestHttpServer::Request& r) {
+        return TestHttpServer::Reply{200, "reply" + r.path};
+    });
     ServerManager* manager = AddServerManager(server.BaseUrl());
     struct Case {
         Operation operation;

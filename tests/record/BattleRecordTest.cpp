@@ -71,15 +71,20 @@ TEST(BattleRecord, RefusesBrokenRecordsWithTheirCode) {
         {"another magic", [](auto& b) { b[0] = 'X'; }, RecordError::Malformed},
         {"another version", [](auto& b) { b[3] = 2; }, RecordError::Version},
         {"a negative clock", [](auto& b) { b[23 + 7] |= 0x80; }, RecordError::Malformed},
-        {"a time scale of two", [](auto& b) { b[23 + 32 + 3] = 0x40; b[23 + 32 + 2] = 0; }, RecordError::Malformed},
+        {"a time scale of two",
+         [](auto& b) {
+             b[23 + 32 + 3] = 0x40;
+             b[23 + 32 + 2] = 0;
+         },
+         RecordError::Malformed},
         {"a ticket with a space", [](auto& b) { b[17] = ' '; }, RecordError::Malformed},
         {"a ticket longer than any", [](auto& b) { b[16] = 65; }, RecordError::Malformed},
         {"one frame more in the header", [&](auto& b) { ++b[header]; }, RecordError::Malformed},
         {"one frame less in the header", [&](auto& b) { --b[header]; }, RecordError::Malformed},
         {"a byte too many", [](auto& b) { b.push_back(0); }, RecordError::Malformed},
         {"a direction off the grid", [&](auto& b) { b[body + 3] = 100; }, RecordError::Malformed},
-        {"an operation that changes nothing", [&](auto& b) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(body) + 4, 0x00); },
-         RecordError::Malformed},
+        {"an operation that changes nothing",
+         [&](auto& b) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(body) + 4, 0x00); }, RecordError::Malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

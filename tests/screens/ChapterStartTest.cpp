@@ -5,8 +5,8 @@
 
 #include "ScreensFixture.h"
 #include "data/TableJson.h"
-#include "engine/UiSystem.h"
 #include "engine/ScrollView.h"
+#include "engine/UiSystem.h"
 #include "screens/ChapterView.h"
 
 namespace screenstest {
@@ -75,8 +75,8 @@ TEST_F(ChapterStartTest, AfterABattleEverythingIsBackAtItsLoadedValuesInFreshCop
     EXPECT_FALSE(SharesARecord(GameData::Commonprop, GameData::CommonpropCopy));
     const size_t waves = static_cast<size_t>(GameData::AllChapter[3]->wave);
     ASSERT_EQ(GameData::WaveCount.size(), waves);
-    EXPECT_EQ(Json(GameData::WaveCount), Json(RecordList<RushEnemy>(GameData::WaveCountCopy.begin(),
-                                                                     GameData::WaveCountCopy.begin() + waves)));
+    EXPECT_EQ(Json(GameData::WaveCount),
+              Json(RecordList<RushEnemy>(GameData::WaveCountCopy.begin(), GameData::WaveCountCopy.begin() + waves)));
     EXPECT_FALSE(SharesARecord(GameData::WaveCount, GameData::WaveCountCopy));
 }
 
@@ -144,7 +144,7 @@ TEST_F(ChapterStartTest, EveryCultivationLineAddsToTheBaseAndTheLastUnlockedWeap
     EXPECT_FLOAT_EQ(hero.Exp, 60 + 17 + 27);
     EXPECT_FLOAT_EQ(GameData::EeachExp, 180);  // an experience bonus of 80 % makes a gem worth 180
     EXPECT_EQ(hero.Attack, 30 + GameData::AllWeapon.ValueAt(2)[1]->attackbuf);
-    EXPECT_EQ(hero.Hp, 777);       // hit points and speed keep the login's values
+    EXPECT_EQ(hero.Hp, 777);  // hit points and speed keep the login's values
     EXPECT_FLOAT_EQ(hero.Speed, 3.5f);
 }
 
@@ -189,11 +189,13 @@ TEST_F(ChapterStartTest, MissingDataShowsAMessageAndChangesNothing) {
     };
     const Case cases[] = {
         {"a cultivation level without a row", [] { GameData::LianTiAtributeLv[2] = 99; }, "修炼数据缺失，无法开始战斗"},
-        {"fewer levels than cultivation lines", [] { GameData::LianTiAtributeLv.pop_back(); }, "修炼数据缺失，无法开始战斗"},
+        {"fewer levels than cultivation lines", [] { GameData::LianTiAtributeLv.pop_back(); },
+         "修炼数据缺失，无法开始战斗"},
         {"a weapon at level 0", [] { GameData::WeaponInfoData[0].lvl = 0; }, "神兵数据缺失，无法开始战斗"},
         {"a weapon beyond its table", [] { GameData::WeaponInfoData[0].lvl = 7; }, "神兵数据缺失，无法开始战斗"},
         {"no weapons at all", [] { GameData::WeaponInfoData.clear(); }, "神兵数据缺失，无法开始战斗"},
-        {"a chapter past the table", [] { GameData::UserLoginData.role_data.CurChapterLv = 16; }, "章节数据缺失，无法开始战斗"},
+        {"a chapter past the table", [] { GameData::UserLoginData.role_data.CurChapterLv = 16; },
+         "章节数据缺失，无法开始战斗"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,7 +46,8 @@ protected:
     }
     std::vector<std::string> Titles() {
         std::vector<std::string> out;
-        for (engine::GameObject* e : Entries()) out.push_back(e->Find("NotGet/descript")->GetComponent<engine::Text>()->text);
+        for (engine::GameObject* e : Entries())
+            out.push_back(e->Find("NotGet/descript")->GetComponent<engine::Text>()->text);
         return out;
     }
     engine::GameObject* Entry(const std::string& title) {
@@ -56,7 +57,9 @@ protected:
         return nullptr;
     }
     static bool On(engine::GameObject* e, const char* path) { return e->Find(path)->ActiveSelf(); }
-    static float Fill(engine::GameObject* e) { return e->Find("NotGet/slidebg/slide")->GetComponent<engine::Image>()->fillAmount; }
+    static float Fill(engine::GameObject* e) {
+        return e->Find("NotGet/slidebg/slide")->GetComponent<engine::Image>()->fillAmount;
+    }
 };
 
 TEST_F(ChengJiuViewTest, EveryTypeShowsItsCurrentStepAndATypeWithoutAFirstStepIsLeftOut) {

@@ -3,8 +3,8 @@
 #include "InProcessGameServer.h"
 #include "ScreensFixture.h"
 #include "net/LoginServer.h"
-#include "server/Config.h"
 #include "screens/ChengJiuView.h"
+#include "server/Config.h"
 
 namespace screenstest {
 namespace {
@@ -22,7 +22,8 @@ protected:
     }
     // Frames until no request is in flight.
     bool Settle() {
-        bool done = RunUntil([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() == 0; });
+        bool done =
+            RunUntil([] { return ServerManager::Instance && ServerManager::Instance->Runner().InFlight() == 0; });
         Frame();
         return done;
     }

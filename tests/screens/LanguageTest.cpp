@@ -62,7 +62,8 @@ void CollectTexts(const nlohmann::json& j, const std::set<std::string>& keys, co
                   std::vector<std::pair<std::string, std::string>>& out) {
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (keys.count(it.key()) && it->is_string()) out.emplace_back(it->get<std::string>(), where + " " + it.key());
+            if (keys.count(it.key()) && it->is_string())
+                out.emplace_back(it->get<std::string>(), where + " " + it.key());
             else CollectTexts(*it, keys, where, out);
         }
     } else if (j.is_array()) {
@@ -89,20 +90,38 @@ std::vector<std::pair<std::string, std::string>> EveryWrittenText() {
                      e.path().lexically_relative(assets).string(), texts);
     }
     const SkillView labels;
-    for (std::string message :
-         {std::string(ChapterView::kLockedText), std::string(RenWuPeiYang::kTooLittleGold),
-          std::string(RenWuPeiYang::kUpgraded), std::string(RenWuPeiYang::kFailed), std::string(WeaponView::kTooFewSouls),
-          std::string(WeaponView::kFailed), std::string(WeaponView::kChangeFailed), std::string(SkillView::kRefused),
-          std::string(ShopView::kTooFewForCangQiong), std::string(ShopView::kTooFewForXingChen),
-          std::string(ServerRefusal::kUnreachable), std::string(ServerRefusal::kSessionOver),
-          std::string(ServerRefusal::kMaxLevel), std::string(ServerRefusal::kBusy),
-          std::string(ServerRefusal::kWeaponLocked), std::string(LoginServer::kUnreachableText),
-          std::string(LoginServer::kRefusedText), std::string("章节数据缺失，无法开始战斗"),
-          std::string("波次数据缺失，无法开始战斗"), std::string("修炼数据缺失，无法开始战斗"),
-          std::string("神兵数据缺失，无法开始战斗"), std::string("已通关"), std::string("未通关"),
-          std::string("广告加载中…"), std::string("看完视频即可获得奖励"), std::string("观看完成"),
-          std::string("5 秒"), std::string("奖励：灵石 ×60"), labels.ShangHai + "2", labels.Baoji + "0.5",
-          labels.BaoShang + "2", labels.LengQue + "0.5"})
+    for (std::string message : {std::string(ChapterView::kLockedText),
+                                std::string(RenWuPeiYang::kTooLittleGold),
+                                std::string(RenWuPeiYang::kUpgraded),
+                                std::string(RenWuPeiYang::kFailed),
+                                std::string(WeaponView::kTooFewSouls),
+                                std::string(WeaponView::kFailed),
+                                std::string(WeaponView::kChangeFailed),
+                                std::string(SkillView::kRefused),
+                                std::string(ShopView::kTooFewForCangQiong),
+                                std::string(ShopView::kTooFewForXingChen),
+                                std::string(ServerRefusal::kUnreachable),
+                                std::string(ServerRefusal::kSessionOver),
+                                std::string(ServerRefusal::kMaxLevel),
+                                std::string(ServerRefusal::kBusy),
+                                std::string(ServerRefusal::kWeaponLocked),
+                                std::string(LoginServer::kUnreachableText),
+                                std::string(LoginServer::kRefusedText),
+                                std::string("章节数据缺失，无法开始战斗"),
+                                std::string("波次数据缺失，无法开始战斗"),
+                                std::string("修炼数据缺失，无法开始战斗"),
+                                std::string("神兵数据缺失，无法开始战斗"),
+                                std::string("已通关"),
+                                std::string("未通关"),
+                                std::string("广告加载中…"),
+                                std::string("看完视频即可获得奖励"),
+                                std::string("观看完成"),
+                                std::string("5 秒"),
+                                std::string("奖励：灵石 ×60"),
+                                labels.ShangHai + "2",
+                                labels.Baoji + "0.5",
+                                labels.BaoShang + "2",
+                                labels.LengQue + "0.5"})
         texts.emplace_back(message, "a screen's message");
     for (const char* code : {"not_enough_gold", "not_enough_souls", "not_enough_fragments"}) {
         const std::string reply = std::string(R"({"success":"fail","code":")") + code + "\"}";
@@ -117,7 +136,8 @@ TEST_F(LanguageTest, EveryTextTheGameWritesHasAnEnglishEntryAndNoTraditionalChar
     std::string missing, traditional;
     for (const auto& [text, where] : texts) {
         missing += showntexts::MissingEntries(*table, text, where);
-        if (std::string t = TraditionalIn(text); !t.empty()) traditional += "  " + where + ": \"" + text + "\" (" + t + ")\n";
+        if (std::string t = TraditionalIn(text); !t.empty())
+            traditional += "  " + where + ": \"" + text + "\" (" + t + ")\n";
     }
     EXPECT_TRUE(missing.empty()) << "texts with no English entry (add them to assets/lang/en.json):\n" << missing;
     EXPECT_TRUE(traditional.empty()) << "texts with traditional characters:\n" << traditional;
@@ -167,7 +187,8 @@ TEST_F(LanguageTest, EveryPanelOfTheMainSceneIsShownInEnglishAndFits) {
         if (panel->Name() == "ChapterView") {
             // Each chapter's card with its details open, as a tap on it shows them.
             for (int c = 1; c <= 15; ++c) {
-                engine::GameObject* details = Obj("Canvas/ChapterView/Scroll/Content/Chapter" + std::to_string(c) + "/Image");
+                engine::GameObject* details =
+                    Obj("Canvas/ChapterView/Scroll/Content/Chapter" + std::to_string(c) + "/Image");
                 if (!details) continue;
                 details->SetActive(true);
                 Frame();
@@ -219,8 +240,8 @@ TEST(Language, TheSystemLanguageChoosesAtFirstStart) {
         const char* tag;
         const char* code;
     };
-    const Case cases[] = {{"en_US.UTF-8", "en"}, {"en-GB", "en"}, {"zh_CN.UTF-8", "zh"}, {"zh-TW", "zh"},
-                          {"zh", "zh"},          {"C.UTF-8", "zh"}, {"POSIX", "zh"},     {"", "zh"},
+    const Case cases[] = {{"en_US.UTF-8", "en"}, {"en-GB", "en"},   {"zh_CN.UTF-8", "zh"}, {"zh-TW", "zh"},
+                          {"zh", "zh"},          {"C.UTF-8", "zh"}, {"POSIX", "zh"},       {"", "zh"},
                           {"de_DE@euro", "en"},  {"fr-FR", "en"},   {"ZH_cn", "zh"}};
     for (const Case& c : cases) EXPECT_EQ(Language::FromLocale(c.tag), c.code) << c.tag;
     // The browser's language, handed in by a web build, comes before the environment's.

@@ -56,7 +56,8 @@ public:
         : http_([this](const TestHttpServer::Request& r) {
               std::lock_guard lock(mutex_);
               auto it = replies_.find(r.path);
-              if (it == replies_.end()) return TestHttpServer::Reply{404, R"({"success":"fail","code":"unknown_endpoint"})"};
+              if (it == replies_.end())
+                  return TestHttpServer::Reply{404, R"({"success":"fail","code":"unknown_endpoint"})"};
               return it->second;
           }) {}
     void Answer(const std::string& path, std::string body, int status = 200, int delayMs = 0) {

@@ -4,9 +4,9 @@
 #include "InProcessGameServer.h"
 #include "ScreensFixture.h"
 #include "net/LoginServer.h"
-#include "server/Config.h"
 #include "screens/ServerRefusal.h"
 #include "screens/WeaponView.h"
+#include "server/Config.h"
 
 namespace screenstest {
 namespace {
@@ -96,9 +96,8 @@ TEST_F(ScreensServerTest, TheFirstWinsSoulsForgeTheFirstWeaponOnce) {
     HttpParams pass = ServerManager::Credentials();
     pass.Add("level", 2);  // chapter 1 cleared: chapter 2 opens
     bool passed = false;
-    ServerManager::Instance->PassLvReq(std::move(pass), [&](const std::string& text) {
-        passed = ServerRefusal::Succeeded(text);
-    });
+    ServerManager::Instance->PassLvReq(std::move(pass),
+                                       [&](const std::string& text) { passed = ServerRefusal::Succeeded(text); });
     ASSERT_TRUE(RunUntil([] { return ServerManager::Instance->Runner().InFlight() == 0; }));
     ASSERT_TRUE(passed);
     // The next session reads the souls the server holds: its login chain

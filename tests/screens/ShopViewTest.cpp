@@ -34,9 +34,9 @@ protected:
         std::string items;
         for (int i = 0; i < count; ++i) items += (i ? "," : "") + std::to_string(id);
         Server().Answer("/vekt/shopchest", R"({"success":"success","items":[)" + items + R"(],"LingShi":)" +
-                                               std::to_string(stonesLeft) + R"(,"QiuDaoCount":)" + std::to_string(draws) +
-                                               R"(,"fragments":[{"id":)" + std::to_string(id) + R"(,"num":)" +
-                                               std::to_string(count) + "}]}");
+                                               std::to_string(stonesLeft) + R"(,"QiuDaoCount":)" +
+                                               std::to_string(draws) + R"(,"fragments":[{"id":)" + std::to_string(id) +
+                                               R"(,"num":)" + std::to_string(count) + "}]}");
     }
     // Taps the open chest until the opening view closes; the number of taps.
     int TapUntilClosed(const std::string& chest) {
@@ -80,8 +80,10 @@ TEST_F(ShopViewTest, EachChestHasItsPriceAndItsMessage) {
         bool bought;
         const char* message;
     };
-    const Case cases[] = {{3, 149, false, "灵石不足，开启需要150灵石"}, {3, 150, true, ""},
-                          {4, 299, false, "灵石不足，开启需要300灵石"}, {4, 300, true, ""}};
+    const Case cases[] = {{3, 149, false, "灵石不足，开启需要150灵石"},
+                          {3, 150, true, ""},
+                          {4, 299, false, "灵石不足，开启需要300灵石"},
+                          {4, 300, true, ""}};
     size_t requests = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.goods) + " with " + std::to_string(c.stones));
@@ -98,8 +100,9 @@ TEST_F(ShopViewTest, EachChestHasItsPriceAndItsMessage) {
         EXPECT_EQ(Shown(P("ChouKaAnimView")), c.bought);
         EXPECT_EQ(GameData::QiuDaoCount, c.bought ? 1 : 0);
         if (c.bought) {
-            EXPECT_EQ(Server().Requests().back().target,
-                      "/vekt/shopchest?uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(c.goods));
+            EXPECT_EQ(
+                Server().Requests().back().target,
+                "/vekt/shopchest?uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(c.goods));
             EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 0);
             EXPECT_EQ(TextOf(P("Box/Have/Lingshitext")), "0");
             EXPECT_EQ(GameData::FragmentData.size(), 1u);  // the server's stock
@@ -213,8 +216,9 @@ TEST_F(ShopViewTest, WithoutAServerTheAdvertIsOnlyLogged) {
 // promised; the shop then shows the server's stones and count.
 TEST_F(ShopViewTest, AFinishedAdvertIsPaidByTheServerAndTheCountMoves) {
     GameData::AddLingShi = "bw_rv_add_ling_shi";
-    Server().Answer("/vekt/advertreward",
-                    R"({"success":"success","repeated":false,"LingShi":260,"GetDimondCount":1,"KanGuangGao":1,"today":1,"daily_cap":10})");
+    Server().Answer(
+        "/vekt/advertreward",
+        R"({"success":"success","repeated":false,"LingShi":260,"GetDimondCount":1,"KanGuangGao":1,"today":1,"daily_cap":10})");
     Open();
     EXPECT_EQ(TextOf(P("Box/WuPin1/Count/LingShiCount")), "0次");
     size_t requests = Server().RequestCount();
@@ -223,7 +227,8 @@ TEST_F(ShopViewTest, AFinishedAdvertIsPaidByTheServerAndTheCountMoves) {
     ASSERT_TRUE(AwaitReplies(requests + 1));
     Frame();
     const std::string query = Server().Requests().back().query;
-    EXPECT_TRUE(query.starts_with("uid=7&session=0123456789abcdef&time=1700000000000&placement=bw_rv_add_ling_shi&trans_id=7-"))
+    EXPECT_TRUE(
+        query.starts_with("uid=7&session=0123456789abcdef&time=1700000000000&placement=bw_rv_add_ling_shi&trans_id=7-"))
         << query;
     EXPECT_TRUE(query.ends_with("&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60")) << query;
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 260);

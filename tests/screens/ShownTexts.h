@@ -16,8 +16,8 @@
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
 #include "engine/TextRenderer.h"
-#include "engine/Translation.h"
 #include "engine/Transform.h"
+#include "engine/Translation.h"
 #include "engine/UiSystem.h"
 
 namespace showntexts {

@@ -94,7 +94,8 @@ TEST_F(SkillViewTest, ASuccessReplacesTheFragmentsAndOnlyThatSkill) {
     Press(SkillButton(2));
     Press(Attr("BtnQiangHua"));
     ASSERT_TRUE(AwaitReplies(1));
-    EXPECT_EQ(s.Requests().front().query, "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(paid));
+    EXPECT_EQ(s.Requests().front().query,
+              "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(paid));
     ASSERT_EQ(GameData::FragmentData.size(), 2u);
     EXPECT_EQ(GameData::FragmentData[0].num, 4);
     EXPECT_EQ(GameData::FragmentData[1].id, 901);

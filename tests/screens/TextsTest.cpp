@@ -7,9 +7,9 @@
 
 #include "engine/Font.h"
 #include "screens/ChapterView.h"
+#include "screens/ChengJiuView.h"
 #include "screens/RenWuPeiYang.h"
 #include "screens/ServerRefusal.h"
-#include "screens/ChengJiuView.h"
 #include "screens/ShopView.h"
 #include "screens/SkillView.h"
 #include "screens/WeaponView.h"
@@ -40,19 +40,41 @@ TEST(Texts, EveryTextOfTheMainSceneHasItsGlyphs) {
     }
     ASSERT_GT(texts.size(), 50u);
     const SkillView labels;
-    for (std::string message :
-         {std::string(ChapterView::kLockedText), std::string(RenWuPeiYang::kTooLittleGold), std::string(RenWuPeiYang::kUpgraded),
-          std::string(RenWuPeiYang::kFailed), std::string(WeaponView::kTooFewSouls), std::string(WeaponView::kFailed),
-          std::string(WeaponView::kChangeFailed), std::string(SkillView::kRefused), std::string(ShopView::kTooFewForCangQiong),
-          std::string(ShopView::kTooFewForXingChen), std::string(ServerRefusal::kUnreachable),
-          std::string(ServerRefusal::kSessionOver), std::string(ServerRefusal::kMaxLevel), std::string(ServerRefusal::kBusy),
-          std::string(ServerRefusal::kWeaponLocked), labels.ShangHai, labels.Baoji, labels.BaoShang, labels.LengQue,
-          std::string("修炼数据缺失，无法开始战斗"), std::string("神兵数据缺失，无法开始战斗"),
-          std::string("章节数据缺失，无法开始战斗"), std::string("波次数据缺失，无法开始战斗"), std::string("未解锁"),
-          std::string("已经解锁"), std::string("广告加载中…"), std::string("看完视频即可获得奖励"), std::string("观看完成"),
-          std::string("奖励：灵石 ×60"), std::string("正在发放奖励…"), std::string("今日奖励次数已用完"),
-          std::string("奖励发放失败，请稍后再试"), std::string(ShopView::kNotBought), std::string(ShopView::kNoServer),
-          std::string(ChengJiuView::kNotClaimed)})
+    for (std::string message : {std::string(ChapterView::kLockedText),
+                                std::string(RenWuPeiYang::kTooLittleGold),
+                                std::string(RenWuPeiYang::kUpgraded),
+                                std::string(RenWuPeiYang::kFailed),
+                                std::string(WeaponView::kTooFewSouls),
+                                std::string(WeaponView::kFailed),
+                                std::string(WeaponView::kChangeFailed),
+                                std::string(SkillView::kRefused),
+                                std::string(ShopView::kTooFewForCangQiong),
+                                std::string(ShopView::kTooFewForXingChen),
+                                std::string(ServerRefusal::kUnreachable),
+                                std::string(ServerRefusal::kSessionOver),
+                                std::string(ServerRefusal::kMaxLevel),
+                                std::string(ServerRefusal::kBusy),
+                                std::string(ServerRefusal::kWeaponLocked),
+                                labels.ShangHai,
+                                labels.Baoji,
+                                labels.BaoShang,
+                                labels.LengQue,
+                                std::string("修炼数据缺失，无法开始战斗"),
+                                std::string("神兵数据缺失，无法开始战斗"),
+                                std::string("章节数据缺失，无法开始战斗"),
+                                std::string("波次数据缺失，无法开始战斗"),
+                                std::string("未解锁"),
+                                std::string("已经解锁"),
+                                std::string("广告加载中…"),
+                                std::string("看完视频即可获得奖励"),
+                                std::string("观看完成"),
+                                std::string("奖励：灵石 ×60"),
+                                std::string("正在发放奖励…"),
+                                std::string("今日奖励次数已用完"),
+                                std::string("奖励发放失败，请稍后再试"),
+                                std::string(ShopView::kNotBought),
+                                std::string(ShopView::kNoServer),
+                                std::string(ChengJiuView::kNotClaimed)})
         texts.push_back(message);
     std::string report;
     for (const std::string& t : texts)

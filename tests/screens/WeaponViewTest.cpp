@@ -104,7 +104,8 @@ TEST_F(WeaponViewTest, ForgingNeedsMoreThanAHundredSouls) {
     EXPECT_EQ(TextOf(Box("Btnlvup/SoulHint")), WeaponView::kSoulHint);
     Press(Box("Btnlvup"));
     ASSERT_TRUE(AwaitReplies(1));
-    EXPECT_EQ(s.Requests().front().query, "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(Id(0)));
+    EXPECT_EQ(s.Requests().front().query,
+              "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(Id(0)));
     EXPECT_EQ(GameData::WeaponInfoData[0].exp, 100);
     EXPECT_EQ(GameData::UserLoginData.role_data.LingHun, 1);
     EXPECT_EQ(GameData::ShenBingZhuHun, 1);
@@ -120,7 +121,8 @@ TEST_F(WeaponViewTest, TheLastLevelOpensTheNextWeaponButTheLastWeaponOnlyRefresh
     GameData::WeaponInfoData[1].unlock = true;
     WeaponView* view = Open();
     Press(Box("bg/BtnRight"));
-    s.Answer(kForge, R"({"success":"success","exp":0,"level":")" + std::to_string(Levels(1)) + R"(","LingHun":"4000"})");
+    s.Answer(kForge,
+             R"({"success":"success","exp":0,"level":")" + std::to_string(Levels(1)) + R"(","LingHun":"4000"})");
     Press(Box("Btnlvup"));
     ASSERT_TRUE(AwaitReplies(1));
     EXPECT_EQ(GameData::WeaponInfoData[1].lvl, Levels(1));
@@ -201,7 +203,8 @@ TEST_F(WeaponViewTest, TheSkinViewChoosesTheWeaponInUseOnlyWhenTheServerAgrees) 
     s.Answer(kChange, R"({"success":"success","id":2,"data":[]})");
     Press(skins + "WuQi2/Button");
     ASSERT_TRUE(AwaitReplies(2));
-    EXPECT_EQ(s.Requests().back().query, "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(Id(1)));
+    EXPECT_EQ(s.Requests().back().query,
+              "uid=7&session=0123456789abcdef&time=1700000000000&id=" + std::to_string(Id(1)));
     EXPECT_FALSE(GameData::WeaponInfoData[0].used);
     EXPECT_TRUE(GameData::WeaponInfoData[1].used);
     EXPECT_TRUE(Shown(skins + "WuQi2/Image"));

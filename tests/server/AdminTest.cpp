@@ -147,7 +147,8 @@ static std::string PgBin() {
     std::string newest;
     if (std::filesystem::exists("/usr/lib/postgresql"))
         for (const auto& d : std::filesystem::directory_iterator("/usr/lib/postgresql"))
-            if (std::filesystem::exists(d.path() / "bin/pg_dump") && d.path().string() > newest) newest = d.path().string();
+            if (std::filesystem::exists(d.path() / "bin/pg_dump") && d.path().string() > newest)
+                newest = d.path().string();
     return newest.empty() ? "" : newest + "/bin";
 }
 

@@ -48,8 +48,10 @@ inline std::string DbName(const ::testing::TestParamInfo<std::string>& info) { r
 #define EXPECT_SUCCESS(r) EXPECT_EQ((r).json.value("success", std::string()), "success") << (r).body
 // The reply is a refusal with this HTTP status and code.
 inline ::testing::AssertionResult IsRefusal(const HttpResult& r, int status, const std::string& code) {
-    if (r.status == status && r.json.value("success", std::string()) == "fail" && r.json.value("code", std::string()) == code)
+    if (r.status == status && r.json.value("success", std::string()) == "fail" &&
+        r.json.value("code", std::string()) == code)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << status << " " << code << ", got " << r.status << " " << r.body;
+    return ::testing::AssertionFailure() << "expected " << status << " " << code << ", got " << r.status << " "
+                                         << r.body;
 }
 #define EXPECT_REFUSED(r, st, c) EXPECT_TRUE(IsRefusal((r), (st), (c)))

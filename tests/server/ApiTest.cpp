@@ -82,7 +82,8 @@ TEST_P(ApiTest, ANewAccountStartsFromTheTables) {
 
     HttpResult s = Call("curskill", a);
     EXPECT_SUCCESS(s);
-    EXPECT_EQ(s.json["skill"], nlohmann::json::parse(R"([{"id": 1, "prop": [1, 1, 1, 1]}, {"id": 2, "prop": [1, 1, 1, 1]}])"));
+    EXPECT_EQ(s.json["skill"],
+              nlohmann::json::parse(R"([{"id": 1, "prop": [1, 1, 1, 1]}, {"id": 2, "prop": [1, 1, 1, 1]}])"));
     EXPECT_EQ(s.json["fragments"], nlohmann::json::array());
 }
 
@@ -98,7 +99,7 @@ TEST_P(ApiTest, AttributeUpgradesPayTheNextLevelsCostInGold) {
     EXPECT_REFUSED(Call("liantixiuling", a, "id=1"), 200, "max_level");
 
     for (int i = 0; i < 8; ++i) EXPECT_SUCCESS(Call("liantixiuling", a, "id=2"));  // 8 x 30 gold
-    EXPECT_REFUSED(Call("liantixiuling", a, "id=2"), 200, "not_enough_gold");    // 10 left
+    EXPECT_REFUSED(Call("liantixiuling", a, "id=2"), 200, "not_enough_gold");      // 10 left
     EXPECT_EQ(Call("curliantixiuling", a).json["data"], nlohmann::json::parse("[3, 9]"));
     EXPECT_EQ(Login("cultivator")["role_data"]["Gold"], 10);
 }
@@ -106,7 +107,7 @@ TEST_P(ApiTest, AttributeUpgradesPayTheNextLevelsCostInGold) {
 TEST_P(ApiTest, WeaponUpgradesInvestSoulsAndTheLastLevelUnlocksTheNextWeapon) {
     nlohmann::json a = Login("smith");
     EXPECT_REFUSED(Call("weapon", a, "id=1"), 200, "not_enough_souls");  // a new account has no souls
-    EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));                    // +250 souls
+    EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));                   // +250 souls
 
     HttpResult r = Call("weapon", a, "id=1");  // level 2 needs 100
     EXPECT_SUCCESS(r);
@@ -159,8 +160,8 @@ TEST_P(ApiTest, SkillStrengtheningCostsTheNextRanksFragmentsUpToTheTopRank) {
 
     EXPECT_REFUSED(Call("updateskill", a, "id=103"), 200, "not_enough_fragments");  // rank 3 costs 8
     for (int i = 0; i < 3; ++i) EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));  // replays: +1 each
-    EXPECT_SUCCESS(Call("updateskill", a, "id=201"));                                // 8 - 5 = 3 left
-    EXPECT_SUCCESS(Call("levelpassed", a, "level=3"));                               // first clear: +5 -> 8
+    EXPECT_SUCCESS(Call("updateskill", a, "id=201"));                               // 8 - 5 = 3 left
+    EXPECT_SUCCESS(Call("levelpassed", a, "level=3"));                              // first clear: +5 -> 8
     r = Call("updateskill", a, "id=201");
     EXPECT_SUCCESS(r);
     EXPECT_EQ(r.json["skill"], nlohmann::json::parse(R"({"id": 2, "prop": [3, 1, 1, 1]})"));
@@ -179,7 +180,7 @@ TEST_P(ApiTest, APassedLevelCountsOnlyForTheCurrentOrTheNextChapter) {
     EXPECT_SUCCESS(r);
     EXPECT_EQ(r.json["lingshi"], 230);
     EXPECT_REFUSED(Call("levelpassed", a, "level=3"), 200, "bad_level");  // two ahead
-    r = Call("levelpassed", a, "level=2");                                 // chapter 1, the highest, won: 100 stones
+    r = Call("levelpassed", a, "level=2");                                // chapter 1, the highest, won: 100 stones
     EXPECT_EQ(r.json["lingshi"], 330);
     EXPECT_EQ(Login("wanderer")["role_data"]["CurChapterLv"], 2);
     a = Login("wanderer");
@@ -225,7 +226,7 @@ TEST_P(ApiTest, AForgePressInvestsAllSoulsUpToTheNeedWhenNoInfusionIsSet) {
     nlohmann::json a = Login("forger");
     EXPECT_REFUSED(Call("weapon", a, "id=1"), 200, "not_enough_souls");
     EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));  // 250 souls
-    HttpResult r = Call("weapon", a, "id=1");          // needs 100
+    HttpResult r = Call("weapon", a, "id=1");           // needs 100
     EXPECT_EQ(r.json["level"], 2);
     EXPECT_EQ(r.json["LingHun"], 150);
     r = Call("weapon", a, "id=1");  // needs 150: all of it
@@ -266,7 +267,9 @@ TEST_P(ApiTest, EveryRequestButTheLoginNeedsALiveSession) {
         {"uid=" + uid + "&session=" + s + "&time=-1", 400, "bad_time"},
         {"uid=" + uid + "&session=" + s + "&time=9223372036854775808", 400, "bad_time"},
         // Another account's session does not open this one, nor does an unknown uid.
-        {"uid=" + uid + "&session=" + b["session"].get<std::string>() + "&time=" + std::to_string(b["time"].get<int64_t>()), 401, "bad_session"},
+        {"uid=" + uid + "&session=" + b["session"].get<std::string>() +
+             "&time=" + std::to_string(b["time"].get<int64_t>()),
+         401, "bad_session"},
         {"uid=999999&session=" + s + "&time=" + t, 401, "bad_session"},
     };
     for (const char* endpoint : {"curweapon", "curskill", "curliantixiuling"})
@@ -276,7 +279,8 @@ TEST_P(ApiTest, EveryRequestButTheLoginNeedsALiveSession) {
         }
     for (const char* endpoint : {"liantixiuling", "weapon", "changeweapon", "updateskill"})
         for (const auto& c : cases) {
-            std::string q = c.query.empty() ? "id=1" : c.query + "&id=" + (std::string(endpoint) == "updateskill" ? "101" : "1");
+            std::string q =
+                c.query.empty() ? "id=1" : c.query + "&id=" + (std::string(endpoint) == "updateskill" ? "101" : "1");
             HttpResult r = client_->Get(std::string("/vekt/") + endpoint + "?" + q);
             EXPECT_EQ(r.status, c.status) << endpoint << "?" << q << " " << r.body;
             EXPECT_EQ(r.json.value("code", ""), c.code) << endpoint << "?" << q;
@@ -345,7 +349,8 @@ TEST_P(ApiTest, HealthAndMetrics) {
     EXPECT_NE(m.body.find("bladewave_requests_total{endpoint=\"login\"} 1\n"), std::string::npos);
     EXPECT_NE(m.body.find("bladewave_failures_total{endpoint=\"liantixiuling\"} 1\n"), std::string::npos);
     EXPECT_NE(m.body.find("bladewave_request_duration_seconds_count{endpoint=\"curweapon\"} 2\n"), std::string::npos);
-    EXPECT_NE(m.body.find("bladewave_request_duration_seconds_bucket{endpoint=\"curweapon\",le=\"+Inf\"} 2\n"), std::string::npos);
+    EXPECT_NE(m.body.find("bladewave_request_duration_seconds_bucket{endpoint=\"curweapon\",le=\"+Inf\"} 2\n"),
+              std::string::npos);
     // No credential ever reaches the metrics.
     EXPECT_EQ(m.body.find(a["session"].get<std::string>()), std::string::npos);
 }

@@ -70,7 +70,8 @@ TEST_P(HostileInputTest, BrokenHttpIsRefusedAtTheDoor) {
          "method_not_allowed"},
         {"GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", "HTTP/1.1 413 Payload Too Large",
          "body_not_allowed"},
-        {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http at all\r\n\r\n", "HTTP/1.1 400 Bad Request", "bad_request"},
+        {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http at all\r\n\r\n", "HTTP/1.1 400 Bad Request",
+         "bad_request"},
         {"GET /vekt/curweapon HTTP/9.9\r\n\r\n", "HTTP/1.1 400 Bad Request", "bad_request"},
         {"GET /a b HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request", "bad_request"},
     };
@@ -96,7 +97,8 @@ TEST_P(HostileInputTest, KeepAliveAndPipelining) {
     EXPECT_LT(first, second);
     // HTTP/1.0 without keep-alive gets its reply and the connection closes;
     // with keep-alive it is told that the connection stays.
-    EXPECT_NE(HttpClient::Raw(server_->Port(), "GET /healthz HTTP/1.0\r\n\r\n").find("HTTP/1.1 200 OK"), std::string::npos);
+    EXPECT_NE(HttpClient::Raw(server_->Port(), "GET /healthz HTTP/1.0\r\n\r\n").find("HTTP/1.1 200 OK"),
+              std::string::npos);
     std::string kept = HttpClient::Raw(server_->Port(),
                                        "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"
                                        "GET /healthz HTTP/1.0\r\n\r\n");

@@ -47,7 +47,8 @@ TEST_P(LedgerTest, ABusyAccountsLedgerReplaysToItsBalance) {
     auto call = [&](const std::string& endpoint, const std::string& extra) {
         HttpResult r = Call(endpoint, a, extra);
         ASSERT_EQ(r.status, 200) << r.body;
-        if (r.json.value("success", std::string()) == "success" && !r.json.value("repeated", false)) ++succeeded[endpoint];
+        if (r.json.value("success", std::string()) == "success" && !r.json.value("repeated", false))
+            ++succeeded[endpoint];
     };
     call("levelpassed", "level=2");  // the first clear opens chapter 2
     for (int round = 0; round < 12; ++round) {
@@ -64,8 +65,8 @@ TEST_P(LedgerTest, ABusyAccountsLedgerReplaysToItsBalance) {
     call("levelpassed", "level=3");
     ASSERT_FALSE(HasFatalFailure());
     // Refusals are among them (no gold, no fragments, all claimed), and paid writes of every kind.
-    for (const char* e : {"levelpassed", "liantixiuling", "weapon", "updateskill", "shopchest", "chengjiureward",
-                          "advertreward"})
+    for (const char* e :
+         {"levelpassed", "liantixiuling", "weapon", "updateskill", "shopchest", "chengjiureward", "advertreward"})
         EXPECT_GT(succeeded[e], 0) << e;
     Login("busy");  // a login changes no balance
 

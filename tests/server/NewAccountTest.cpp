@@ -26,13 +26,15 @@ TEST(NewAccountTest, TheGamesTablesAndSettingsGiveTheSuggestedNewAccount) {
     server::Metrics metrics(1);
     server::Api api(db.Connect(), rules, config, metrics, 0);
 
-    auto login = nlohmann::json::parse(api.Handle("/vekt/login?channel=0&version=1.0&platform=PC&account=new&device=").body);
+    auto login =
+        nlohmann::json::parse(api.Handle("/vekt/login?channel=0&version=1.0&platform=PC&account=new&device=").body);
     ASSERT_EQ(login["success"], true);
     for (auto& [key, value] : suggested["role"].items()) {
         if (value.is_number_float()) EXPECT_FLOAT_EQ(login["role_data"][key].get<float>(), value.get<float>()) << key;
         else EXPECT_EQ(login["role_data"][key], value) << key;
     }
-    std::string cred = "uid=" + std::to_string(login["uid"].get<int>()) + "&session=" + login["session"].get<std::string>() +
+    std::string cred = "uid=" + std::to_string(login["uid"].get<int>()) +
+                       "&session=" + login["session"].get<std::string>() +
                        "&time=" + std::to_string(login["time"].get<int64_t>());
     auto levels = nlohmann::json::parse(api.Handle("/vekt/curliantixiuling?" + cred).body);
     EXPECT_EQ(levels["data"], suggested["attribute_levels"]);

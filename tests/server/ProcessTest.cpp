@@ -46,8 +46,8 @@ bool Ok(const HttpResult& r) { return r.json.value("success", std::string()) == 
 TEST(ProcessTest, AServerKilledDuringWritesLosesNothingItAnswered) {
     TempDir dir;
     const std::string config = WriteConfig(dir);
-    const std::vector<std::string> args = {"--config", config, "--db", "sqlite:" + dir.File("accounts.db"), "--tables",
-                                           BW_ASSETS_DIR "/tables"};
+    const std::vector<std::string> args = {
+        "--config", config, "--db", "sqlite:" + dir.File("accounts.db"), "--tables", BW_ASSETS_DIR "/tables"};
     engine::FileResourceStore store(BW_ASSETS_DIR "/tables");
     ConfigTables tables;
     std::vector<std::string> errors;
@@ -85,7 +85,8 @@ TEST(ProcessTest, AServerKilledDuringWritesLosesNothingItAnswered) {
                         std::lock_guard<std::mutex> lock(mutex);
                         const auto& skill = r.json["skill"];
                         for (size_t slot = 0; slot < skill["prop"].size(); ++slot) {
-                            int& lv = answered["skill" + std::to_string(skill["id"].get<int>()) + "." + std::to_string(slot)];
+                            int& lv =
+                                answered["skill" + std::to_string(skill["id"].get<int>()) + "." + std::to_string(slot)];
                             lv = std::max(lv, skill["prop"][slot].get<int>());
                         }
                     }
@@ -122,7 +123,8 @@ TEST(ProcessTest, AServerKilledDuringWritesLosesNothingItAnswered) {
     int64_t gold_spent = 0;
     for (size_t a = 0; a < levels.size(); ++a)
         for (const auto& r : tables.CharUpgradeJson.data)
-            if (r->id == static_cast<int>(a + 1) && r->level >= 2 && r->level <= levels[a].get<int>()) gold_spent += r->cost;
+            if (r->id == static_cast<int>(a + 1) && r->level >= 2 && r->level <= levels[a].get<int>())
+                gold_spent += r->cost;
     EXPECT_EQ(login["role_data"]["Gold"].get<int64_t>(), 100000000 - gold_spent);
     std::map<int, int> rank_cost;
     for (const auto& r : tables.SkillRankJson.data) rank_cost[r->level] = r->cost;
@@ -213,7 +215,8 @@ TEST(ProcessTest, BadStartingPointsAreNamedAndEndTheProgram) {
     };
     for (const auto& c : cases) {
         std::string log = dir.File("stderr.txt");
-        std::string cmd = std::string(BW_SERVER_BINARY) + " --db sqlite:" + dir.File("a.db") + " " + c.args + " > /dev/null 2> " + log;
+        std::string cmd = std::string(BW_SERVER_BINARY) + " --db sqlite:" + dir.File("a.db") + " " + c.args +
+                          " > /dev/null 2> " + log;
         int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << c.args;
         std::ifstream in(log);
@@ -228,19 +231,19 @@ TEST(ProcessTest, TheServerVerifiesARecordWithItsOwnVerifiers) {
     TempDir dir;
     const std::string config = dir.File("server.json");
     std::ofstream(config) << R"({"threads": 2, "verify": {"workers": 2, "program": ")" BW_FAKE_VERIFIER R"("}})";
-    ServerProcess server({"--config", config, "--db", "sqlite:" + dir.File("accounts.db"), "--tables",
-                          BW_ASSETS_DIR "/tables"});
+    ServerProcess server(
+        {"--config", config, "--db", "sqlite:" + dir.File("accounts.db"), "--tables", BW_ASSETS_DIR "/tables"});
     nlohmann::json login = LoginOn(server.Port(), "proven");
     HttpClient c(server.Port());
     EXPECT_EQ(c.Get("/vekt/levelpassed?" + Credentials(login, "level=2")).json.value("code", ""), "record_required");
     HttpResult ticket = c.Get("/vekt/battleticket?" + Credentials(login, "level=2"));
     ASSERT_TRUE(Ok(ticket)) << ticket.body;
     const std::string record = "win " + ticket.json["seed"].get<std::string>() + " 2 5";
-    std::string reply = HttpClient::Raw(server.Port(), "POST /vekt/levelpassedrecord?" +
-                                                           Credentials(login, "level=2&ticket=" +
-                                                                                  ticket.json["ticket"].get<std::string>()) +
-                                                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-                                                           std::to_string(record.size()) + "\r\n\r\n" + record);
+    std::string reply = HttpClient::Raw(
+        server.Port(), "POST /vekt/levelpassedrecord?" +
+                           Credentials(login, "level=2&ticket=" + ticket.json["ticket"].get<std::string>()) +
+                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                           std::to_string(record.size()) + "\r\n\r\n" + record);
     EXPECT_NE(reply.find("\"CurChapterLv\":2"), std::string::npos) << reply;
     int status = server.Signal(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -15,7 +15,8 @@ protected:
         return 0;
     }
     static std::string Advert(int n, const std::string& placement = "bw_rv_add_ling_shi") {
-        return "placement=" + placement + "&trans_id=view-" + std::to_string(n) + "&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60";
+        return "placement=" + placement + "&trans_id=view-" + std::to_string(n) +
+               "&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60";
     }
 };
 
@@ -76,7 +77,8 @@ TEST_P(ProgressTest, AchievementsCountOnTheServerAndAreClaimedOnce) {
     HttpResult r = Call("chengjiu", a, "kills=0");
     EXPECT_SUCCESS(r);
     EXPECT_EQ(r.json["counters"]["KillEnemyCount"], 0);
-    EXPECT_EQ(r.json["steps"], (nlohmann::json::parse(R"([{"type":1,"rank":1},{"type":2,"rank":1},{"type":5,"rank":1}])")));
+    EXPECT_EQ(r.json["steps"],
+              (nlohmann::json::parse(R"([{"type":1,"rank":1},{"type":2,"rank":1},{"type":5,"rank":1}])")));
     EXPECT_REFUSED(Call("chengjiureward", a, "id=1"), 200, "not_done");
     EXPECT_REFUSED(Call("chengjiureward", a, "id=3"), 400, "unknown_achievement");
 
@@ -117,7 +119,7 @@ TEST_P(ProgressTest, TheLastChaptersClearCountsForItsAchievement) {
     EXPECT_SUCCESS(Call("levelpassed", a, "level=2"));
     EXPECT_SUCCESS(Call("chengjiureward", a, "id=2"));
     EXPECT_REFUSED(Call("chengjiureward", a, "id=2"), 200, "not_done");  // chapter 2 not cleared yet
-    HttpResult r = Call("levelpassed", a, "level=3");                   // the last chapter, first clear
+    HttpResult r = Call("levelpassed", a, "level=3");                    // the last chapter, first clear
     EXPECT_EQ(r.json["granted"]["LingShi"], 100);
     EXPECT_EQ(r.json["CurChapterLv"], 2);
     EXPECT_SUCCESS(Call("chengjiureward", a, "id=2"));
@@ -156,10 +158,12 @@ TEST_P(ProgressTest, AFinishedAdvertPaysWhatItPromisedOncePerViewUpToTheDailyCap
     EXPECT_SUCCESS(Call("advertreward", a, Advert(2)));
     EXPECT_REFUSED(Call("advertreward", a, Advert(3)), 200, "daily_cap");
     // Another reward than the placement promises, an unknown placement, a bad id.
-    EXPECT_REFUSED(Call("advertreward", a, "placement=bw_rv_add_ling_shi&trans_id=x&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=6000"),
+    EXPECT_REFUSED(Call("advertreward", a,
+                        "placement=bw_rv_add_ling_shi&trans_id=x&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=6000"),
                    400, "bad_reward");
     EXPECT_REFUSED(Call("advertreward", a, Advert(4, "bw_rv_other")), 400, "unknown_placement");
-    EXPECT_REFUSED(Call("advertreward", a, "placement=bw_rv_add_ling_shi&trans_id=a%20b&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60"),
+    EXPECT_REFUSED(Call("advertreward", a,
+                        "placement=bw_rv_add_ling_shi&trans_id=a%20b&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60"),
                    400, "bad_trans_id");
     // A battle advert counts the view and pays no currency.
     r = Call("advertreward", a, "placement=bw_rv_rebirth&trans_id=r1&reward_name=%E5%A4%8D%E6%B4%BB&reward_amount=1");
@@ -196,8 +200,9 @@ TEST_P(ProgressTest, WithACallbackSecretOnlySignedCallbacksPay) {
         }
         return hex;
     };
-    std::string base = "/vekt/advertreward?uid=" + uid +
-                       "&placement=bw_rv_add_ling_shi&trans_id=t1&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60&sign=";
+    std::string base =
+        "/vekt/advertreward?uid=" + uid +
+        "&placement=bw_rv_add_ling_shi&trans_id=t1&reward_name=%E7%81%B5%E7%9F%B3&reward_amount=60&sign=";
     EXPECT_REFUSED(client_->Get(base + sign("guessed")), 401, "bad_sign");
     HttpResult r = client_->Get(base + sign("network-shared-secret"));
     EXPECT_SUCCESS(r);

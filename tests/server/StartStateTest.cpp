@@ -55,8 +55,9 @@ protected:
         GameData::Reset();
     }
     // A new account on the server with these settings, changed by `play`; its start state.
-    std::string StartStateAfter(const server::Config& config,
-                                const std::function<void(const server::GameRules&, server::AccountTx&, int32_t)>& play) {
+    std::string StartStateAfter(
+        const server::Config& config,
+        const std::function<void(const server::GameRules&, server::AccountTx&, int32_t)>& play) {
         server::GameRules rules(tables_, config);
         server::MemoryStore db;
         auto store = db.Connect();
@@ -101,14 +102,14 @@ TEST_F(StartStateTest, AnUpgradedAccountReadsBackAsTheServerHoldsIt) {
     const int32_t attribute = tables_.CharUpgradeJson.data[0]->id;
     const int32_t weapon = tables_.WeaponJson.data[0]->id;
     const int32_t fragment = tables_.ItemJson.data[0]->ID;
-    std::string state = StartStateAfter(config, [&](const server::GameRules& rules, server::AccountTx& tx, int32_t uid) {
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(rules.UpgradeAttribute(tx, uid, attribute).refusal, "");
-        // To its last level, which unlocks the next weapon.
-        for (int i = 0; i < 100 && rules.UpgradeWeapon(tx, uid, weapon).refusal.empty(); ++i) {
-        }
-        for (int i = 0; i < 2; ++i) ASSERT_EQ(rules.UpgradeSkill(tx, uid, fragment).refusal, "");
-        ASSERT_EQ(rules.PassLevel(tx, uid, 2).refusal, "");
-    });
+    std::string state =
+        StartStateAfter(config, [&](const server::GameRules& rules, server::AccountTx& tx, int32_t uid) {
+            for (int i = 0; i < 3; ++i) ASSERT_EQ(rules.UpgradeAttribute(tx, uid, attribute).refusal, "");
+            // To its last level, which unlocks the next weapon.
+            for (int i = 0; i < 100 && rules.UpgradeWeapon(tx, uid, weapon).refusal.empty(); ++i) {}
+            for (int i = 0; i < 2; ++i) ASSERT_EQ(rules.UpgradeSkill(tx, uid, fragment).refusal, "");
+            ASSERT_EQ(rules.PassLevel(tx, uid, 2).refusal, "");
+        });
     SimProfile read = ReadBack(state);
     EXPECT_EQ(ProfileJson(read), state);
     EXPECT_NE(ProfileJson(new_account_), state);

@@ -56,8 +56,8 @@ protected:
     }
 
     Reply Get(const std::string& target, const std::string& headers = "", const std::string& method = "GET") {
-        std::string raw = HttpClient::Raw(http->Port(), method + " " + target + " HTTP/1.1\r\nHost: x\r\n" +
-                                                            headers + "Connection: close\r\n\r\n");
+        std::string raw = HttpClient::Raw(
+            http->Port(), method + " " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "Connection: close\r\n\r\n");
         Reply r;
         size_t end = raw.find("\r\n\r\n");
         r.head = raw.substr(0, end);
@@ -121,10 +121,22 @@ TEST_F(StaticFilesTest, RevalidatesByEtagAndSendsGzipWhenAccepted) {
 
 TEST_F(StaticFilesTest, RefusesEveryWayOutOfTheFolder) {
     const char* refused[] = {
-        "/../outside.txt",        "/fonts/../../outside.txt", "/%2e%2e/outside.txt", "/%2E%2E%2Foutside.txt",
-        "/fonts%2fbladewave.ttf", "/fonts%5cbladewave.ttf",   "/..%5coutside.txt",   "//etc/passwd",
-        "/fonts//bladewave.ttf",  "/./index.html",            "/.hidden",            "/link.txt",
-        "/up/outside.txt",        "/up/webx/sibling.txt",     "/index.html%00.txt",  "/%zz",
+        "/../outside.txt",
+        "/fonts/../../outside.txt",
+        "/%2e%2e/outside.txt",
+        "/%2E%2E%2Foutside.txt",
+        "/fonts%2fbladewave.ttf",
+        "/fonts%5cbladewave.ttf",
+        "/..%5coutside.txt",
+        "//etc/passwd",
+        "/fonts//bladewave.ttf",
+        "/./index.html",
+        "/.hidden",
+        "/link.txt",
+        "/up/outside.txt",
+        "/up/webx/sibling.txt",
+        "/index.html%00.txt",
+        "/%zz",
         "/fonts\\bladewave.ttf",
     };
     for (const char* target : refused) {

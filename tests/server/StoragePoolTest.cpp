@@ -77,9 +77,12 @@ TEST(StoragePoolTest, OneAccountsBurstQueuesBehindThatAccountOnly) {
     Gate gate;
     std::atomic<bool> second_started{false};
     Answered a1, a2, b;
-    pool.Submit(Job("uA", 5000ms, [&] { gate.Wait(); }, a1));
-    pool.Submit(Job("uA", 5000ms, [&] { second_started = true; }, a2));
-    pool.Submit(Job("uB", 5000ms, [] {}, b));
+    pool.Submit(Job(
+        "uA", 5000ms, [&] { gate.Wait(); }, a1));
+    pool.Submit(Job(
+        "uA", 5000ms, [&] { second_started = true; }, a2));
+    pool.Submit(Job(
+        "uB", 5000ms, [] {}, b));
     // B is served while A's first job holds its worker; A's second waits its turn.
     ASSERT_EQ(b.future.wait_for(2s), std::future_status::ready);
     EXPECT_EQ(b.future.get().body, "done");
@@ -97,8 +100,10 @@ TEST(StoragePoolTest, AJobStillRunningAtItsDeadlineIsAnsweredOnceWithATimeout) {
     Gate gate;
     Answered hung, queued;
     auto start = std::chrono::steady_clock::now();
-    pool.Submit(Job("uA", 200ms, [&] { gate.Wait(); }, hung));
-    pool.Submit(Job("uA", 200ms, [] {}, queued));  // waits behind it, and times out too
+    pool.Submit(Job(
+        "uA", 200ms, [&] { gate.Wait(); }, hung));
+    pool.Submit(Job(
+        "uA", 200ms, [] {}, queued));  // waits behind it, and times out too
     ASSERT_EQ(hung.future.wait_for(2s), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     server::HttpReply r = hung.future.get();
@@ -121,9 +126,12 @@ TEST(StoragePoolTest, AFullQueueIsRefusedAtOnce) {
     StoragePool pool(db, options);
     Gate gate;
     Answered a, b, c;
-    pool.Submit(Job("", 5000ms, [&] { gate.Wait(); }, a));
-    pool.Submit(Job("", 5000ms, [] {}, b));
-    pool.Submit(Job("", 5000ms, [] {}, c));
+    pool.Submit(Job(
+        "", 5000ms, [&] { gate.Wait(); }, a));
+    pool.Submit(Job(
+        "", 5000ms, [] {}, b));
+    pool.Submit(Job(
+        "", 5000ms, [] {}, c));
     ASSERT_EQ(c.future.wait_for(1s), std::future_status::ready);
     EXPECT_EQ(c.future.get().body, "storage_busy");
     gate.Open();
@@ -142,7 +150,8 @@ TEST(StoragePoolTest, ReadsTogetherSeeEveryWriteAnsweredBeforeThem) {
     int32_t uid = 0;
     auto write = [&](int32_t gold) {
         Answered wrote;
-        auto job = Job("u1", 5000ms, [] {}, wrote);
+        auto job = Job(
+            "u1", 5000ms, [] {}, wrote);
         job->work = [&](server::AccountStore& store, const std::atomic<bool>&) {
             store.Run(server::AccountStore::Mode::Write, [&](server::AccountTx& tx) {
                 RoleBaseData role;
@@ -162,7 +171,8 @@ TEST(StoragePoolTest, ReadsTogetherSeeEveryWriteAnsweredBeforeThem) {
         std::vector<StoragePool::JobPtr> batch;
         for (int i = 0; i < 6; ++i) {
             answers.push_back(std::make_unique<Answered>());
-            auto job = Job("", 5000ms, [] {}, *answers.back());
+            auto job = Job(
+                "", 5000ms, [] {}, *answers.back());
             job->mode = server::AccountStore::Mode::Read;
             job->work = [&uid](server::AccountStore& store, const std::atomic<bool>&) {
                 server::HttpReply r;
@@ -189,11 +199,13 @@ TEST(StoragePoolTest, ReadsBehindAStuckReaderGoToAnotherWorker) {
     StoragePool pool(db, options);
     Gate gate;
     Answered stuck, next;
-    auto a = Job("", 5000ms, [&] { gate.Wait(); }, stuck);
+    auto a = Job(
+        "", 5000ms, [&] { gate.Wait(); }, stuck);
     a->mode = server::AccountStore::Mode::Read;
     pool.Submit(a);
     std::this_thread::sleep_for(50ms);  // the other worker has gone to sleep
-    auto b = Job("", 5000ms, [] {}, next);
+    auto b = Job(
+        "", 5000ms, [] {}, next);
     b->mode = server::AccountStore::Mode::Read;
     pool.Submit(b);
     ASSERT_EQ(next.future.wait_for(1s), std::future_status::ready);

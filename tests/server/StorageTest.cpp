@@ -187,8 +187,9 @@ TEST_P(StorageTest, TheLedgersMigrationOpensTheOlderAccountsLedgers) {
     std::unique_ptr<server::SqlConnection> raw;
     if (GetParam() == "sqlite") raw = std::make_unique<server::SqliteConnection>(url_->substr(7), "NORMAL", 1000);
     else raw = std::make_unique<server::PostgresConnection>(*url_);
-    raw->Script("DROP TABLE battle_tickets; DROP TABLE battle_passes; DROP TABLE ledger; DROP TABLE bans;"
-                " DELETE FROM schema_migrations WHERE version >= 3");
+    raw->Script(
+        "DROP TABLE battle_tickets; DROP TABLE battle_passes; DROP TABLE ledger; DROP TABLE bans;"
+        " DELETE FROM schema_migrations WHERE version >= 3");
     raw.reset();
     auto db = server::AccountDatabase::Open(*url_, {});
     std::map<std::string, std::pair<int64_t, int64_t>> rows;
@@ -200,9 +201,11 @@ TEST_P(StorageTest, TheLedgersMigrationOpensTheOlderAccountsLedgers) {
         }
         return true;
     });
-    std::map<std::string, std::pair<int64_t, int64_t>> expected{
-        {"Gold", {0, 1234}}, {"CurChapterLv", {0, 3}}, {"attribute:2", {0, 7}}, {"skill:1:0", {0, 2}},
-        {"fragment:101", {0, 9}}};
+    std::map<std::string, std::pair<int64_t, int64_t>> expected{{"Gold", {0, 1234}},
+                                                                {"CurChapterLv", {0, 3}},
+                                                                {"attribute:2", {0, 7}},
+                                                                {"skill:1:0", {0, 2}},
+                                                                {"fragment:101", {0, 9}}};
     EXPECT_EQ(rows, expected);
 }
 

@@ -56,11 +56,16 @@ TEST_P(TrustTest, FramingThatCouldSmuggleARequestIsRefusedAndCloses) {
     };
     const std::string next = "GET /vekt/nowhere HTTP/1.1\r\nHost: x\r\n\r\n";  // must never be answered
     const Case cases[] = {
-        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "bad_transfer_encoding"},
-        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "bad_transfer_encoding"},
-        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "bad_transfer_encoding"},
-        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "bad_transfer_encoding"},
-        {"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Folded: a\r\n b\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "obsolete_line_folding"},
+        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n" + next, "HTTP/1.1 400 Bad Request",
+         "bad_transfer_encoding"},
+        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n\r\n" + next, "HTTP/1.1 400 Bad Request",
+         "bad_transfer_encoding"},
+        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n" + next,
+         "HTTP/1.1 400 Bad Request", "bad_transfer_encoding"},
+        {"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + next,
+         "HTTP/1.1 400 Bad Request", "bad_transfer_encoding"},
+        {"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Folded: a\r\n b\r\n\r\n" + next, "HTTP/1.1 400 Bad Request",
+         "obsolete_line_folding"},
         {"GET /healthz HTTP/1.1\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "bad_host"},
         {"GET /healthz HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n" + next, "HTTP/1.1 400 Bad Request", "bad_host"},
     };
@@ -78,12 +83,16 @@ TEST_P(TrustTest, FramingThatCouldSmuggleARequestIsRefusedAndCloses) {
 TEST_P(TrustTest, HeadIsAnsweredAsGetWithoutTheBody) {
     nlohmann::json a = Login("header");
     const std::string target = "/vekt/curweapon?" + Credentials(a);
-    std::string get = HttpClient::Raw(server_->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    std::string head = HttpClient::Raw(server_->Port(), "HEAD " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string get =
+        HttpClient::Raw(server_->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string head =
+        HttpClient::Raw(server_->Port(), "HEAD " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     size_t end = get.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(head, get.substr(0, end + 4));  // the same header, Content-Length included, and nothing after it
-    EXPECT_EQ(StatusLine(HttpClient::Raw(server_->Port(), "HEAD /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(
+        StatusLine(HttpClient::Raw(server_->Port(), "HEAD /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
+        "HTTP/1.1 200 OK");
 }
 
 TEST_P(TrustTest, TheConnectionGaugeCounts) {
@@ -140,7 +149,7 @@ TEST_P(TrustTest, LoginsNewAccountsAndWritesAreLimited) {
     for (int i = 0; i < 3; ++i) EXPECT_SUCCESS(Call("liantixiuling", a, "id=2"));
     EXPECT_REFUSED(Call("liantixiuling", a, "id=2"), 429, "too_many_requests");
     EXPECT_EQ(Call("curliantixiuling", a).json["data"][1], 4);  // the refused one changed nothing
-    EXPECT_SUCCESS(Call("liantixiuling", b, "id=2"));          // the limit is the account's own
+    EXPECT_SUCCESS(Call("liantixiuling", b, "id=2"));           // the limit is the account's own
 
     config = TestConfig();
     config.logins_per_second = 0.001;
@@ -200,12 +209,13 @@ TEST_P(TrustTest, AnOldDesktopAccountMovesToItsNewNameOnce) {
     nlohmann::json old = Login(old_name);  // made by an old client
     EXPECT_SUCCESS(Call("liantixiuling", old, "id=2"));
     auto login = [&](const std::string& account, const std::string& device) {
-        return client_->Get("/vekt/login?channel=0&version=1.0&platform=PC&account=" + account + "&device=" + device).json;
+        return client_->Get("/vekt/login?channel=0&version=1.0&platform=PC&account=" + account + "&device=" + device)
+            .json;
     };
     nlohmann::json moved = login(new_name, old_name);
     EXPECT_EQ(moved["uid"], old["uid"]);
     EXPECT_EQ(Call("curliantixiuling", moved).json["data"][1], 2);  // with what it had
-    EXPECT_EQ(login(new_name, old_name)["uid"], old["uid"]);       // and again, nothing moves twice
+    EXPECT_EQ(login(new_name, old_name)["uid"], old["uid"]);        // and again, nothing moves twice
     // The hardware address no longer opens it: whoever sends it now gets a new account.
     EXPECT_NE(Login(old_name)["uid"], old["uid"]);
     // Only an old desktop name moves, and only to a name that is free.

@@ -26,7 +26,8 @@ server::VerifierOptions Fake(int workers, int timeout_seconds = 10) {
 Verdict Verify(server::VerifierPool& pool, const std::string& record, uint64_t seed = 42, int32_t level = 2) {
     auto got = std::make_shared<std::promise<Verdict>>();
     auto verdict = got->get_future();
-    server::VerifyJob job{seed, level, R"({"role":{"Gold":5}})", record, [got](const Verdict& v) { got->set_value(v); }};
+    server::VerifyJob job{seed, level, R"({"role":{"Gold":5}})", record,
+                          [got](const Verdict& v) { got->set_value(v); }};
     if (!pool.Submit(std::move(job))) {
         Verdict full;
         full.code = "queue_full";
@@ -86,7 +87,8 @@ TEST(VerifierPoolTest, AFullQueueIsRefusedAndAMissingProgramAnswersUnavailable) 
     int taken = 0;
     for (int i = 0; i < 10; ++i) {
         auto got = std::make_shared<std::promise<Verdict>>();
-        if (!pool.Submit({42, 2, "{\"role\":{}}", "slow 42 2 300", [got](const Verdict& v) { got->set_value(v); }})) break;
+        if (!pool.Submit({42, 2, "{\"role\":{}}", "slow 42 2 300", [got](const Verdict& v) { got->set_value(v); }}))
+            break;
         waiting.push_back(got->get_future());
         ++taken;
     }

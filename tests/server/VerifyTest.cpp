@@ -6,7 +6,6 @@
 #include <regex>
 #include <thread>
 
-
 class VerifyTest : public ApiFixture {
 protected:
     struct Ticket {
@@ -27,8 +26,10 @@ protected:
     }
     // A POST on a fresh connection; `headers` are more whole lines.
     HttpResult Post(const std::string& target, const std::string& body, const std::string& headers = "") {
-        std::string bytes = "POST " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                            "Content-Type: application/octet-stream\r\n" + headers;
+        std::string bytes = "POST " + target +
+                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                            "Content-Type: application/octet-stream\r\n" +
+                            headers;
         if (headers.find("Transfer-Encoding") == std::string::npos)
             bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         return Parse(HttpClient::Raw(server_->Port(), bytes + "\r\n" + body, 10000));
@@ -88,7 +89,8 @@ TEST_P(VerifyTest, AVerifiedWinIsPaidAsThePlainReportIsAndCountsItsKills) {
         return true;
     });
     EXPECT_GT(rows, 0u);
-    EXPECT_NE(client_->Get("/metrics").body.find("bladewave_verifications_total{verdict=\"win\"} 2"), std::string::npos);
+    EXPECT_NE(client_->Get("/metrics").body.find("bladewave_verifications_total{verdict=\"win\"} 2"),
+              std::string::npos);
 }
 
 TEST_P(VerifyTest, ARefusedReportChangesNothing) {
@@ -204,33 +206,39 @@ TEST_P(VerifyTest, TheRecordsBodyIsTakenByLengthOrChunkedWithinItsLimitAndNowher
     const std::string te = "Transfer-Encoding: chunked\r\n";
     // Over the limit by length (said up front) or by chunks.
     EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), record + std::string(600, 'x')), 413, "record_too_large");
-    EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), chunked(record + std::string(600, 'x')), te), 413, "record_too_large");
+    EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), chunked(record + std::string(600, 'x')), te), 413,
+                   "record_too_large");
     // Codings other than plain chunked are not taken.
     EXPECT_REFUSED(Post(RecordTarget(a, 2, t.id), chunked(record), "Transfer-Encoding: gzip, chunked\r\n"), 400,
                    "bad_transfer_encoding");
     // A client that waits for "100 Continue" gets it.
-    std::string waiting = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 2, t.id) +
-                                                               " HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
-                                                               "Content-Length: 5\r\n\r\n", 500);
+    std::string waiting = HttpClient::Raw(server_->Port(),
+                                          "POST " + RecordTarget(a, 2, t.id) +
+                                              " HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                                              "Content-Length: 5\r\n\r\n",
+                                          500);
     EXPECT_EQ(waiting.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
     // Within it, chunked.
     EXPECT_SUCCESS(Post(RecordTarget(a, 2, t.id), chunked(record), te));
     // A request after a body on the same connection is a request of its own.
-    std::string two = HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 2, "gone") +
-                                                           " HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nwin "
-                                                           "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string two =
+        HttpClient::Raw(server_->Port(), "POST " + RecordTarget(a, 2, "gone") +
+                                             " HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nwin "
+                                             "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(two.substr(0, 12), "HTTP/1.1 400") << two;
     EXPECT_NE(two.find("unknown_ticket"), std::string::npos) << two;
     EXPECT_NE(two.find("HTTP/1.1 200 OK"), std::string::npos) << two;
     // Every other path still takes no body, and no POST.
     const uint16_t port = server_->Port();
-    std::string get_with_body = HttpClient::Raw(port, "GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+    std::string get_with_body =
+        HttpClient::Raw(port, "GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
     EXPECT_EQ(get_with_body.substr(0, 12), "HTTP/1.1 413") << get_with_body;
     EXPECT_NE(get_with_body.find("body_not_allowed"), std::string::npos);
     std::string post_elsewhere = HttpClient::Raw(port, "POST /vekt/levelpassed?" + Credentials(a, "level=2") +
                                                            " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(post_elsewhere.substr(0, 12), "HTTP/1.1 405") << post_elsewhere;
-    std::string chunked_elsewhere = HttpClient::Raw(port, "POST /healthz HTTP/1.1\r\nHost: x\r\n" + te + "\r\n0\r\n\r\n");
+    std::string chunked_elsewhere =
+        HttpClient::Raw(port, "POST /healthz HTTP/1.1\r\nHost: x\r\n" + te + "\r\n0\r\n\r\n");
     EXPECT_EQ(chunked_elsewhere.substr(0, 12), "HTTP/1.1 400") << chunked_elsewhere;
 }
 
@@ -257,7 +265,7 @@ TEST_P(VerifyTest, WhileVerificationIsOffAPlainPassWaitsForTheShortestBattle) {
     nlohmann::json a = Login("quick");
     const std::string before = Snapshot(a);
     std::string raw = HttpClient::Raw(server_->Port(), "GET /vekt/levelpassed?" + Credentials(a, "level=2") +
-                                                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+                                                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(raw.substr(0, 12), "HTTP/1.1 429") << raw;
     EXPECT_NE(raw.find("Retry-After: 10\r\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("\"code\":\"pass_too_soon\""), std::string::npos) << raw;

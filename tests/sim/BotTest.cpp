@@ -42,6 +42,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) session->Frame(0.02f);
     }
+
 public:
     void OnAddSkill(const std::shared_ptr<Skill>& s) { picked.push_back(s); }
 
@@ -81,7 +82,7 @@ TEST(AutoplayBotScore, NewSkillsUntilFiveThenUpgrades) {
     Skill owned, fresh;
     owned.ID = 10;  // the skill it likes least
     owned.ishave = true;
-    fresh.ID = 3;   // the skill it likes most
+    fresh.ID = 3;  // the skill it likes most
     EXPECT_GT(AutoplayBot::CardScore(fresh, 4), AutoplayBot::CardScore(owned, 4));
     EXPECT_LT(AutoplayBot::CardScore(fresh, 5), AutoplayBot::CardScore(owned, 5));
 }
@@ -122,7 +123,8 @@ TEST_F(BotTest, BotEquipsPropsAndMakesRoomForASuperProp) {
     EXPECT_EQ(GameData::HaveProp.back(), super);
     EXPECT_EQ(std::count(GameData::HaveProp.begin(), GameData::HaveProp.end(), common[0]), 0);
     bool superSkill = false;
-    for (const auto& s : GameData::UserData.HaveSkill) superSkill = superSkill || (s->ID == super->superskillid && s->isSuperSkill);
+    for (const auto& s : GameData::UserData.HaveSkill)
+        superSkill = superSkill || (s->ID == super->superskillid && s->isSuperSkill);
     EXPECT_TRUE(superSkill);
 }
 

@@ -37,7 +37,7 @@ protected:
         enemy->transform().SetPosition(director->PlayerPosition() + engine::Vec3{6, 0, 0});
         enemy->defense = 0;
         enemy->agent->canMove = false;  // it stays where the effects are put
-        Frames(1);  // the session starts watching it
+        Frames(1);                      // the session starts watching it
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) session->Frame(0.02f);
@@ -96,12 +96,19 @@ TEST_F(DamageMeterTest, DamageIsBookedBySource) {
 
 // The tags of every effect lead to their skill; the hero's body and a gem to nothing.
 TEST(DamageBookTags, EveryEffectTagHasItsSkill) {
-    const std::pair<const char*, const char*> tags[] = {
-        {"Dao", "Dao"},           {"YuJianShu", "YuJianShu"},   {"TaiJiZhen", "TaiJiZhen"},
-        {"TaiJiZhenZiDan", "TaiJiZhen"}, {"FeiLaiYun", "FeiLaiYun"}, {"XuKongShi", "XuKongShi"},
-        {"PoHunBiao", "PoHunBiao"}, {"CPoHunBiao", "PoHunBiao"}, {"LieHuoQiu", "LieHuoQiu"},
-        {"HanBingJian", "HanBingJian"}, {"DuTanJue", "DuTanJue"}, {"QiGongZhang", "QiGongZhang"},
-        {"TianLeiYin", "TianLeiYin"}};
+    const std::pair<const char*, const char*> tags[] = {{"Dao", "Dao"},
+                                                        {"YuJianShu", "YuJianShu"},
+                                                        {"TaiJiZhen", "TaiJiZhen"},
+                                                        {"TaiJiZhenZiDan", "TaiJiZhen"},
+                                                        {"FeiLaiYun", "FeiLaiYun"},
+                                                        {"XuKongShi", "XuKongShi"},
+                                                        {"PoHunBiao", "PoHunBiao"},
+                                                        {"CPoHunBiao", "PoHunBiao"},
+                                                        {"LieHuoQiu", "LieHuoQiu"},
+                                                        {"HanBingJian", "HanBingJian"},
+                                                        {"DuTanJue", "DuTanJue"},
+                                                        {"QiGongZhang", "QiGongZhang"},
+                                                        {"TianLeiYin", "TianLeiYin"}};
     for (const auto& [tag, source] : tags) {
         const int s = DamageBook::SourceOfTag(tag);
         ASSERT_GE(s, 0) << tag;

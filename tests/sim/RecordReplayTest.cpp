@@ -102,7 +102,7 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
 
     struct Case {
         const char* name;
-        std::function<void(BattleRecord&)> change;  // on the decoded record, re-encoded after
+        std::function<void(BattleRecord&)> change;         // on the decoded record, re-encoded after
         std::function<void(std::vector<uint8_t>&)> bytes;  // or on the bytes
         uint64_t seed;
         // The refusal; "played" where the tampered battle plays on to another
@@ -117,40 +117,52 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
                  b.frames[i].dx = static_cast<int8_t>(-b.frames[i].dx);
                  b.frames[i].dy = static_cast<int8_t>(-b.frames[i].dy);
              }
-         }, nullptr, seed, "played"},
-        {"the last second of frames dropped",
-         [](BattleRecord& b) { b.frames.resize(b.frames.size() - 60); }, nullptr, seed, "record_not_won"},
+         },
+         nullptr, seed, "played"},
+        {"the last second of frames dropped", [](BattleRecord& b) { b.frames.resize(b.frames.size() - 60); }, nullptr,
+         seed, "record_not_won"},
         {"frames dropped before the first choice",
          [&](BattleRecord& b) {
              b.frames.erase(b.frames.begin() + static_cast<std::ptrdiff_t>(firstChoice / 2),
                             b.frames.begin() + static_cast<std::ptrdiff_t>(firstChoice / 2 + 30));
-         }, nullptr, seed, "played"},
+         },
+         nullptr, seed, "played"},
         {"every time step stretched by half",
          [](BattleRecord& b) {
              for (auto& f : b.frames) f.micros += f.micros / 2;
-         }, nullptr, seed, "played"},
+         },
+         nullptr, seed, "played"},
         {"time steps stretched beyond any battle",
          [](BattleRecord& b) {
              for (auto& f : b.frames) f.micros = 900000;
-         }, nullptr, seed, "record_too_long"},
+         },
+         nullptr, seed, "record_too_long"},
         {"a choice the game never offered",
-         [&](BattleRecord& b) { b.frames[0].choices.push_back({RecordChoice::Kind::Button, {0, 0, 0}}); },
+         [&](BattleRecord& b) {
+             b.frames[0].choices.push_back({RecordChoice::Kind::Button, {0, 0, 0}});
+         },
          nullptr, seed, "record_diverged"},
         {"the first choice moved a frame early",
          [&](BattleRecord& b) {
              if (firstChoice == 0) return;
              b.frames[firstChoice - 1].choices = b.frames[firstChoice].choices;
              b.frames[firstChoice].choices.clear();
-         }, nullptr, seed, "record_diverged"},
-        {"a developer key", [](BattleRecord& b) { b.frames[5].choices.push_back({RecordChoice::Kind::DeveloperKey, {'a'}}); },
+         },
+         nullptr, seed, "record_diverged"},
+        {"a developer key",
+         [](BattleRecord& b) {
+             b.frames[5].choices.push_back({RecordChoice::Kind::DeveloperKey, {'a'}});
+         },
          nullptr, seed, "record_diverged"},
         {"the seed swapped in the header", [](BattleRecord& b) { b.seed ^= 1; }, nullptr, seed, "record_mismatch"},
         {"replayed with another seed", nullptr, nullptr, seed + 1, "record_mismatch"},
-        {"the seed swapped on both sides",
-         [](BattleRecord& b) { b.seed ^= 1; }, nullptr, seed ^ 1, "played"},
+        {"the seed swapped on both sides", [](BattleRecord& b) { b.seed ^= 1; }, nullptr, seed ^ 1, "played"},
         {"cut short", nullptr, [](std::vector<uint8_t>& v) { v.resize(v.size() * 2 / 3); }, seed, "record_malformed"},
-        {"garbage", nullptr, [](std::vector<uint8_t>& v) { for (size_t i = 40; i < v.size(); i += 7) v[i] ^= 0x5a; }, seed,
-         "record_malformed"},
+        {"garbage", nullptr,
+         [](std::vector<uint8_t>& v) {
+             for (size_t i = 40; i < v.size(); i += 7) v[i] ^= 0x5a;
+         },
+         seed, "record_malformed"},
         {"a version from elsewhere", nullptr, [](std::vector<uint8_t>& v) { v[3] = 9; }, seed, "record_version"},
     };
     for (const Case& c : cases) {
@@ -163,8 +175,7 @@ TEST_F(RecordReplayTest, ABotWinReplaysToTheSameEndAndTamperingNeverWins) {
         EXPECT_FALSE(t.win) << "kills " << t.kills;
         if (std::string(c.code) == "played")
             EXPECT_TRUE(t.code == "record_diverged" || t.code == "record_not_won") << t.code << ": " << t.detail;
-        else
-            EXPECT_EQ(t.code, c.code) << t.detail;
+        else EXPECT_EQ(t.code, c.code) << t.detail;
         std::cout << c.name << ": " << t.code << " (" << t.detail << ")\n";
     }
 }

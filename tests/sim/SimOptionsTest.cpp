@@ -5,7 +5,8 @@
 TEST(SimOptions, ReadsTheCommandLine) {
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(ParseSimArgs({"--chapter", "15", "--seed", "42", "--runs", "20", "--profile", "top.json", "--json"}, o, error))
+    ASSERT_TRUE(
+        ParseSimArgs({"--chapter", "15", "--seed", "42", "--runs", "20", "--profile", "top.json", "--json"}, o, error))
         << error;
     EXPECT_EQ(o.chapter, 15);
     EXPECT_EQ(o.seed, 42u);

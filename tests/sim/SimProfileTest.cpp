@@ -15,7 +15,8 @@ TEST_F(SimTest, NewAccountIsTheServersNewAccount) {
     for (int lv : account.attribute_levels) EXPECT_EQ(lv, 1);
     ASSERT_EQ(account.weapons.size(), 4u);
     EXPECT_TRUE(account.weapons[0].unlock && account.weapons[0].used);
-    for (size_t i = 1; i < account.weapons.size(); ++i) EXPECT_FALSE(account.weapons[i].unlock || account.weapons[i].used);
+    for (size_t i = 1; i < account.weapons.size(); ++i)
+        EXPECT_FALSE(account.weapons[i].unlock || account.weapons[i].used);
     ASSERT_EQ(account.skills.size(), 10u);
     for (const auto& s : account.skills) EXPECT_EQ(s.prop, std::vector<int32_t>(4, 1)) << s.id;
     EXPECT_TRUE(account.fragments.empty());
@@ -74,24 +75,29 @@ TEST_F(SimTest, BadProfileIsAClearError) {
         {R"({"role": {"BaseHp": "900"}})", "p.json: role.BaseHp: expected an integer, found the string \"900\""},
         {R"({"role": {"BaseSpeed": "fast"}})", "p.json: role.BaseSpeed: expected a number, found the string \"fast\""},
         {R"({"role": {"BaseHp": 0}})", "p.json: role.BaseHp: the hero needs hit points above 0"},
-        {R"({"role": {"CurChapterLv": 16}})", "p.json: role.CurChapterLv: chapter 16 is not in the chapter table (1 to 15)"},
+        {R"({"role": {"CurChapterLv": 16}})",
+         "p.json: role.CurChapterLv: chapter 16 is not in the chapter table (1 to 15)"},
         {R"({"role": {"BaseHp": 1}, "role": {"BaseHp": 2}})", "p.json: role: the key is given twice"},
         {R"({"attribute_levels": [1, 1, 1]})",
          "p.json: attribute_levels: expected 5 levels, one per attribute line of CharUpgradeJson, found 3"},
         {R"({"attribute_levels": [1, 1, 21, 1, 1]})",
          "p.json: attribute_levels[2]: level 21 has no row in CharUpgradeJson (levels 1 to 20)"},
-        {R"({"attribute_levels": [1, 1, 1.5, 1, 1]})", "p.json: attribute_levels[2]: expected an integer, found the number 1.5"},
+        {R"({"attribute_levels": [1, 1, 1.5, 1, 1]})",
+         "p.json: attribute_levels[2]: expected an integer, found the number 1.5"},
         {R"({"weapons": []})", "p.json: weapons: the account needs at least one weapon"},
         {R"({"weapons": [{"id": 9, "lvl": 1}]})", "p.json: weapons[0].id: weapon 9 is not in WeaponJson"},
-        {R"({"weapons": [{"id": 1, "lvl": 7}]})", "p.json: weapons[0].lvl: level 7 has no row in WeaponJson (levels 1 to 6)"},
-        {R"({"weapons": [{"id": 1, "lvl": 1}, {"id": 1, "lvl": 2}]})", "p.json: weapons[1].id: weapon 1 is listed twice"},
+        {R"({"weapons": [{"id": 1, "lvl": 7}]})",
+         "p.json: weapons[0].lvl: level 7 has no row in WeaponJson (levels 1 to 6)"},
+        {R"({"weapons": [{"id": 1, "lvl": 1}, {"id": 1, "lvl": 2}]})",
+         "p.json: weapons[1].id: weapon 1 is listed twice"},
         {R"({"weapons": [{"id": 1, "level": 1}]})", "p.json: weapons[0]: unknown key \"level\""},
         {R"({"weapons": [{"id": 1, "lvl": 1, "used": "yes"}]})",
          "p.json: weapons[0].used: expected true or false, found the string \"yes\""},
         {R"({"skills": [{"id": 1, "prop": [1, 1, 1]}]})", "p.json: skills[0].prop: expected 4 ranks, found 3"},
         {R"({"skills": [{"id": 1, "prop": [1, 31, 1, 1]}]})",
          "p.json: skills[0].prop[1]: rank 31 has no row in SkillRankJson (ranks 1 to 30)"},
-        {R"({"skills": [{"id": 11, "prop": [1, 1, 1, 1]}]})", "p.json: skills[0].id: skill 11 has no fragments in ItemJson"},
+        {R"({"skills": [{"id": 11, "prop": [1, 1, 1, 1]}]})",
+         "p.json: skills[0].id: skill 11 has no fragments in ItemJson"},
         {R"({"fragments": [{"id": 101, "num": -1}]})", "p.json: fragments[0].num: a count cannot be negative"},
         {R"({"fragments": [{"id": 5, "num": 1}]})", "p.json: fragments[0].id: item 5 is not in ItemJson"},
     };

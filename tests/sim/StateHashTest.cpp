@@ -43,14 +43,20 @@ TEST(StateHash, EveryPositionBitAndHitPointShows) {
         EXPECT_EQ(BattleStateHash(world), start);
         return h != start;
     };
-    EXPECT_TRUE(changed([&] { arm->transform().SetLocalPosition({std::nextafter(1.0f, 2.0f), 2, 0}); },
-                        [&] { arm->transform().SetLocalPosition({1, 2, 0}); }));
+    EXPECT_TRUE(changed(
+        [&] {
+            arm->transform().SetLocalPosition({std::nextafter(1.0f, 2.0f), 2, 0});
+        },
+        [&] {
+            arm->transform().SetLocalPosition({1, 2, 0});
+        }));
     EXPECT_TRUE(changed([&] { arm->SetActive(false); }, [&] { arm->SetActive(true); }));
     EXPECT_TRUE(changed([&] { foe->Hp -= 1; }, [&] { foe->Hp += 1; }));
     const int32_t hp = player->Hp();
     EXPECT_TRUE(changed([&] { player->SetHp(hp - 1); }, [&] { player->SetHp(hp); }));
     // The same position reached by another parent is another state.
-    EXPECT_TRUE(changed([&] { arm->transform().SetParent(hero, false); }, [&] { arm->transform().SetParent(enemy, false); }));
+    EXPECT_TRUE(
+        changed([&] { arm->transform().SetParent(hero, false); }, [&] { arm->transform().SetParent(enemy, false); }));
     // What the game's start-up keeps through scenes is not the battle's.
     engine::GameObject* kept = world.CreateObject("ServerManager");
     world.DontDestroyOnLoad(kept);
@@ -115,8 +121,7 @@ TEST_F(TraceTest, AWindowsWorkEachFrameLeavesTheTraceAlone) {
     ASSERT_TRUE(backend) << error;
     backend->SetPresenting(false);
     backend->Attach(play.Session().World());
-    while (play.Step()) {
-    }
+    while (play.Step()) {}
     backend->Detach();
     EXPECT_EQ(play.Result().ToJson().substr(0, 200), plain.ToJson().substr(0, 200));
     EXPECT_EQ(with, without);
@@ -126,8 +131,8 @@ TEST_F(TraceTest, TheCommandLineWritesTheTrace) {
     const std::string file = (std::filesystem::temp_directory_path() / "bw-trace-test.txt").string();
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(ParseSimArgs({"--chapter", "1", "--seed", "3", "--runs", "2", "--json", "--trace", file,
-                              "--assets", BW_TEST_ASSETS, "--server-config", BW_SERVER_CONFIG},
+    ASSERT_TRUE(ParseSimArgs({"--chapter", "1", "--seed", "3", "--runs", "2", "--json", "--trace", file, "--assets",
+                              BW_TEST_ASSETS, "--server-config", BW_SERVER_CONFIG},
                              o, error))
         << error;
     testing::internal::CaptureStdout();
@@ -141,16 +146,17 @@ TEST_F(TraceTest, TheCommandLineWritesTheTrace) {
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(trace.compare(second + 19, 2, "0 "), 0);
     const size_t firstEnd = trace.rfind('\n', second - 1);
-    const std::string lastOfFirst = trace.substr(trace.rfind('\n', firstEnd - 1) + 1, firstEnd - trace.rfind('\n', firstEnd - 1) - 1);
+    const std::string lastOfFirst =
+        trace.substr(trace.rfind('\n', firstEnd - 1) + 1, firstEnd - trace.rfind('\n', firstEnd - 1) - 1);
     const std::string hash = lastOfFirst.substr(lastOfFirst.find(' ') + 1);
     EXPECT_EQ(hash.size(), 16u);
     EXPECT_NE(out.find("\"seed\":3,"), std::string::npos);
     EXPECT_NE(out.find("\"hash\":\"" + hash + "\""), std::string::npos) << lastOfFirst << "\n" << out.substr(0, 300);
 
     SimOptions bad;
-    ASSERT_TRUE(ParseSimArgs({"--trace", "/nonexistent-dir/trace.txt", "--assets", BW_TEST_ASSETS,
-                              "--server-config", BW_SERVER_CONFIG},
-                             bad, error));
+    ASSERT_TRUE(ParseSimArgs(
+        {"--trace", "/nonexistent-dir/trace.txt", "--assets", BW_TEST_ASSETS, "--server-config", BW_SERVER_CONFIG}, bad,
+        error));
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunSim(bad), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be written"), std::string::npos);

@@ -38,7 +38,8 @@ protected:
         return EncodeRecord(BattleInput::Current()->Record());
     }
     std::string Run(const std::string& input, int& status) {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bw-verify-" + std::to_string(getpid()));
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("bw-verify-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "in", std::ios::binary) << input;
         const std::string cmd = std::string("'") + BW_VERIFY_BINARY + "' --serve --server-config '" + BW_SERVER_CONFIG +
@@ -62,9 +63,9 @@ TEST_F(VerifyProgramTest, PlaysJobAfterJobAndStopsAtAHeaderItCannotRead) {
     const std::string bytes(record.begin(), record.end());
     std::string input;
     input += Job(1, 3, "", record.size()) + bytes;
-    input += Job(2, 4, "", record.size()) + bytes;                     // another seed
-    input += Job(3, 3, R"({"weapons": 5})", record.size()) + bytes;    // a start state that does not read
-    input += Job(4, 3, "", 262145) + std::string(262145, 'x');         // too many bytes, skipped whole
+    input += Job(2, 4, "", record.size()) + bytes;                   // another seed
+    input += Job(3, 3, R"({"weapons": 5})", record.size()) + bytes;  // a start state that does not read
+    input += Job(4, 3, "", 262145) + std::string(262145, 'x');       // too many bytes, skipped whole
     input += Job(5, 3, R"({"role": {"CurChapterLv": 1}})", record.size()) + bytes;
     input += "not a job\n";
     input += Job(6, 3, "", record.size()) + bytes;  // never read

@@ -72,8 +72,9 @@ struct Rig {
             api = std::make_unique<server::Api>(db->Connect(), rules, config, metrics, 0);
             auto login = nlohmann::json::parse(
                 api->Handle("/vekt/login?channel=0&version=1.0&platform=PC&account=fuzz&device=").body);
-            credentials = "uid=" + std::to_string(login["uid"].get<int>()) + "&session=" +
-                          login["session"].get<std::string>() + "&time=" + std::to_string(login["time"].get<int64_t>());
+            credentials = "uid=" + std::to_string(login["uid"].get<int>()) +
+                          "&session=" + login["session"].get<std::string>() +
+                          "&time=" + std::to_string(login["time"].get<int64_t>());
             uses = 0;
         }
         return *api;
@@ -111,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (error.empty()) {
         __builtin_trap();
     }
-    auto n = server::Query::ParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    auto n =
+        server::Query::ParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     if (n && (*n < std::numeric_limits<int32_t>::min() || *n > std::numeric_limits<int32_t>::max())) __builtin_trap();
 
     if (size > 1024) return 0;
@@ -119,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server::Api& api = rig.Get();
     CheckReply(api.Handle(text));
     // The same input as the parameters of each endpoint, after valid credentials.
-    for (const char* endpoint : {"liantixiuling", "weapon", "changeweapon", "updateskill", "levelpassed", "curskill",
-                                 "battleticket"})
+    for (const char* endpoint :
+         {"liantixiuling", "weapon", "changeweapon", "updateskill", "levelpassed", "curskill", "battleticket"})
         CheckReply(api.Handle("/vekt/" + std::string(endpoint) + "?" + rig.credentials + "&" + std::string(text)));
     return 0;
 }

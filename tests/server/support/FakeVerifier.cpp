@@ -47,11 +47,16 @@ int main(int argc, char** argv) {
             answer["detail"] = "fake verifier";
         };
         auto win = [&](int kills) {
-            answer.update({{"verdict", "win"}, {"kills", kills}, {"hero_level", 9}, {"seconds", 230.5}, {"frames", 13830},
+            answer.update({{"verdict", "win"},
+                           {"kills", kills},
+                           {"hero_level", 9},
+                           {"seconds", 230.5},
+                           {"frames", 13830},
                            {"hash", "00112233aabbccdd"}});
         };
         if (!job.at("start").is_object() || !job.at("start").contains("role")) refuse("record_malformed");
-        else if (seed != job.at("seed").get<std::string>() || level != job.at("level").get<int>()) refuse("record_mismatch");
+        else if (seed != job.at("seed").get<std::string>() || level != job.at("level").get<int>())
+            refuse("record_mismatch");
         else if (action == "win") win(std::stoi(arg));
         else if (action == "refuse") refuse(arg);
         else if (action == "slow") {

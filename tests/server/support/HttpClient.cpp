@@ -78,7 +78,8 @@ std::string HttpClient::Raw(uint16_t port, const std::string& bytes, int timeout
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         char buf[4096];
         while (true) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -92,7 +93,8 @@ std::string HttpClient::Raw(uint16_t port, const std::string& bytes, int timeout
 }
 
 std::string Credentials(const nlohmann::json& login, const std::string& extra) {
-    std::string q = "uid=" + std::to_string(login.value("uid", 0)) + "&session=" + login.value("session", std::string()) +
+    std::string q = "uid=" + std::to_string(login.value("uid", 0)) +
+                    "&session=" + login.value("session", std::string()) +
                     "&time=" + std::to_string(login.value("time", int64_t{0}));
     if (!extra.empty()) q += "&" + extra;
     return q;
