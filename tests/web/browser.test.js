@@ -214,6 +214,10 @@ test("autoplay plays chapter 1 to its end and the win reaches the server", { tim
   results.autoplayAccount = account;
   assert.match(line, /^autoplay: win/);
   assert.ok(account.CurChapterLv >= 2, "chapter 2 opened on the server: " + JSON.stringify(account));
+  // The win came with its record, which the server replayed before it paid
+  // (the settings verify wins; a plain report would have been refused).
+  const tickets = JSON.parse(sql(`SELECT t.used FROM battle_tickets t JOIN accounts a ON a.uid = t.uid WHERE a.device = '${device}'`));
+  assert.ok(tickets.some((t) => t.used), "the battle's ticket was used by a verified win: " + JSON.stringify(tickets));
   await fresh.close();
 });
 
