@@ -78,10 +78,10 @@ def main():
         print(json.dumps([{"chapter": c, "seed": s, "profile": p} for c, s, p in cases]))
         return 0
     builds = []
-    for spec in a.sim:
-        name, _, path = spec.partition("=")
+    for named in a.sim:
+        name, _, path = named.partition("=")
         if not path or not os.access(path, os.X_OK):
-            ap.error("--sim needs NAME=PATH of a built bladewave-sim: " + spec)
+            ap.error("--sim needs NAME=PATH of a built bladewave-sim: " + named)
         builds.append((name, path))
     if not builds:
         ap.error("give at least one --sim")

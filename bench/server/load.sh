@@ -9,6 +9,7 @@
 # default 8), WRK_THREADS (default 4), DURATION (seconds per run, default 5).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/nginx.sh"
 root=$(cd "$here/../.." && pwd)
 server_bin=${1:-$root/build/dev/src/server/bladewave-server}
 threads=${THREADS:-8}
@@ -91,34 +92,7 @@ target="/vekt/curweapon?$cred"
 size=$(curl -sf "http://127.0.0.1:$port$target" | wc -c)
 
 # nginx with the same number of workers, serving a file of the reply's size.
-nginx_port=$(( 20000 + RANDOM % 40000 ))
-mkdir -p "$work/www" "$work/nginx"
-head -c "$size" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
-chmod 644 "$work/www/curweapon.json"
-cat > "$work/nginx/nginx.conf" << CONF
-worker_processes $threads;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    location / { default_type application/json; }
-  }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-sleep 0.5
+start_nginx "$size"
 curl -sf "http://127.0.0.1:$nginx_port/curweapon.json" > /dev/null || { cat "$work/nginx/error.log" >&2; exit 1; }
 
 echo "reply size: $size bytes; $threads server loops and nginx workers; wrk -t$wrk_threads, ${duration}s runs"

@@ -10,6 +10,7 @@
 # and nginx workers, default 8), WORKERS (storage workers, default 8).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/nginx.sh"
 root=$(cd "$here/../.." && pwd)
 [ $# -ge 1 ] || { echo "usage: bench/server/reads.sh SERVER [SERVER...]" >&2; exit 2; }
 rounds=${ROUNDS:-4}
@@ -55,34 +56,7 @@ for bin in "$@"; do
 done
 
 size=$(curl -sf "${urls[0]}" | wc -c)
-nginx_port=$(( 20000 + RANDOM % 40000 ))
-mkdir -p "$work/www" "$work/nginx"
-head -c "$size" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
-chmod 644 "$work/www/curweapon.json"
-cat > "$work/nginx/nginx.conf" << CONF
-worker_processes $threads;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    location / { default_type application/json; }
-  }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-sleep 0.5
+start_nginx "$size"
 master=$(cat "$work/nginx/nginx.pid")
 names+=("nginx")
 urls+=("http://127.0.0.1:$nginx_port/curweapon.json")

@@ -11,6 +11,7 @@
 # THREADS (loops, default 8), DURATION (seconds per wrk run, default 4).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/nginx.sh"
 root=$(cd "$here/../.." && pwd)
 before=${1:?before server binary}
 after=${2:?after server binary}
@@ -134,37 +135,7 @@ fresh_pg() {  # $1: a new database's name on the cluster
   echo "$base/$1"
 }
 
-nginx_port=""
-start_nginx() {  # $1: bytes of the file it serves; sets nginx_port
-  nginx_port=$(( 20000 + RANDOM % 40000 ))
-  mkdir -p "$work/www" "$work/nginx"
-  head -c "$1" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
-  chmod 644 "$work/www/curweapon.json"
-  cat > "$work/nginx/nginx.conf" << CONF
-worker_processes $threads;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    location / { default_type application/json; }
-  }
-}
-CONF
-  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-  pids+=($!)
-  sleep 0.5
-}
+nginx_port=""  # nginx starts with the first build, serving its reply's size
 
 echo "loops: $threads; wrk runs of ${duration}s; figures: before | after"
 for build in before after; do

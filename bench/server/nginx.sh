@@ -1,0 +1,34 @@
+# Sourced by the benchmarks that set the server beside nginx.
+# start_nginx SIZE: nginx with $threads workers on a free port ($nginx_port),
+# serving a file of SIZE bytes as /curweapon.json out of $work; its pid goes
+# on $pids, so the benchmark's clean-up stops it.
+start_nginx() {
+  nginx_port=$(( 20000 + RANDOM % 40000 ))
+  mkdir -p "$work/www" "$work/nginx"
+  head -c "$1" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
+  chmod 644 "$work/www/curweapon.json"
+  cat > "$work/nginx/nginx.conf" << CONF
+worker_processes $threads;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    location / { default_type application/json; }
+  }
+}
+CONF
+  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+  pids+=($!)
+  sleep 0.5
+}
