@@ -7,7 +7,7 @@
 
 #include "data/ConfigTables.h"
 #include "data/TableJson.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 
 namespace {
 

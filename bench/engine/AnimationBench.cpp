@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "engine/AnimationPlayer.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Texture.h"
-#include "engine/World.h"
+#include "engine/core/Random.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/World.h"
 
 namespace {
 

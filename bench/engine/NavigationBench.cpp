@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/Navigation.h"
-#include "engine/Random.h"
-#include "engine/World.h"
+#include "engine/core/Random.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/scene/World.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/Physics.h"
-#include "engine/Random.h"
-#include "engine/World.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
 
 #ifdef BW_HAVE_BOX2D
 #include <box2d/box2d.h>

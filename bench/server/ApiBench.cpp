@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/ConfigTables.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 #include "server/AccountDatabase.h"
 #include "server/Api.h"
 #include "server/GameRules.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "data/ConfigTables.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Log.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
 #include "sim/FrameBench.h"
 #include "sim/PlayBattle.h"
 #include "sim/SimProfile.h"

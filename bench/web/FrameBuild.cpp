@@ -13,10 +13,10 @@
 
 #include "data/ClientConfig.h"
 #include "data/ConfigTables.h"
-#include "engine/Font.h"
-#include "engine/GameResourceStore.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/Log.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/render/Font.h"
 #include "sim/FrameBench.h"
 #include "sim/SimProfile.h"
 

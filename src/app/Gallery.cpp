@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/AnimationPlayer.h"
-#include "engine/Camera.h"
-#include "engine/Fields.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Input.h"
-#include "engine/Registry.h"
-#include "engine/SceneBuild.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Template.h"
-#include "engine/Text.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/Camera.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/input/Input.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/SceneBuild.h"
+#include "engine/scene/Template.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 
 BW_COMPONENT(Gallery);
 

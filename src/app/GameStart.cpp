@@ -5,11 +5,11 @@
 // here registers them in every program that runs scenes.
 #include "data/MusicController.h"
 #include "data/Setting.h"
-#include "engine/Fields.h"
-#include "engine/Log.h"
-#include "engine/Loop.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Loop.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(GameStart);
 

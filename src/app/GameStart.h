@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 // The first scene's one component: reads the sixteen tables into GameData
 // (once per run), then opens the scene the game starts in. When the tables

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "engine/Backend.h"
-#include "engine/Input.h"
-#include "engine/RectTransform.h"
-#include "engine/Text.h"
-#include "engine/UiSystem.h"
-#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Backend.h"
+#include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 
 namespace {
 

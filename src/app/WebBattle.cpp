@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/Backend.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Backend.h"
 #include "sim/BattleResult.h"
 #include "sim/PlayBattle.h"
 #include "sim/SimOptions.h"

@@ -17,12 +17,12 @@
 
 #include "data/ClientConfig.h"
 #include "data/ConfigTables.h"
-#include "engine/Font.h"
-#include "engine/GameResourceStore.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/Log.h"
-#include "engine/SdlBackend.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/platform/SdlBackend.h"
+#include "engine/render/Font.h"
+#include "engine/scene/World.h"
 #include "sim/FrameBench.h"
 #include "sim/SimProfile.h"
 

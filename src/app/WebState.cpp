@@ -10,11 +10,11 @@
 #include "battle/GameMainController.h"
 #include "battle/VirtualController.h"
 #include "data/GameData.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/RectTransform.h"
-#include "engine/UiSystem.h"
-#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     static std::string out;

@@ -5,10 +5,10 @@
 #include "battle/GameMainController.h"
 #include "battle/VirtualController.h"
 #include "data/GameData.h"
-#include "engine/Button.h"
-#include "engine/Registry.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
 
 BW_COMPONENT(BattleInput);
 BW_COMPONENT(BattleChoice);

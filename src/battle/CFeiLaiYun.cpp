@@ -1,5 +1,5 @@
 #include "battle/CFeiLaiYun.h"
 
-#include "engine/Registry.h"
+#include "engine/scene/Registry.h"
 
 BW_COMPONENT(CFeiLaiYun);

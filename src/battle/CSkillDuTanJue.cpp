@@ -1,5 +1,5 @@
 #include "battle/CSkillDuTanJue.h"
 
-#include "engine/Registry.h"
+#include "engine/scene/Registry.h"
 
 BW_COMPONENT(CSkillDuTanJue);

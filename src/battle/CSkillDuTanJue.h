@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 // A marker on the super poison pool's template ("CDuTanJue"). It does
 // nothing: the pool works through its Skill_DuTanJue.

@@ -1,10 +1,10 @@
 #include "battle/CSkillHanBingJian.h"
 
 #include "battle/IceArrowParts.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Registry.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(CSkillHanBingJian);
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "battle/SkillBase.h"
-#include "engine/Math.h"
+#include "engine/core/Math.h"
 
 // The Tai Chi bullet of the super Tai Chi array (template "taijizhenzidan",
 // tag "TaiJiZhenZiDan"). It spins and flies straight on for 10 seconds,

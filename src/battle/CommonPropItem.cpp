@@ -3,10 +3,10 @@
 #include "battle/SkillBase.h"
 #include "data/EventManager.h"
 #include "data/LoadResources.h"
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/World.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(CommonPropItem);
 

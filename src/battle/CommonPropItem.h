@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "data/CommonProp.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class TriggerArea;

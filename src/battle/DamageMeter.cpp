@@ -4,9 +4,9 @@
 
 #include "battle/EnemyController.h"
 #include "battle/SkillBase.h"
-#include "engine/GameObject.h"
-#include "engine/Physics.h"
-#include "engine/Registry.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Registry.h"
 
 BW_COMPONENT(DamageMeter);
 

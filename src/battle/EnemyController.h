@@ -7,10 +7,10 @@
 #include "data/Enemy.h"
 #include "data/Skill.h"
 #include "data/SuperProp.h"
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
-#include "engine/Math.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 class AnimationPlayer;

@@ -27,7 +27,7 @@
 #include "battle/Skill_TaiJiZhen.h"
 #include "data/LoadResources.h"
 #include "data/Util.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // What the two ice arrows (SkillHanBingjJian, CSkillHanBingJian) share: the
 // head that finds the first enemy, and the frost burst.
 #include "battle/SkillBase.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/GameObject.h"
-#include "engine/Physics.h"
-#include "engine/SpriteRenderer.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/GameObject.h"
 
 namespace IceArrowParts {
 

@@ -1,8 +1,8 @@
 #include "battle/ItemAnimDestory.h"
 
-#include "engine/AnimationPlayer.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(ItemAnimDestory);
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 // Offers the removal of its object to an animation event: an animation
 // player on the same object whose state fires the event "DestorySelf"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "battle/SkillBase.h"
-#include "engine/Fields.h"
-#include "engine/Registry.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(JingYanItem);
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 
 // An experience gem (template "JingYan", tag "JingYan"). It slides into the
 // hero's feet once the hero is within 1 unit; the hero collects it on contact.

@@ -1,8 +1,8 @@
 #include "battle/MapFunction.h"
 
-#include "engine/Fields.h"
-#include "engine/Registry.h"
-#include "engine/Transform.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Transform.h"
 
 BW_COMPONENT(MapFunction);
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 
 // One ground tile of the endless map. The tiles form a square block of
 // MapNums x MapNums around the start; a tile jumps by the block's full width

@@ -1,9 +1,9 @@
 #include "battle/MapGridUpdate.h"
 
-#include "engine/Fields.h"
-#include "engine/Navigation.h"
-#include "engine/Registry.h"
-#include "engine/Transform.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Transform.h"
 
 BW_COMPONENT(MapGridUpdate);
 

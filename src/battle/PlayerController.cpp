@@ -9,13 +9,13 @@
 #include "data/EventManager.h"
 #include "data/GameData.h"
 #include "data/Util.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Fields.h"
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(PlayerController);
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class AnimationPlayer;

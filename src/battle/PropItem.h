@@ -3,7 +3,7 @@
 
 #include "data/Skill.h"
 #include "data/SuperProp.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class TriggerArea;

@@ -1,8 +1,8 @@
 #include "battle/SkiillTianLeiYin.h"
 
 #include "battle/EnemyController.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(SkiillTianLeiYin);
 

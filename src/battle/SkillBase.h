@@ -3,8 +3,8 @@
 
 #include "data/Skill.h"
 #include "data/TableJson.h"
-#include "engine/Component.h"
-#include "engine/Fields.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
 
 // The tags of the objects that meet in trigger contacts. An enemy decides by
 // the tag of the object that touched it what happens; skill effects carry one

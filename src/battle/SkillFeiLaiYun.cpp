@@ -2,11 +2,11 @@
 
 #include "battle/SkillFeiLaiYunHuoKeng.h"
 #include "data/LoadResources.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(SkillFeiLaiYun);
 

@@ -1,8 +1,8 @@
 #include "battle/SkillFeiLaiYunHuoKeng.h"
 
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
 
 BW_COMPONENT(SkillFeiLaiYunHuoKeng);
 

@@ -1,12 +1,12 @@
 #include "battle/SkillHanBingjJian.h"
 
 #include "battle/IceArrowParts.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(SkillHanBingjJian);
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "battle/SkillBase.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/GameObject.h"
 
 // One orbiting fire ball (templates "LieHuoqiu" and "CLieHuoQiu", tag
 // "LieHuoQiu"). The object sits on the hero and turns; its flame and its

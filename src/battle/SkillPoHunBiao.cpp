@@ -1,8 +1,8 @@
 #include "battle/SkillPoHunBiao.h"
 
-#include "engine/Registry.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(SkillPoHunBiao);
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "battle/SkillBase.h"
-#include "engine/Math.h"
+#include "engine/core/Math.h"
 
 // The soul dart (templates "PoHunBiao", tag "PoHunBiao", and "CPoHunBiao",
 // tag "CPoHunBiao"). It spins and flies straight on through every enemy in

@@ -1,9 +1,9 @@
 #include "battle/SkillQiGongZhang.h"
 
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(SkillQiGongZhang);
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "battle/SkillBase.h"
-#include "engine/Math.h"
+#include "engine/core/Math.h"
 
 // The palm wave (templates "QiGongZhang" and "CQiGongZhang", tag
 // "QiGongZhang"). It travels straight from the hero to the point where its

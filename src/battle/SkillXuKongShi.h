@@ -1,6 +1,6 @@
 #pragma once
 #include "battle/SkillBase.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
 
 namespace engine {
 class CircleTrigger;

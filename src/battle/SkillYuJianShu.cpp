@@ -1,9 +1,9 @@
 #include "battle/SkillYuJianShu.h"
 
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(SkillYuJianShu);
 

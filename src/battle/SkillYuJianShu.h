@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "battle/SkillBase.h"
-#include "engine/Math.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 class TriggerArea;

@@ -1,8 +1,8 @@
 #include "battle/Skill_DuTanJue.h"
 
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(Skill_DuTanJue);
 

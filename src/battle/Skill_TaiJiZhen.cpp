@@ -4,11 +4,11 @@
 
 #include "battle/CTaiJiZhenZiDan.h"
 #include "data/LoadResources.h"
-#include "engine/Physics.h"
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 
 BW_COMPONENT(Skill_TaiJiZhen);
 

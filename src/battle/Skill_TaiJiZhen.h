@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "battle/SkillBase.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
-#include "engine/Math.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 class BoxTrigger;

@@ -1,8 +1,8 @@
 #include "battle/TestAnim.h"
 
-#include "engine/AnimationPlayer.h"
-#include "engine/Fields.h"
-#include "engine/Registry.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
 
 BW_COMPONENT(TestAnim);
 

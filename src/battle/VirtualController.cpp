@@ -1,12 +1,12 @@
 #include "battle/VirtualController.h"
 
-#include "engine/Fields.h"
-#include "engine/Input.h"
-#include "engine/RectTransform.h"
-#include "engine/Registry.h"
-#include "engine/Time.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 #include "record/BattleRecord.h"
 
 BW_COMPONENT(VirtualController);

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
-#include "engine/Math.h"
-#include "engine/UiPointerHandler.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/UiPointerHandler.h"
 
 namespace engine {
 class RectTransform;

@@ -15,8 +15,8 @@
 #include "data/SkillUp.h"
 #include "data/SuperProp.h"
 #include "data/TableFile.h"
-#include "engine/GameObject.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/GameObject.h"
 #include "net/HttpParams.h"
 #include "net/PassLvRet.h"
 

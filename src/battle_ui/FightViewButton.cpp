@@ -5,10 +5,10 @@
 #include "battle_ui/FightView.h"
 #include "battle_ui/RewardedAdvert.h"
 #include "data/GameData.h"
-#include "engine/Button.h"
-#include "engine/Fields.h"
-#include "engine/Log.h"
-#include "engine/Registry.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/Button.h"
 
 BW_COMPONENT(FightViewButton);
 

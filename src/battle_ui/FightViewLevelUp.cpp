@@ -12,12 +12,12 @@
 #include "data/MusicController.h"
 #include "data/SkillUpgrade.h"
 #include "data/Util.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Button.h"
-#include "engine/Image.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace {
 // The offers of one choice.

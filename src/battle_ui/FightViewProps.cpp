@@ -11,14 +11,14 @@
 #include "data/LoadResources.h"
 #include "data/MusicController.h"
 #include "data/Util.h"
-#include "engine/Button.h"
-#include "engine/Canvas.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/Math.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/render/Canvas.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace {
 void Show(engine::GameObject* obj, bool on) {

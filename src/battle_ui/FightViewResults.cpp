@@ -11,10 +11,10 @@
 #include "data/GameData.h"
 #include "data/LoadResources.h"
 #include "data/Util.h"
-#include "engine/Image.h"
-#include "engine/RectTransform.h"
-#include "engine/Text.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace {
 void SetText(engine::GameObject* obj, std::string_view path, const std::string& text) {

@@ -1,7 +1,7 @@
 #include "data/ConfigTables.h"
 
 #include "data/TableJson.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 
 bool ConfigTables::Read(const engine::ResourceStore& store, std::string_view folder, ConfigTables& out,
                         std::vector<std::string>& errors) {

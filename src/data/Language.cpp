@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/Log.h"
-#include "engine/ResourceStore.h"
-#include "engine/Translation.h"
+#include "engine/core/Log.h"
+#include "engine/core/ResourceStore.h"
+#include "engine/core/Translation.h"
 
 namespace Language {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 
 namespace {
 const engine::Template* LoadTemplateAt(const std::string& path) {

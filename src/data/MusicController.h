@@ -5,10 +5,10 @@
 // part that plays a sound has it without linking anything more.
 #include "data/GameData.h"
 #include "data/YinXiao.h"
-#include "engine/AudioSource.h"
-#include "engine/Fields.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 class MusicController : public engine::Component {
 public:

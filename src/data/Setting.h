@@ -4,12 +4,12 @@
 #include "data/GameData.h"
 #include "data/Language.h"
 #include "data/MusicController.h"
-#include "engine/Button.h"
-#include "engine/Fields.h"
-#include "engine/Registry.h"
-#include "engine/ResourceStore.h"
-#include "engine/Text.h"
-#include "engine/World.h"
+#include "engine/core/ResourceStore.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 class Setting : public engine::Component {
 public:

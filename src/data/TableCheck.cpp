@@ -6,7 +6,7 @@
 #include <set>
 
 #include "data/GameData.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 
 namespace {
 

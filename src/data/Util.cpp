@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 int32_t Util::GetRandomValue(int32_t minval, int32_t maxval) { return engine::Rng().Range(minval, maxval); }
 

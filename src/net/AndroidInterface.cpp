@@ -1,7 +1,7 @@
 #include "net/AndroidInterface.h"
 
 #ifdef __ANDROID__
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 // The SDL activity glue owns the Java VM; these two come from it.
 extern "C" void* SDL_AndroidGetJNIEnv(void);

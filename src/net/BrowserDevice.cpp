@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 // clang-format off
 EM_JS(char*, bw_browser_device_id, (const char* keyText), {

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "net/DownloadHanlderType.h"
 #include "net/HttpNetMgr.h"
 

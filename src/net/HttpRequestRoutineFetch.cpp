@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "net/DownloadHanlderType.h"
 #include "net/HttpNetMgr.h"
 #include "net/HttpRequestRoutine.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace {
 void InitCurlOnce() {

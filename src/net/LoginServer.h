@@ -4,8 +4,8 @@
 
 #include "data/Player.h"
 #include "data/RoleBaseData.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 #include "net/NetworkInterface.h"
 
 namespace engine {

@@ -2,9 +2,9 @@
 
 #include "data/ClientConfig.h"
 #include "data/GameData.h"
-#include "engine/Log.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 #include "net/HttpNetMgr.h"
 
 BW_COMPONENT(ServerManager);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "net/HttpParams.h"
 #include "net/HttpRoutineRunner.h"
 

@@ -9,8 +9,8 @@
 // It runs on the real clock, so it plays while the battle is paused.
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 #include "screens/AdvertSdk.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include "data/GameData.h"
 #include "data/LoadResources.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
 #include "screens/AdvertOverlay.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "screens/AdvertSdkPlayer.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "screens/AdvertSdk.h"
 
 namespace {

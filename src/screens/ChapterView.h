@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/CharUpgrade.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class Button;

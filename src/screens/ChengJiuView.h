@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/ChengJiu.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class GameObject;

@@ -4,8 +4,8 @@
 // chapter list instead.
 #include <cstdint>
 
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class Button;

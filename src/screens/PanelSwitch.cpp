@@ -1,9 +1,9 @@
 #include "screens/PanelSwitch.h"
 
 #include "data/MusicController.h"
-#include "engine/Button.h"
-#include "engine/Fields.h"
-#include "engine/Registry.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/Button.h"
 
 BW_COMPONENT(PanelSwitch);
 

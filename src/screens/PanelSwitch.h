@@ -4,8 +4,8 @@
 // buttons and every panel's way back are these.
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class GameObject;

@@ -12,8 +12,8 @@
 
 #include "data/Item.h"
 #include "data/TableFile.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class AnimationPlayer;

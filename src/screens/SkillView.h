@@ -11,8 +11,8 @@
 #include "data/Item.h"
 #include "data/Skill.h"
 #include "data/SkillRank.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class AnimationPlayer;

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "data/LoadResources.h"
-#include "engine/Fields.h"
-#include "engine/Log.h"
-#include "engine/RectTransform.h"
-#include "engine/Registry.h"
-#include "engine/Text.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 BW_COMPONENT(Tips);
 

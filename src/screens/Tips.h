@@ -6,8 +6,8 @@
 // first free place, 8 pixels apart, so none covers another.
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class GameObject;

@@ -11,8 +11,8 @@
 
 #include "data/Weapon.h"
 #include "data/WeaponInfo.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class AnimationPlayer;

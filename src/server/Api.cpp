@@ -12,7 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "server/LedgerTx.h"
 #include "server/SessionToken.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "data/WeaponUnlock.h"
-#include "engine/Assert.h"
+#include "engine/core/Assert.h"
 
 namespace server {
 

@@ -19,8 +19,8 @@
 #include <sys/resource.h>
 
 #include "data/ConfigTables.h"
-#include "engine/Log.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/ResourceStore.h"
 #include "server/AccountDatabase.h"
 #include "server/Api.h"
 #include "server/Config.h"

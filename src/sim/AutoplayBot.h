@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "data/Skill.h"
-#include "engine/Component.h"
-#include "engine/Handle.h"
-#include "engine/Math.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class Button;

@@ -10,11 +10,11 @@
 #include "data/EventManager.h"
 #include "data/GameData.h"
 #include "data/LoadConfigData.h"
-#include "engine/Fields.h"
-#include "engine/GameObject.h"
-#include "engine/Random.h"
-#include "engine/ResourceStore.h"
-#include "engine/World.h"
+#include "engine/core/Random.h"
+#include "engine/core/ResourceStore.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "screens/ChapterView.h"
 
 BattleSession::BattleSession(engine::ResourceStore& store) : store_(store) {}

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "battle/DamageMeter.h"
-#include "engine/Handle.h"
+#include "engine/core/Handle.h"
 #include "record/BattleRecord.h"
 #include "sim/SimProfile.h"
 

@@ -12,8 +12,8 @@
 #include "data/LoadResources.h"
 #include "data/SkillUpgrade.h"
 #include "data/Util.h"
-#include "engine/DetMath.h"
-#include "engine/World.h"
+#include "engine/core/DetMath.h"
+#include "engine/scene/World.h"
 
 namespace {
 // Hit points nobody gets through in a benchmark.

@@ -6,10 +6,10 @@
 #include "battle/GameMainController.h"
 #include "battle_ui/FightView.h"
 #include "battle_ui/FightViewButton.h"
-#include "engine/Button.h"
-#include "engine/GameObject.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
 
 BW_COMPONENT(IdlePlayer);
 

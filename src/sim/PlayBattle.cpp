@@ -9,9 +9,9 @@
 #include "battle/PlayerController.h"
 
 #include "data/GameData.h"
-#include "engine/GameObject.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
 #include "sim/AutoplayBot.h"
 #include "sim/IdlePlayer.h"
 #include "sim/StateHash.h"

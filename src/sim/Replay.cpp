@@ -5,8 +5,8 @@
 #include "battle/BattleInput.h"
 #include "battle_ui/FightView.h"
 #include "data/GameData.h"
-#include "engine/GameObject.h"
-#include "engine/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "sim/BattleSession.h"
 #include "sim/StateHash.h"
 

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "data/ConfigTables.h"
-#include "engine/GameObject.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "sim/BattleResult.h"
 #include "sim/FrameBench.h"
 #include "sim/PlayBattle.h"

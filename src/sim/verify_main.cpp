@@ -25,8 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/ConfigTables.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Log.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
 #include "sim/Replay.h"
 #include "sim/SimProfile.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Gallery.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
 
 namespace {
 

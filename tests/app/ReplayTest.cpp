@@ -7,17 +7,17 @@
 #include <sstream>
 
 #include "app/Script.h"
-#include "engine/Button.h"
-#include "engine/Fields.h"
-#include "engine/Font.h"
-#include "engine/GameResourceStore.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/Loop.h"
-#include "engine/Random.h"
-#include "engine/Registry.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Text.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Random.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/platform/Loop.h"
+#include "engine/render/Font.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "data/GameData.h"
 #include "data/MusicController.h"
 #include "data/Setting.h"
-#include "engine/GameResourceStore.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/scene/World.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "app/GameStart.h"
 #include "data/LoadConfigData.h"
 #include "data/MusicController.h"
-#include "engine/GameResourceStore.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/scene/World.h"
 #include "net/ServerManager.h"
 
 namespace {

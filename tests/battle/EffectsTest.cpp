@@ -23,8 +23,8 @@
 #include "battle/SkillYuJianShu.h"
 #include "battle/Skill_DuTanJue.h"
 #include "battle/Skill_TaiJiZhen.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Random.h"
+#include "engine/core/Random.h"
+#include "engine/draw/AnimationPlayer.h"
 
 using battletest::BattleTest;
 

@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "BattleTestSupport.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/FloatingTexts.h"
-#include "engine/Navigation.h"
-#include "engine/Text.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/FloatingTexts.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/ui/Text.h"
 
 using battletest::BattleTest;
 

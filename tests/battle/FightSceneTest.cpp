@@ -7,11 +7,11 @@
 #include "battle/JingYanItem.h"
 #include "battle/MapFunction.h"
 #include "battle/VirtualController.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Camera.h"
-#include "engine/FloatingTexts.h"
-#include "engine/Navigation.h"
-#include "engine/Text.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/Camera.h"
+#include "engine/draw/FloatingTexts.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/ui/Text.h"
 
 using battletest::BattleTest;
 using battletest::PeekRange;

@@ -8,7 +8,7 @@
 #include "battle/MapFunction.h"
 #include "battle/MapGridUpdate.h"
 #include "battle/VirtualController.h"
-#include "engine/Text.h"
+#include "engine/ui/Text.h"
 
 using battletest::BattleTest;
 

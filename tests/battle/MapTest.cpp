@@ -3,7 +3,7 @@
 #include "BattleTestSupport.h"
 #include "battle/MapFunction.h"
 #include "battle/MapGridUpdate.h"
-#include "engine/Navigation.h"
+#include "engine/navigation/Navigation.h"
 
 using battletest::BattleTest;
 

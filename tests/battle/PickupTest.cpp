@@ -4,8 +4,8 @@
 #include "battle/CommonPropItem.h"
 #include "battle/JingYanItem.h"
 #include "battle/PropItem.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/SpriteRenderer.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
 
 using battletest::BattleTest;
 

@@ -2,8 +2,8 @@
 
 #include "BattleTestSupport.h"
 #include "battle/VirtualController.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/SpriteRenderer.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/SpriteRenderer.h"
 
 #include <cmath>
 

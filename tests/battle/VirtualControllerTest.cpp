@@ -2,10 +2,10 @@
 
 #include "BattleTestSupport.h"
 #include "battle/VirtualController.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/Input.h"
-#include "engine/RectTransform.h"
-#include "engine/UiSystem.h"
+#include "engine/input/Input.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 using battletest::BattleTest;
 

@@ -6,7 +6,7 @@
 #include "../screens/ShownTexts.h"
 #include "FightViewFixture.h"
 #include "data/Language.h"
-#include "engine/Font.h"
+#include "engine/render/Font.h"
 
 namespace fightviewtest {
 namespace {

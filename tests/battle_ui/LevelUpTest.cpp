@@ -6,10 +6,10 @@
 
 #include "FightViewFixture.h"
 #include "data/LoadResources.h"
-#include "engine/Font.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/RectTransform.h"
-#include "engine/UiSystem.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/render/Font.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 namespace fightviewtest {
 namespace {

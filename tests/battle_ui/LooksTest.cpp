@@ -9,10 +9,10 @@
 
 #include "FightViewFixture.h"
 #include "battle/EnemyController.h"
-#include "engine/Canvas.h"
-#include "engine/Font.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/UiSystem.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Font.h"
+#include "engine/ui/UiSystem.h"
 
 namespace fightviewtest {
 namespace {

@@ -9,7 +9,7 @@
 #include "battle/EnemyController.h"
 #include "battle/GameMainController.h"
 #include "data/LoadResources.h"
-#include "engine/Input.h"
+#include "engine/input/Input.h"
 #include "net/ServerManager.h"
 
 namespace fightviewtest {

@@ -5,8 +5,8 @@
 
 #include "data/GameData.h"
 #include "data/LoadConfigData.h"
-#include "engine/Log.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/ResourceStore.h"
 
 namespace {
 

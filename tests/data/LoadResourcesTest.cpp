@@ -3,7 +3,7 @@
 #include <map>
 
 #include "data/LoadResources.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 
 namespace {
 

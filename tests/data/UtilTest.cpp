@@ -4,7 +4,7 @@
 #include <set>
 
 #include "data/Util.h"
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "engine/AnimationPlayer.h"
+#include "engine/draw/AnimationPlayer.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/Image.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Image.h"
 
 using namespace engine;
 

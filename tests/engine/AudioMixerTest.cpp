@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/AudioClip.h"
-#include "engine/AudioMixer.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 
 using namespace engine;
 

@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "TestSupport.h"
-#include "engine/AudioClip.h"
-#include "engine/AudioDevice.h"
-#include "engine/AudioSilent.h"
-#include "engine/AudioSource.h"
-#include "engine/World.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSilent.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 

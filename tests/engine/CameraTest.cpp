@@ -1,13 +1,13 @@
-#include "engine/Camera.h"
+#include "engine/draw/Camera.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/DrawListBuilder.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Transform.h"
-#include "engine/UiSystem.h"
-#include "engine/World.h"
+#include "engine/draw/DrawListBuilder.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/UiSystem.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "engine/Canvas.h"
+#include "engine/render/Canvas.h"
 
 #include <gtest/gtest.h>
 

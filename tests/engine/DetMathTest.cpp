@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/DetMath.h"
-#include "engine/Math.h"
-#include "engine/Random.h"
+#include "engine/core/DetMath.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
 
 using namespace engine;
 

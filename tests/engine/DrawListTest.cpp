@@ -1,11 +1,11 @@
-#include "engine/DrawList.h"
+#include "engine/render/DrawList.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "TestSupport.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 
 using namespace engine;
 

@@ -1,18 +1,18 @@
-#include "engine/FloatingTexts.h"
+#include "engine/draw/FloatingTexts.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/AnimationPlayer.h"
-#include "engine/Camera.h"
-#include "engine/DrawList.h"
-#include "engine/DrawListBuilder.h"
-#include "engine/Font.h"
-#include "engine/HeadlessBackend.h"
-#include "engine/Template.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/draw/AnimationPlayer.h"
+#include "engine/draw/Camera.h"
+#include "engine/draw/DrawListBuilder.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Font.h"
+#include "engine/scene/Template.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "engine/Font.h"
+#include "engine/render/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "engine/TextRenderer.h"
+#include "engine/render/TextRenderer.h"
 
 using namespace engine;
 

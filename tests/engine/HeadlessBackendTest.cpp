@@ -1,4 +1,4 @@
-#include "engine/HeadlessBackend.h"
+#include "engine/platform/HeadlessBackend.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "TestSupport.h"
-#include "engine/Renderer.h"
-#include "engine/Sprite.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 
 using namespace engine;
 using testsupport::CanvasPixel;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Recorder.h"
-#include "engine/Registry.h"
+#include "engine/scene/Registry.h"
 
 using namespace engine;
 using testing_support::Journal;

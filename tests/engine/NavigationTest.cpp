@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Navigation.h"
-#include "engine/Random.h"
-#include "engine/World.h"
+#include "engine/core/Random.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Fields.h"
-#include "engine/Physics.h"
-#include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/World.h"
 
 namespace testing_support {
 

@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "engine/Fields.h"
-#include "engine/Registry.h"
-#include "engine/ResourceStore.h"
-#include "engine/Template.h"
-#include "engine/World.h"
+#include "engine/core/ResourceStore.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Template.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "engine/SdlBackend.h"
+#include "engine/platform/SdlBackend.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "engine/DrawList.h"
-#include "engine/DrawListBuilder.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/World.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/draw/DrawListBuilder.h"
+#include "engine/draw/SpriteRenderer.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Canvas.h"
+#include "engine/render/Canvas.h"
 
 namespace testsupport {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/Timers.h"
-#include "engine/World.h"
+#include "engine/scene/Timers.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 

@@ -2,10 +2,10 @@
 // current language and fitting it into its rectangle.
 #include <gtest/gtest.h>
 
-#include "engine/Font.h"
-#include "engine/Text.h"
-#include "engine/TextRenderer.h"
-#include "engine/Translation.h"
+#include "engine/core/Translation.h"
+#include "engine/render/Font.h"
+#include "engine/render/TextRenderer.h"
+#include "engine/ui/Text.h"
 
 using namespace engine;
 

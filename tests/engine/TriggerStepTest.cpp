@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Physics.h"
-#include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 using namespace engine::trigger;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Recorder.h"
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 using namespace engine;
 using testing_support::Journal;

@@ -8,7 +8,7 @@
 #include "InProcessGameServer.h"
 #include "NetTestSupport.h"
 #include "NetWorldFixture.h"
-#include "engine/Text.h"
+#include "engine/ui/Text.h"
 #include "net/AccountSync.h"
 #include "net/LianTiS2C.h"
 #include "net/LoginServer.h"

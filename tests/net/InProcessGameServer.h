@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/ConfigTables.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 #include "server/AccountDatabase.h"
 #include "server/Api.h"
 #include "server/Config.h"

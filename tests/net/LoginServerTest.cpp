@@ -8,7 +8,7 @@
 #include "NetTestSupport.h"
 #include "NetWorldFixture.h"
 #include "TestHttpServer.h"
-#include "engine/Text.h"
+#include "engine/ui/Text.h"
 #include "net/LoginServer.h"
 #include "net/NetworkInterfaces.h"
 

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "data/GameData.h"
-#include "engine/ResourceStore.h"
-#include "engine/World.h"
+#include "engine/core/ResourceStore.h"
+#include "engine/scene/World.h"
 #include "net/ServerManager.h"
 
 class NetWorldTest : public testing::Test {

@@ -5,8 +5,8 @@
 
 #include "ScreensFixture.h"
 #include "data/TableJson.h"
-#include "engine/ScrollView.h"
-#include "engine/UiSystem.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UiSystem.h"
 #include "screens/ChapterView.h"
 
 namespace screenstest {

@@ -9,7 +9,7 @@
 #include "ScreensFixture.h"
 #include "ShownTexts.h"
 #include "data/Language.h"
-#include "engine/Font.h"
+#include "engine/render/Font.h"
 #include "net/LoginServer.h"
 #include "screens/ChapterView.h"
 #include "screens/RenWuPeiYang.h"

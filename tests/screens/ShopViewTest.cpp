@@ -1,7 +1,7 @@
 // The shop: the tier tables, the two chests and their prices, the opening
 // view that reveals one fragment per tap, and the advert.
 #include "ScreensFixture.h"
-#include "engine/AnimationPlayer.h"
+#include "engine/draw/AnimationPlayer.h"
 #include "screens/AdvertOverlay.h"
 #include "screens/ShopView.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/Button.h"
-#include "engine/GameObject.h"
-#include "engine/RectTransform.h"
-#include "engine/Text.h"
-#include "engine/TextRenderer.h"
-#include "engine/Transform.h"
-#include "engine/Translation.h"
-#include "engine/UiSystem.h"
+#include "engine/core/Translation.h"
+#include "engine/render/TextRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 
 namespace showntexts {
 

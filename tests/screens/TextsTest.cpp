@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "engine/Font.h"
+#include "engine/render/Font.h"
 #include "screens/ChapterView.h"
 #include "screens/ChengJiuView.h"
 #include "screens/RenWuPeiYang.h"

@@ -1,5 +1,5 @@
 #include "ScreensFixture.h"
-#include "engine/RectTransform.h"
+#include "engine/ui/RectTransform.h"
 
 namespace screenstest {
 namespace {

@@ -1,7 +1,7 @@
 // Weapons: paging, stars and progress, forging with souls through the
 // server, the next weapon opening at a weapon's last level, and the skin view.
 #include "ScreensFixture.h"
-#include "engine/AnimationPlayer.h"
+#include "engine/draw/AnimationPlayer.h"
 #include "screens/WeaponView.h"
 
 namespace screenstest {

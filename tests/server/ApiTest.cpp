@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "server/SessionToken.h"
 #include "server/SqliteConnection.h"
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/ConfigTables.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 #include "server/Api.h"
 #include "server/MemoryStore.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "data/ConfigTables.h"
-#include "engine/ResourceStore.h"
+#include "engine/core/ResourceStore.h"
 #include "support/HttpClient.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"

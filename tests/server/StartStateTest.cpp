@@ -8,8 +8,8 @@
 
 #include "data/ConfigTables.h"
 #include "data/GameData.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Log.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
 #include "server/GameRules.h"
 #include "server/JsonWriter.h"
 #include "server/MemoryStore.h"

@@ -9,9 +9,9 @@
 #include "battle_ui/FightView.h"
 #include "data/EventManager.h"
 #include "data/GameData.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
-#include "engine/World.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 #include "sim/AutoplayBot.h"
 #include "sim/BattleSession.h"
 

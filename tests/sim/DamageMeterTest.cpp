@@ -5,9 +5,9 @@
 #include "battle/GameMainController.h"
 #include "battle/SkillBase.h"
 #include "data/GameData.h"
-#include "engine/Navigation.h"
-#include "engine/Physics.h"
-#include "engine/World.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
 #include "sim/BattleSession.h"
 
 using simtest::OneWave;

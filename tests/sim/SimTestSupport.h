@@ -11,8 +11,8 @@
 #include "data/ConfigTables.h"
 #include "data/GameData.h"
 #include "data/RushEnemy.h"
-#include "engine/GameResourceStore.h"
-#include "engine/Log.h"
+#include "engine/assets/GameResourceStore.h"
+#include "engine/core/Log.h"
 #include "sim/SimProfile.h"
 
 namespace simtest {

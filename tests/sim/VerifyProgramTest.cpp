@@ -15,7 +15,7 @@
 
 #include "SimTestSupport.h"
 #include "battle/BattleInput.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "sim/AutoplayBot.h"
 #include "sim/BattleSession.h"
 

@@ -1,0 +1,20 @@
+#pragma once
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+class UiSystem;
+
+// Builds a frame's draw list from the world: every active sprite and world
+// text, seen through the main camera, then every canvas through the UI.
+class DrawListBuilder {
+public:
+    static void Build(const std::vector<GameObject*>& roots, UiSystem& ui, DrawList& list);
+    // The world's part alone (no UI), before DrawList::Build.
+    static void AddWorld(const std::vector<GameObject*>& roots, DrawList& list);
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#include "engine/navigation/Pathfinder.h"
+
+#include "engine/navigation/Navigation.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+void Pathfinder::Fields(FieldVisitor& v) { v("graphs", graphs); }
+
+void Pathfinder::Scan() {
+    World* w = gameObject().GetWorld();
+    static const std::vector<NavObstacle*> none;
+    const auto& obstacles = w ? w->navigation().Obstacles() : none;
+    for (GridGraph& g : graphs) g.Scan(obstacles);
+}
+
+Pathfinder* Pathfinder::Active() {
+    World* w = World::Current();
+    return w ? w->navigation().Active() : nullptr;
+}
+
+void Pathfinder::OnEnable() {
+    if (World* w = gameObject().GetWorld()) w->navigation().Register(this);
+    bool scanned = true;
+    for (const GridGraph& g : graphs) scanned = scanned && g.Scanned();
+    if (!scanned) Scan();
+}
+
+void Pathfinder::OnDisable() {
+    if (World* w = gameObject().GetWorld()) w->navigation().Unregister(this);
+}
+
+}  // namespace engine

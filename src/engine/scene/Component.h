@@ -1,0 +1,136 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/core/Handle.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class FieldVisitor;
+class TriggerArea;
+class World;
+
+// Which clock a timer counts: game time stops while the time scale is 0, real time does not.
+enum class Clock { Game, Real };
+
+// The frequent hooks a component type overrides, so that the world calls
+// only those (see HooksOf).
+enum HookBits : unsigned {
+    kHookUpdate = 1,
+    kHookLateUpdate = 2,
+    kHookFixedUpdate = 4,
+    kHookTriggerEnter = 8,
+    kHookTriggerStay = 16,
+    kHookTriggerExit = 32,
+    kHookAll = 63,
+};
+
+// A behaviour attached to a GameObject. Override the hooks you need.
+//
+// Hook order for a new object: Awake (created; on the first activation for an
+// object that starts inactive), then OnEnable (shown, each activation), then
+// Start just before its first FixedUpdate or Update. Showing an inactive
+// object again calls OnEnable again, never Awake or Start. OnDisable runs when
+// the component or its object is hidden or removed, OnDestroy when it is removed.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+
+    // The component's own switch. A component runs its hooks only when it is
+    // enabled and its object is active in the hierarchy.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool ActiveAndEnabled() const;
+
+    // The type name it is registered under ("" when not registered).
+    const std::string& TypeName() const;
+
+    // --- hooks ---
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    // A trigger area of this object and another one began, go on, or ended
+    // touching (each physics step). `other` is the other object's area.
+    virtual void OnTriggerEnter(TriggerArea& other) { (void)other; }
+    virtual void OnTriggerStay(TriggerArea& other) { (void)other; }
+    virtual void OnTriggerExit(TriggerArea& other) { (void)other; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Declares the fields that scene and template files set and that
+    // Instantiate copies. Call the base class's Fields first.
+    virtual void Fields(FieldVisitor& v) { (void)v; }
+
+    // --- named timers (game time unless told otherwise) ---
+    // Runs `fn` once after `delay` seconds.
+    void Invoke(std::string_view name, float delay, std::function<void()> fn, Clock clock = Clock::Game);
+    // Runs `fn` after `delay` seconds and then every `rate` seconds.
+    void InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn,
+                         Clock clock = Clock::Game);
+    // Removes every pending and repeating call of this component with the name.
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();  // all of this component's calls
+    bool IsInvoking(std::string_view name) const;
+
+    // --- routines ---
+    // Runs `step` now and then once per frame (in the routines phase) until it
+    // returns true or this component is removed.
+    void StartRoutine(std::function<bool()> step);
+
+    // Internal state, used by the world.
+    struct State {
+        bool awoken = false;
+        bool started = false;
+        bool enabledCalled = false;  // OnEnable ran and OnDisable has not yet
+        bool destroyed = false;      // OnDestroy ran
+        bool removing = false;       // being removed now
+    };
+    State& LifeState() { return state_; }
+    unsigned Hooks() const { return hooks_; }
+    void SetHooks(unsigned hooks) { hooks_ = hooks; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    State state_;
+    unsigned hooks_ = kHookAll;  // unknown types get every hook
+    // The world's bookkeeping: the place in attach order, the every-frame
+    // lists it was put in, and whether it waits in the list for its Start.
+    std::uint64_t seq_ = 0;
+    unsigned listed_ = 0;
+    unsigned counted_ = 0;  // the hooks the world counted it for
+    bool waitingStart_ = false;
+};
+
+// The frequent hooks T overrides: a hook T (or a base between T and
+// Component) does not declare is still Component's, and its member pointer
+// has Component's type.
+template <class T>
+constexpr unsigned HooksOf() {
+    using Plain = void (Component::*)();
+    using Touch = void (Component::*)(TriggerArea&);
+    unsigned m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) m |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) m |= kHookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) m |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), Touch>) m |= kHookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), Touch>) m |= kHookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), Touch>) m |= kHookTriggerExit;
+    return m;
+}
+
+}  // namespace engine

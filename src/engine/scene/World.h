@@ -1,0 +1,133 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
+
+namespace engine {
+
+class Template;
+class Timers;
+class Physics;
+class Navigation;
+class ResourceStore;
+
+// The parts of a frame that other layers fill in (input and drawing, network).
+enum class Phase { Input, Network, Draw };
+
+// Every live object, the clocks, the timers, the triggers, the navigation and
+// the scenes. One world is current at a time (the program's, or a test's);
+// the free functions below and Time act on it.
+//
+// One frame (Frame):
+//   input → UI and world pointer events (Phase::Input)
+//   → physics steps due (FixedUpdate, then trigger contacts)
+//   → timers due → Update → agents keep apart → LateUpdate
+//   → network replies and routines (Phase::Network, then routines)
+//   → deferred removals and scene change → draw (Phase::Draw)
+class World {
+public:
+    World();   // becomes the current world
+    ~World();  // removes every object (OnDisable, OnDestroy) and restores the previous world
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    static World* Current();
+
+    // --- objects ---
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // A copy of a template's tree at a world position (z kept), rotated about z.
+    // Returns nullptr (and logs) when the template is null.
+    GameObject* Instantiate(const Template* t, Vec3 position = {}, float rotation = 0, GameObject* parent = nullptr);
+    // A copy of a live object's tree (name, tag, flags, local transform,
+    // components and their fields; references inside the tree point into the copy).
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr, bool keepWorld = false);
+    // Takes in a tree built outside any world (a copy being edited by a tool)
+    // as if it were instantiated.
+    GameObject* Add(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);
+    // Removal at the end of the frame (or `delay` game seconds later).
+    void Destroy(GameObject* obj, float delay = 0);
+    void Destroy(Component* c);
+    // Keeps a root object (moved to the root if needed) through scene changes.
+    void DontDestroyOnLoad(GameObject* obj);
+
+    GameObject* FindWithTag(std::string_view tag) const;  // the first active one
+    std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    GameObject* Find(std::string_view path) const;  // "Root/Child/..." among the roots
+    std::vector<GameObject*> Roots() const;
+    size_t ObjectCount() const;
+
+    // --- scenes ---
+    // Opens assets/scenes/NAME.json at the end of this frame: every object not
+    // kept is removed, then the scene's objects are built.
+    void LoadScene(std::string name);
+    // Loads at once between frames (tests, the program's start); asked for
+    // during a frame, it waits for the frame's end like LoadScene.
+    void LoadSceneNow(const std::string& name);
+    void LoadSceneFromText(std::string_view jsonText, const std::string& name);
+    const std::string& ActiveSceneName() const { return sceneName_; }
+
+    // --- the frame ---
+    void Frame(float unscaledDeltaTime);
+    // Adds work to a phase of every frame; returns an id for RemovePhaseHook.
+    int OnPhase(Phase phase, std::function<void()> fn);
+    void RemovePhaseHook(int id);
+
+    Clocks& clock() { return clock_; }
+    Timers& timers() { return *timers_; }
+    Physics& physics() { return *physics_; }
+    Navigation& navigation() { return *navigation_; }
+
+    // The store scenes and templates come from (default engine::Resources()).
+    void SetResources(ResourceStore* store) { resources_ = store; }
+    ResourceStore* Resources() const;
+
+    // Internal: objects outside any world, for template prototypes.
+    static std::unique_ptr<GameObject> NewDetached(std::string name);
+    // Internal: called by GameObject and Component.
+    void OnAttached(Component* c);
+    void OnActiveChanged(GameObject* obj);
+    void OnEnabledChanged(Component* c);
+    void OnTagChanged(GameObject* obj, const std::string& oldTag);
+    void AddRoutine(Component* owner, std::function<bool()> step);
+    void OnParentChanged(GameObject* obj, GameObject* oldParent);
+
+private:
+    void Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* parent);
+    void ProcessRemovals();
+    void RunPhase(Phase phase);
+    void RunComponents(void (Component::*hook)(), unsigned bit);
+    // Trigger contacts reach components after the physics step (see Physics).
+    void EndTriggerContacts();
+    void DeliverTriggerEvents();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Clocks clock_;
+    std::unique_ptr<Timers> timers_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Navigation> navigation_;
+    ResourceStore* resources_ = nullptr;
+    std::string sceneName_;
+    World* previous_ = nullptr;
+    bool inFrame_ = false;
+    friend class GameObject;
+};
+
+// The current world's operations, for game code.
+GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+GameObject* Instantiate(const Template* t, Vec3 position = {}, float rotation = 0, GameObject* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr, bool keepWorld = false);
+void Destroy(GameObject* obj, float delay = 0);
+void Destroy(Component* c);
+void DontDestroyOnLoad(GameObject* obj);
+GameObject* FindWithTag(std::string_view tag);
+GameObject* Find(std::string_view path);
+void LoadScene(std::string name);
+const std::string& ActiveSceneName();
+
+}  // namespace engine
