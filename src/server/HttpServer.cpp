@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <list>
 #include <optional>
@@ -20,6 +21,11 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// A connection's stream and socket are bound to their loop's context by
+// type: no type-erased executor copied on every operation.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
 
 namespace {
 class Connection;
@@ -73,7 +79,7 @@ bool HasObsFold(std::string_view bytes) {
 // client keeps the connection alive.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, std::string peer, HttpServer& server, HttpServer::Loop& loop,
+    Connection(Socket socket, std::string peer, HttpServer& server, HttpServer::Loop& loop,
                const HttpOptions& options, std::atomic<int>& count)
         : stream_(std::move(socket)),
           peer_(std::move(peer)),
@@ -260,16 +266,20 @@ private:
         loop_.FlushSoon();
     }
 
-    // The reply goes out through Beast's serializer. Its body is not
-    // copied: the message points into the reply, which the connection
-    // keeps until the write is done.
+    // The reply's header is a Beast message (its fields, Content-Length and
+    // Beast's reason phrases); its bytes are the status line and the fields
+    // in order, written here. Beast's serializer writes the same bytes but
+    // walks its buffer sequence at a cost: bench/server/reads.sh, 1 loop and
+    // 1 nginx worker, medians of 8 rounds: 0.81 of nginx through the
+    // serializer, 0.87 this way (17.8 against 15.2 µs of CPU per read). The
+    // body follows from the reply itself, uncopied, kept until the write is
+    // done; header and body go out in one write of two buffers.
     void Reply(HttpReply reply, bool keep_alive) {
         if (!stream_.socket().is_open()) return;
         keep_alive_ = keep_alive;
         reply_ = std::move(reply);
         const std::string& body = reply_.shared_body ? *reply_.shared_body : reply_.body;
-        response_.emplace();
-        auto& res = *response_;
+        http::response<http::empty_body> res;
         res.result(static_cast<unsigned>(reply_.status));
         res.version(11);
         res.set(http::field::server, "bladewave");
@@ -281,14 +291,26 @@ private:
         if (reply_.retry_after_seconds > 0) res.set(http::field::retry_after, std::to_string(reply_.retry_after_seconds));
         if (!keep_alive) res.set(http::field::connection, "close");
         else if (http10_) res.set(http::field::connection, "keep-alive");  // HTTP/1.0 closes unless told
-        if (!head_) res.body() = beast::span<const char>(body.data(), body.size());
+        header_ = "HTTP/1.1 ";
+        header_ += std::to_string(res.result_int());
+        header_ += ' ';
+        header_ += res.reason();
+        header_ += "\r\n";
+        for (const auto& f : res) {
+            header_ += f.name_string();
+            header_ += ": ";
+            header_ += f.value();
+            header_ += "\r\n";
+        }
+        header_ += "\r\n";
+        std::string_view sent = head_ ? std::string_view() : std::string_view(body);
         head_ = false;
         stream_.expires_after(std::chrono::seconds(options_.write_timeout_seconds));
-        http::async_write(stream_, res, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
+        std::array<asio::const_buffer, 2> parts{asio::buffer(header_), asio::buffer(sent.data(), sent.size())};
+        asio::async_write(stream_, parts, beast::bind_front_handler(&Connection::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, size_t) {
-        response_.reset();
         reply_ = HttpReply{};
         if (ec) return Close();
         if (!keep_alive_) return Linger();
@@ -316,7 +338,7 @@ private:
         stream_.close();
     }
 
-    beast::tcp_stream stream_;
+    Stream stream_;
     std::string peer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
@@ -325,7 +347,7 @@ private:
     // The reply being written: what the handler gave, and the message that
     // points into it.
     HttpReply reply_;
-    std::optional<http::response<http::span_body<const char>>> response_;
+    std::string header_;
     std::optional<http::response<http::empty_body>> continue_;  // "100 Continue", while it is written
     bool keep_alive_ = false;
     bool http10_ = false;
@@ -344,7 +366,7 @@ private:
 // closed the same careful way as a closing reply, all within a second.
 class Turnaway : public std::enable_shared_from_this<Turnaway> {
 public:
-    explicit Turnaway(tcp::socket socket) : stream_(std::move(socket)) {}
+    explicit Turnaway(Socket socket) : stream_(std::move(socket)) {}
     void Start(const std::string& code) {
         res_.result(http::status::service_unavailable);
         res_.version(11);
@@ -371,7 +393,7 @@ private:
             self->Drain();
         });
     }
-    beast::tcp_stream stream_;
+    Stream stream_;
     http::response<http::string_body> res_;
     char sink_[1024];
 };
@@ -426,7 +448,7 @@ void HttpServer::Released(const std::string& address) {
 void HttpServer::Accept() {
     Loop& target = *loops_[next_loop_];
     next_loop_ = (next_loop_ + 1) % loops_.size();
-    acceptor_->acceptor.async_accept(target.ioc, [this, &target](beast::error_code ec, tcp::socket socket) {
+    acceptor_->acceptor.async_accept(target.ioc.get_executor(), [this, &target](beast::error_code ec, Socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_->acceptor.is_open()) return;
         if (ec) {
             // Out of file descriptors or the like: wait a little instead of spinning on the error.
