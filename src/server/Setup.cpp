@@ -37,9 +37,9 @@ PoolOptions PoolOptionsOf(const Config& c, int loops) {
     // when a core is left beside the loops: there the spin saves the wake-up
     // through the kernel on either side (8 loops on 15 cores: 0.87 to 0.62
     // context switches per read). Where every core runs a loop, the spin
-    // only takes time from them: with 1 loop on 1 core, reads went from
-    // 0.83 to 0.91 of nginx without it (2 storage workers, 15.4-15.9 against
-    // 17.1-19.0 µs of CPU per read).
+    // only takes time from them: with 1 loop on 1 core (2 storage workers,
+    // medians of 3 rounds) reads went from 0.83 to 0.91 of nginx without it,
+    // 15.4-17.9 against 17.1-19.0 µs of CPU per read.
     if (loops > 0 && UsableCores() <= loops) o.spin = std::chrono::microseconds(0);
     return o;
 }
