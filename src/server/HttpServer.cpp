@@ -271,7 +271,7 @@ private:
     // in order, written here. Beast's serializer writes the same bytes but
     // walks its buffer sequence at a cost: bench/server/reads.sh, 1 loop and
     // 1 nginx worker, medians of 8 rounds: 0.81 of nginx through the
-    // serializer, 0.87 this way (17.8 against 15.2 µs of CPU per read). The
+    // serializer, 0.87 this way (17.8 against 15.1 µs of CPU per read). The
     // body follows from the reply itself, uncopied, kept until the write is
     // done; header and body go out in one write of two buffers.
     void Reply(HttpReply reply, bool keep_alive) {
