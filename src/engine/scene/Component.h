@@ -44,6 +44,9 @@ public:
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
+    // Its object's world, and through it the world's services; none for a
+    // template's prototype.
+    World* GetWorld() const;
 
     // The component's own switch. A component runs its hooks only when it is
     // enabled and its object is active in the hierarchy.
