@@ -780,7 +780,7 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
     const auto& cs = obj.Components();
     for (std::size_t i = 0; i < cs.size(); ++i) {
         Component* c = cs[i].get();
-        if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(other);
+        if (c->Hears(bit)) (c->*hook)(other);
     }
 }
 

@@ -112,9 +112,15 @@ public:
     // main one (kept by Camera).
     std::vector<Camera*>& Cameras() { return cameras_; }
 
-    // Internal: objects outside any world, for template prototypes.
+    // An object outside any world: a template's prototype, or a tree that
+    // scene building (or a tool) makes before Add takes it in.
     static std::unique_ptr<GameObject> NewDetached(std::string name);
-    // Internal: called by GameObject and Component.
+
+private:
+    // What objects, components and transforms tell their world.
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
     void OnAttached(Component* c);
     void OnActiveChanged(GameObject* obj);
     void OnEnabledChanged(Component* c);
@@ -122,7 +128,6 @@ public:
     void AddRoutine(Component* owner, std::function<bool()> step);
     void OnParentChanged(GameObject* obj, GameObject* oldParent);
 
-private:
     void Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* parent);
     void ProcessRemovals();
     void RunPhase(Phase phase);
@@ -142,7 +147,6 @@ private:
     std::string sceneName_;
     World* previous_ = nullptr;
     bool inFrame_ = false;
-    friend class GameObject;
 };
 
 // The current world's operations, for game code.
