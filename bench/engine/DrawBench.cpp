@@ -12,6 +12,7 @@
 #include "engine/draw/Camera.h"
 #include "engine/draw/DrawListBuilder.h"
 #include "engine/draw/SpriteRenderer.h"
+#include "engine/platform/Context.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
@@ -32,13 +33,13 @@ namespace {
 
 struct Battle {
     std::vector<std::unique_ptr<Sprite>> pictures;
-    std::unique_ptr<Font> font;
-    World world;
-    UiSystem ui;
+    std::unique_ptr<Font> font = Font::Open(Font::kDefaultPath, nullptr);
+    Context context;
+    World& world = context.world();
+    UiSystem& ui = context.ui();
 
     Battle(int sprites, int widgets) {
-        font = Font::Open(Font::kDefaultPath, nullptr);
-        SetFont(font.get());
+        context.SetFont(font.get());
         Random rng(7);
         for (int i = 0; i < 12; ++i)
             pictures.push_back(std::make_unique<Sprite>(
@@ -88,15 +89,13 @@ struct Battle {
         while (made++ < widgets) rect("Image", canvas, {0, -500}, {100, 100})->AddComponent<Image>();
         world.Frame(1 / 60.0f);
     }
-    ~Battle() { SetFont(nullptr); }
 };
 
 void BM_BuildFrameDrawList(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     DrawList list;
-    const auto roots = battle.world.Roots();
     for (auto _ : state) {
-        DrawListBuilder::Build(roots, battle.ui, list);
+        DrawListBuilder::Build(battle.world, battle.ui, list);
         benchmark::DoNotOptimize(list.Vertices().data());
     }
     state.counters["drawn"] = list.WorldDrawn();
@@ -108,7 +107,7 @@ BENCHMARK(BM_BuildFrameDrawList)->Args({2000, 200})->Unit(benchmark::kMicrosecon
 void BM_DrawListBuild(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     DrawList list;
-    DrawListBuilder::Build(battle.world.Roots(), battle.ui, list);
+    DrawListBuilder::Build(battle.world, battle.ui, list);
     for (auto _ : state) {
         list.Build();
         benchmark::DoNotOptimize(list.Vertices().data());
@@ -121,7 +120,7 @@ void BM_HeadlessPresent(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto backend = HeadlessBackend::Create();
     DrawList list;
-    DrawListBuilder::Build(battle.world.Roots(), battle.ui, list);
+    DrawListBuilder::Build(battle.world, battle.ui, list);
     for (auto _ : state) backend->Present(list);
     state.counters["drawcalls"] = backend->GetRenderer().LastDrawCalls();
 }

@@ -60,7 +60,7 @@ JSON
 fi
 
 start_server() {  # $1: tables folder; sets port (runs in this shell, so that its pid is kept)
-  "$server_bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/accounts.db" \
+  "${server_pin[@]}" "$server_bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/accounts.db" \
     --tables "$1" > "$work/server.out" 2> "$work/server.err" &
   pids+=($!)
   for _ in $(seq 200); do
@@ -96,18 +96,18 @@ start_nginx "$size"
 curl -sf "http://127.0.0.1:$nginx_port/curweapon.json" > /dev/null || { cat "$work/nginx/error.log" >&2; exit 1; }
 
 echo "reply size: $size bytes; $threads server loops and nginx workers; wrk -t$wrk_threads, ${duration}s runs"
-server_rps=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$port$target" | rps_of)
-nginx_rps=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
+server_rps=$("${client_pin[@]}" wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$port$target" | rps_of)
+nginx_rps=$("${client_pin[@]}" wrk -t"$wrk_threads" -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
 echo "curweapon:            $server_rps requests/s at 64 connections"
 echo "nginx, same size:     $nginx_rps requests/s at 64 connections"
 awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN { printf "ratio:                %.2f of nginx (goal: at least 0.80)\n", s / n }'
 
-p99=$(wrk -t"$wrk_threads" -c256 -d"${duration}s" --latency "http://127.0.0.1:$port$target" |
+p99=$("${client_pin[@]}" wrk -t"$wrk_threads" -c256 -d"${duration}s" --latency "http://127.0.0.1:$port$target" |
       sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p')
 echo "curweapon p99:        $p99 at 256 connections (goal: 5ms or less)"
 
 : > "$work/accounts.txt"
 for i in $(seq 1 16); do login "$port" "bench-writer-$i" >> "$work/accounts.txt"; done
-writes=$(wrk -t"$wrk_threads" -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
+writes=$("${client_pin[@]}" wrk -t"$wrk_threads" -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
          sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p')
 echo "liantixiuling writes: $writes committed/s on SQLite at 64 connections (goal: 5000 or more)"

@@ -1,4 +1,9 @@
 # Sourced by the benchmarks that set the server beside nginx.
+# SERVER_CPUS and CLIENT_CPUS (taskset lists, for example 12,13 and 14) pin
+# the server and nginx to the one, wrk to the other; unset: anywhere.
+server_pin=() client_pin=()
+[ -n "${SERVER_CPUS:-}" ] && server_pin=(taskset -c "$SERVER_CPUS")
+[ -n "${CLIENT_CPUS:-}" ] && client_pin=(taskset -c "$CLIENT_CPUS")
 # start_nginx SIZE: nginx with $threads workers on a free port ($nginx_port),
 # serving a file of SIZE bytes as /curweapon.json out of $work; its pid goes
 # on $pids, so the benchmark's clean-up stops it.
@@ -28,7 +33,7 @@ http {
   }
 }
 CONF
-  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+  "${server_pin[@]}" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
   pids+=($!)
   sleep 0.5
 }

@@ -41,7 +41,7 @@ names=() urls=() targets=()
 i=0
 for bin in "$@"; do
   i=$((i + 1))
-  "$bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/a$i.db" --tables "$root/assets/tables" \
+  "${server_pin[@]}" "$bin" --listen 127.0.0.1:0 --config "$work/server.json" --db "sqlite:$work/a$i.db" --tables "$root/assets/tables" \
     > "$work/out$i" 2> "$work/err$i" &
   pid=$!
   pids+=($pid)
@@ -66,7 +66,7 @@ echo "reply size: $size bytes; $threads loops and nginx workers, $workers storag
 : > "$work/all"
 for round in $(seq "$rounds"); do
   for k in "${!names[@]}"; do
-    wrk -t4 -c64 -d"${duration}s" "${urls[$k]}" > "$work/wrk" 2>&1 &
+    "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "${urls[$k]}" > "$work/wrk" 2>&1 &
     wpid=$!
     clock="" switches=""
     if [ "$have_perf" = 1 ]; then

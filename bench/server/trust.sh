@@ -87,7 +87,7 @@ port=0
 start_server() {  # $1: binary, $2: before|after, $3: loops, $4: db url
   config "$2" "$3" "$work/server.json"
   : > "$work/server.out"
-  "$1" --listen 127.0.0.1:0 --config "$work/server.json" --db "$4" --tables "$work/tables" \
+  "${server_pin[@]}" "$1" --listen 127.0.0.1:0 --config "$work/server.json" --db "$4" --tables "$work/tables" \
     > "$work/server.out" 2> "$work/server.err" &
   server_pid=$!
   pids+=($server_pid)
@@ -114,7 +114,7 @@ writers() {  # 16 accounts for the write runs
   : > "$work/accounts.txt"
   for i in $(seq 1 16); do login "writer-$i" >> "$work/accounts.txt"; done
 }
-write_rate() { wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
+write_rate() { "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
                sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p'; }
 
 pg_url=""
@@ -146,28 +146,28 @@ for build in before after; do
   start_server "$bin" "$build" "$threads" "sqlite:$work/a1.db"
   reader=$(login reader)
   writers
-  alone=$(wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
+  alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
   # nginx serving the same bytes with as many workers, right after (when installed).
   nginx_alone=0
   if command -v nginx > /dev/null; then
     [ -n "$nginx_port" ] || start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
-    nginx_alone=$(wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
+    nginx_alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
   fi
   eval "${build}_nginx=$nginx_alone"
-  wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
+  "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
   wpid=$!
   sleep 0.3
-  mixed=$(wrk -t4 -c64 -d"$((duration - 1))s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
+  mixed=$("${client_pin[@]}" wrk -t4 -c64 -d"$((duration - 1))s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
   wait $wpid
   eval "${build}_reads=$alone ${build}_mixed=$mixed"
   # 2. SQLite writes with many loops.
   eval "${build}_sqlite_many=$(write_rate)"
   # 4a. Another player's reads during a burst of passes on one account.
   burst=$(login burster)
-  wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
+  "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
   bpid=$!
   sleep 0.3
-  eval "${build}_sqlite_burst_p99=$(wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
+  eval "${build}_sqlite_burst_p99=$("${client_pin[@]}" wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
   eval "${build}_sqlite_burst_rate=$(wait $bpid; rps_of < "$work/burst.txt")"
   stop_server
   # 2b. SQLite writes with one loop.
@@ -183,10 +183,10 @@ for build in before after; do
     eval "${build}_pg_writes=$(write_rate)"
     reader=$(login reader)
     burst=$(login burster)
-    wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
+    "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
     bpid=$!
     sleep 0.3
-    eval "${build}_pg_burst_p99=$(wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
+    eval "${build}_pg_burst_p99=$("${client_pin[@]}" wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
     wait $bpid
     # 5. PostgreSQL stopped by SIGSTOP (postmaster and backends).
     data=$(cat "$work/pgstate/data")
@@ -202,10 +202,10 @@ for build in before after; do
 
   # 6. One client holds the connections (from 127.0.0.2 and .3); others connect from 127.0.0.1.
   start_server "$bin" "$build" "$threads" "sqlite:$work/a3.db"
-  python3 "$here/hold.py" hold "$port" 2100 8 127.0.0.2 127.0.0.3 &
+  "${client_pin[@]}" python3 "$here/hold.py" hold "$port" 2100 8 127.0.0.2 127.0.0.3 &
   hpid=$!
   sleep 2
-  eval "${build}_held='$(timeout 40 python3 "$here/hold.py" probe "$port" 254 || echo "0 254 timeout")'"
+  eval "${build}_held='$(timeout 40 "${client_pin[@]}" python3 "$here/hold.py" probe "$port" 254 || echo "0 254 timeout")'"
   kill $hpid 2> /dev/null || true
   wait $hpid 2> /dev/null || true
   stop_server

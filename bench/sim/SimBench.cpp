@@ -23,7 +23,6 @@ struct Game {
     engine::GameResourceStore store{BW_BENCH_ASSETS};
     SimProfile account;
     Game() {
-        engine::SetResources(&store);
         engine::SetLogSink([](std::string_view) {});
         ConfigTables tables;
         std::vector<std::string> errors;

@@ -38,7 +38,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::GameResourceStore store(BW_BENCH_ASSETS);
-    engine::SetResources(&store);
     engine::SetLogSink([](std::string_view) {});
     ConfigTables tables;
     std::vector<std::string> errors;
@@ -63,10 +62,10 @@ int main(int argc, char** argv) {
         std::cerr << "bw_bench_frame_build: the font: " << error << "\n";
         return 1;
     }
-    engine::SetFont(font.get());
     int code = 0;
     {
         FrameBench bench(store);
+        bench.Session().SetFont(font.get());
         std::unique_ptr<engine::HeadlessBackend> backend;
         if (!bench.Open(setup, error) || !(backend = engine::HeadlessBackend::Create(&error))) {
             std::cerr << "bw_bench_frame_build: " << error << "\n";
@@ -82,7 +81,5 @@ int main(int argc, char** argv) {
             backend.reset();
         }
     }
-    engine::SetFont(nullptr);
-    engine::SetResources(nullptr);
     return code;
 }

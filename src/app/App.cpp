@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Context.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/Loop.h"
 #include "engine/platform/SdlBackend.h"
@@ -172,7 +173,7 @@ int Configure(const AppOptions& o, ClientConfig& config) {
 }
 
 // The window (with its sound, when there is any) or the headless drawing.
-int OpenBackend(const AppOptions& o, std::unique_ptr<engine::Backend>& backend,
+int OpenBackend(const AppOptions& o, engine::Context& context, std::unique_ptr<engine::Backend>& backend,
                 std::unique_ptr<engine::AudioMixer>& mixer) {
     std::string error;
     if (o.headless) {
@@ -182,7 +183,7 @@ int OpenBackend(const AppOptions& o, std::unique_ptr<engine::Backend>& backend,
         if (backend) {
             std::string audioError;
             mixer = engine::AudioMixer::Open(&audioError);
-            if (mixer) engine::SetAudio(mixer.get());
+            if (mixer) context.SetAudio(mixer.get());
             else engine::Log("no sound: " + audioError);
         }
     }
@@ -212,7 +213,7 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
         *seen = input;
         std::ofstream(path + ".start.json", std::ios::trunc) << SimProfile::FromGameData().ToJson() << "\n";
     });
-    world.OnPhase(engine::Phase::Input, [recordChanged] {
+    world.OnPhase(engine::Phase::Input, [recordChanged, &world] {
         if (!*recordChanged) return;
         *recordChanged = false;
         BattleInput* input = BattleInput::Current();
@@ -221,7 +222,7 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
         const FightView* view = input->gameObject().GetComponent<FightView>();
         std::printf("battle record: seed %llu, level %d, frames %zu, kills %d, hash %016llx\n",
                     static_cast<unsigned long long>(r.seed), r.level, r.frames.size(), view ? view->Kills() : 0,
-                    static_cast<unsigned long long>(BattleStateHash(*engine::World::Current())));
+                    static_cast<unsigned long long>(BattleStateHash(world)));
         std::fflush(stdout);
     });
 #endif
@@ -243,10 +244,9 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
 
 // The world, from the scene "Boot", played frame by frame until the player
 // quits or the script ends; gives the exit code.
-int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::GameResourceStore& store,
+int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::Context& context,
          engine::Backend& backend) {
-    BW_KEPT engine::World world;
-    world.SetResources(&store);
+    engine::World& world = context.world();
     if (o.autoplay) {
 #ifdef BW_HAVE_SIM
         AutoplayBot::Enable(world);
@@ -255,13 +255,16 @@ int Play(const AppOptions& o, const std::vector<ScriptStep>& steps, engine::Game
         return 2;
 #endif
     }
-    GameStart::sceneOverride = o.scene;
     try {
         world.LoadSceneNow("Boot");
     } catch (const engine::LoadError& e) {
         std::cerr << "bladewave: " << e.what() << "\n";
         return 1;
     }
+    // --scene: the scene Boot's GameStart opens once the tables are read.
+    if (!o.scene.empty())
+        for (engine::GameObject* root : world.Roots())
+            if (auto* start = root->GetComponent<GameStart>()) start->next = o.scene;
     BW_KEPT std::unique_ptr<ScriptRunner> runner;
     if (!o.script.empty()) {
         runner = std::make_unique<ScriptRunner>(steps, o.script, backend, kFrameTime);
@@ -311,7 +314,6 @@ int RunApp(const AppOptions& o) {
     if (int code = Configure(o, config)) return code;
 
     BW_KEPT engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
-    engine::SetResources(&store);
     Language::Start(store);  // the player's language, else the system's
 
     std::string error;
@@ -320,16 +322,19 @@ int RunApp(const AppOptions& o) {
         std::cerr << "bladewave: the font cannot be opened: " << error << "\n";
         return 1;
     }
-    engine::SetFont(font.get());
-
     BW_KEPT std::unique_ptr<engine::Backend> backend;
     BW_KEPT std::unique_ptr<engine::AudioMixer> mixer;
-    if (int code = OpenBackend(o, backend, mixer)) return code;
+    // The game's one context: its world with the input, UI, text, sound and
+    // assets it plays on. Made after what it uses, so it goes first.
+    BW_KEPT engine::Context context;
+    context.SetResources(&store);
+    context.SetFont(font.get());
+    if (int code = OpenBackend(o, context, backend, mixer)) return code;
 
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
     // The page's battle address: one silent battle as bladewave-sim plays it.
     if (o.autoplay && o.chapter) {
-        engine::SetAudio(nullptr);
+        context.SetAudio(nullptr);
         if (!StartWebBattle(store, *backend, *o.chapter, o.seed.value_or(1), o.profile, error)) {
             std::cerr << "bladewave: " << error << "\n";
             return 1;
@@ -338,10 +343,7 @@ int RunApp(const AppOptions& o) {
     }
 #endif
 
-    const int code = Play(o, steps, store, *backend);
-    engine::SetAudio(nullptr);
-    engine::SetFont(nullptr);
-    engine::SetResources(nullptr);
+    const int code = Play(o, steps, context, *backend);
     Language::Use(Language::kChinese, store);
     return code;
 }

@@ -169,7 +169,7 @@ void Gallery::ShowPage(int page) {
     page_ = (page % PageCount() + PageCount()) % PageCount();
     for (int i = 0; i < PageCount(); ++i)
         if (pages_[i]) pages_[i]->SetActive(i == page_);
-    if (engine::Camera* cam = engine::Camera::Main())
+    if (engine::Camera* cam = engine::Camera::Main(*GetWorld()))
         cam->transform().SetPosition({page_ * kPageStep, 0, cam->transform().Position().z});
     pageLeft_ = pageSeconds;
 }
@@ -177,7 +177,7 @@ void Gallery::ShowPage(int page) {
 void Gallery::Update() {
     if (pages_.empty()) return;
     float dt = engine::Time::UnscaledDeltaTime();
-    const engine::Input& in = engine::GetInput();
+    const engine::Input& in = GetWorld()->input();
     if (in.GetKeyDown("right") || in.GetKeyDown("space")) ShowPage(page_ + 1);
     else if (in.GetKeyDown("left")) ShowPage(page_ - 1);
     else if ((pageLeft_ -= dt) <= 0) ShowPage(page_ + 1);

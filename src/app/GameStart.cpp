@@ -6,6 +6,7 @@
 #include "data/MusicController.h"
 #include "data/Setting.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResourceStore.h"
 #include "engine/platform/Loop.h"
 #include "engine/scene/Fields.h"
 #include "engine/scene/Registry.h"
@@ -20,11 +21,13 @@ void GameStart::Start() {
         // The loader stays alive: GameData's collections came from it.
         static LoadConfigData loader;
         std::string error;
-        if (!loader.Load(error)) {
+        const engine::ResourceStore* store = GetWorld()->Resources();
+        if (!store) error = "no resource store is set; the tables cannot be read";
+        if (!store || !loader.Load(*store, error)) {
             engine::Log("the tables cannot be read:\n" + error);
             engine::RequestQuit(1);
             return;
         }
     }
-    engine::LoadScene(sceneOverride.empty() ? next : sceneOverride);
+    GetWorld()->LoadScene(next);
 }

@@ -8,9 +8,7 @@
 // cannot be read it logs every problem and ends the run with exit code 1.
 class GameStart : public engine::Component {
 public:
-    std::string next = "login";
-    // The program's --scene, which takes the place of `next`.
-    static inline std::string sceneOverride;
+    std::string next = "login";  // the program's --scene takes its place
 
     void Fields(engine::FieldVisitor& v) override;
     void Start() override;

@@ -163,11 +163,11 @@ bool ScriptRunner::StartStep(engine::World& world) {
                 if (!o->ActiveInHierarchy()) return Fail(s, "press: " + s.path + " is hidden");
                 if (!o->GetComponent<engine::RectTransform>())
                     return Fail(s, "press: " + s.path + " is not on a canvas");
-                engine::GetUi().Layout(world.Roots());
+                world.ui().Layout(world.Roots());
                 engine::RectF r = engine::UiSystem::CanvasRectOf(*o);
                 pressX_ = r.x + r.w / 2;
                 pressY_ = r.y + r.h / 2;
-                engine::GameObject* hit = engine::GetUi().HitTest({pressX_, pressY_});
+                engine::GameObject* hit = world.ui().HitTest({pressX_, pressY_});
                 bool reaches = false;
                 for (engine::GameObject* p = hit; p && !reaches; p = p->transform().Parent()) reaches = p == o;
                 if (!reaches)
@@ -211,7 +211,7 @@ bool ScriptRunner::BeforeFrame(engine::World& world) {
     if (done_) return false;
     if (!StartStep(world)) return false;
     using K = ScriptStep::Kind;
-    engine::Input& in = engine::GetInput();
+    engine::Input& in = world.input();
     const ScriptStep& s = *current_;
     bool waiting = s.kind == K::Wait || s.kind == K::WaitFor || s.kind == K::WaitGone;
     if (waiting && busy_ && busy_()) return true;  // this frame is the outside world's

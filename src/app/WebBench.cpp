@@ -37,8 +37,6 @@ struct WebBench {
     ~WebBench() {
         backend.reset();  // off the session's world before the world goes
         bench.reset();
-        engine::SetFont(nullptr);
-        engine::SetResources(nullptr);
     }
 };
 
@@ -72,7 +70,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_bench_open(int enemies, int d
     TheBench().reset();
     if (enemies < 0 || draw < 0 || draw > 2 || !serverConfig) return Reply("{\"error\":\"bad arguments\"}");
     auto b = std::make_unique<WebBench>();
-    engine::SetResources(&b->store);
     engine::SetLogSink([](std::string_view) {});
     ConfigTables tables;
     std::vector<std::string> errors;
@@ -89,9 +86,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_bench_open(int enemies, int d
         if (!ClientConfig::Load(BW_DEFAULT_CONFIG, config, error)) return Reply("{\"error\":" + Quoted(error) + "}");
         b->font = engine::Font::Open(config.font, &error);
         if (!b->font) return Reply("{\"error\":" + Quoted("the font: " + error) + "}");
-        engine::SetFont(b->font.get());
     }
     b->bench = std::make_unique<FrameBench>(b->store);
+    b->bench->Session().SetFont(b->font.get());
     if (!b->bench->Open(setup, error)) return Reply("{\"error\":" + Quoted(error) + "}");
     if (draw == 1) {
         b->backend = engine::HeadlessBackend::Create(&error);

@@ -40,9 +40,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     out += ",\"fight\":" + std::string(GameData::isFight ? "true" : "false");
     out +=
         ",\"level\":" + std::to_string(GameData::CurExpLv) + ",\"kills\":" + std::to_string(GameData::KillEnemyCount);
-    const engine::Input& input = engine::GetInput();
-    out += ",\"pointer\":[" + std::to_string(input.PointerX()) + "," + std::to_string(input.PointerY()) + "," +
-           (input.PointerHeld() ? "1" : "0") + "]";
+    if (world) {
+        const engine::Input& input = world->input();
+        out += ",\"pointer\":[" + std::to_string(input.PointerX()) + "," + std::to_string(input.PointerY()) + "," +
+               (input.PointerHeld() ? "1" : "0") + "]";
+    }
     out += "}";
     return out.c_str();
 }
@@ -52,7 +54,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_rect(const char* path) {
     engine::World* world = engine::World::Current();
     engine::GameObject* o = world && path ? world->Find(path) : nullptr;
     if (!o || !o->GetComponent<engine::RectTransform>()) return "null";
-    engine::GetUi().Layout(world->Roots());
+    world->ui().Layout(world->Roots());
     engine::RectF r = engine::UiSystem::CanvasRectOf(*o);
     out = "{\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) + ",\"w\":" + std::to_string(r.w) +
           ",\"h\":" + std::to_string(r.h) + ",\"shown\":" + (o->ActiveInHierarchy() ? "true" : "false") + "}";

@@ -70,7 +70,7 @@ void BattleInput::Awake() {
     record_.seed = GameData::BattleSeed;
     record_.level = GameData::ReportedLevel();
     record_.ticket = GameData::BattleTicket;
-    hookedWorld_ = engine::World::Current();
+    hookedWorld_ = GetWorld();
     const engine::Clocks& k = hookedWorld_->clock();
     record_.clock = {k.unscaledTime, k.gameTime, k.fixedTime, k.physicsAccumulator, k.timeScale};
     phaseHook_ = hookedWorld_->OnPhase(engine::Phase::Input, [this] { Step(); });
@@ -101,7 +101,7 @@ void BattleInput::Feed(const RecordFrame& frame) {
 
 VirtualController* BattleInput::Stick() {
     if (!stick_) {
-        for (engine::GameObject* root : engine::World::Current()->Roots())
+        for (engine::GameObject* root : GetWorld()->Roots())
             if (auto* d = root->GetComponent<GameMainController>()) {
                 if (d->virtualcontrl) stick_ = d->virtualcontrl.Get();
                 break;

@@ -87,7 +87,7 @@ void GameMainController::Awake() {
             if (tile) tile->SetPlayer(hero);
     }
     if (player)
-        if (engine::Camera* camera = engine::Camera::Main()) {
+        if (engine::Camera* camera = engine::Camera::Main(*GetWorld())) {
             camera->target = player;
             camera->SnapToTarget();
         }
@@ -276,7 +276,7 @@ void GameMainController::EnemyDieCallBak() {
 
 void GameMainController::Update() {
     if (!DeveloperKeys) return;
-    const engine::Input& in = engine::GetInput();
+    const engine::Input& in = GetWorld()->input();
     auto& skills = GameData::UserData.HaveSkill;
     // A battle played with them is never a fair one: its record says so.
     BattleInput* seam = BattleInput::Current();

@@ -114,7 +114,7 @@ void PlayerController::Revive() {
     // Everyone close enough to touch the hero again is knocked away from it.
     const engine::Vec3 at = transform().Position();
     for (std::string_view tag : {Tags::Enemy, Tags::Boss})
-        for (engine::GameObject* obj : engine::World::Current()->FindAllWithTag(tag)) {
+        for (engine::GameObject* obj : GetWorld()->FindAllWithTag(tag)) {
             auto* enemy = obj->GetComponent<EnemyController>();
             if (!enemy || enemy->IsDie) continue;
             if (engine::Distance2D(obj->transform().Position(), at) <= kPushRadius)

@@ -20,7 +20,7 @@ void VirtualController::Fields(engine::FieldVisitor& v) {
 void VirtualController::SetPlayer(engine::GameObject* ply) { Player = ply; }
 
 void VirtualController::Awake() {
-    hookedWorld_ = engine::World::Current();
+    hookedWorld_ = GetWorld();
     phaseHook_ = hookedWorld_->OnPhase(engine::Phase::Input, [this] {
         if (driven_ || !ActiveAndEnabled()) return;
         int8_t dx = 0, dy = 0;
@@ -96,7 +96,7 @@ void VirtualController::Face(engine::Vec2 dir) {
 
 engine::Vec2 VirtualController::WantedDirection() const {
     if (dragging_) return drag_;
-    const engine::Input& in = engine::GetInput();
+    const engine::Input& in = GetWorld()->input();
     engine::Vec2 dir{in.PadX(), in.PadY()};
     if (in.GetKey("left") || in.GetKey("a")) dir.x -= 1;
     if (in.GetKey("right") || in.GetKey("d")) dir.x += 1;

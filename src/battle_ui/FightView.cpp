@@ -125,7 +125,7 @@ void FightView::OnDestroy() {
 void FightView::OnEnemyDie() { kills_ += 1; }
 
 void FightView::Update() {
-    const engine::Input& input = engine::GetInput();
+    const engine::Input& input = GetWorld()->input();
     if (input.GetKeyDown("escape") || input.GetKeyDown("p") || input.GetKeyDown("pad start")) {
         if (auto* seam = gameObject().GetComponent<BattleInput>()) seam->ChoosePauseKey();
         else TogglePause();
@@ -144,7 +144,7 @@ void FightView::Update() {
 void FightView::LateUpdate() {
     if (!meterDamage) return;
     if (!director_) {
-        for (engine::GameObject* root : engine::World::Current()->Roots())
+        for (engine::GameObject* root : GetWorld()->Roots())
             if (auto* d = root->GetComponent<GameMainController>()) director_ = d;
         if (!director_) return;
     }

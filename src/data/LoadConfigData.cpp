@@ -33,15 +33,6 @@ bool LoadConfigData::Load(const engine::ResourceStore& store, std::string& error
     return true;
 }
 
-bool LoadConfigData::Load(std::string& error) {
-    const engine::ResourceStore* store = engine::Resources();
-    if (!store) {
-        error = "no resource store is set; the tables cannot be read";
-        return false;
-    }
-    return Load(*store, error);
-}
-
 void LoadConfigData::Fill(ConfigTables t) {
     // Skills: the parsed list, one working clone for the player and one pristine clone.
     GameData::AllSkill = t.SkillJson.data;

@@ -24,8 +24,6 @@ public:
     // Reads the tables from the store and fills GameData. Returns false with
     // the problems, one per line, and leaves GameData untouched.
     bool Load(const engine::ResourceStore& store, std::string& error);
-    // The same from the process-wide store, engine::Resources().
-    bool Load(std::string& error);
 
     // The loading steps on tables already read: the skills and their
     // clones, the upgrade queues, the waves, the super-prop flags, the lists,

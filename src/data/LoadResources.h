@@ -6,7 +6,7 @@ class Sprite;
 class Template;
 }  // namespace engine
 
-// Assets by short name from the process-wide resource store. Nothing is
+// Assets by short name from the current world's resource store. Nothing is
 // cached here (the store keeps what it loaded); a missing asset, or no store,
 // gives nullptr.
 class LoadResources {

@@ -55,7 +55,7 @@ public:
     // The language button: the other language, shown at once on every
     // screen and kept on the device for the next start.
     void QieHuanYuYan() {
-        if (const engine::ResourceStore* store = engine::Resources())
+        if (const engine::ResourceStore* store = GetWorld()->Resources())
             Language::Choose(Language::Current() == Language::kEnglish ? Language::kChinese : Language::kEnglish,
                              *store);
         UpdateUI();

@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "server/LedgerTx.h"
 #include "server/SessionToken.h"
@@ -20,42 +21,67 @@ namespace server {
 
 namespace {
 
-enum Endpoint {
-    kLogin,
-    kCurLianTi,
-    kLianTi,
-    kCurWeapon,
-    kWeapon,
-    kChangeWeapon,
-    kCurSkill,
-    kUpdateSkill,
-    kLevelPassed,
-    kChengJiu,
-    kChengJiuReward,
-    kShopChest,
-    kAdvertReward,
-    kBattleTicket,
-    kLevelPassedRecord,
-    kHealthz,
-    kMetrics,
-    kOther
-};
-
-// The endpoint a raw path names; the game's endpoints live under /vekt/.
-int EndpointOf(std::string_view target) {
-    std::string_view path = target.substr(0, target.find('?'));
-    if (path == "/healthz") return kHealthz;
-    if (path == "/metrics") return kMetrics;
-    constexpr std::string_view kPrefix = "/vekt/";
-    if (path.substr(0, kPrefix.size()) != kPrefix) return kOther;
-    std::string_view name = path.substr(kPrefix.size());
-    int e = Metrics::EndpointIndex(name);
-    return e <= kLevelPassedRecord ? e : kOther;
-}
-
 constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t kMaxDeviceBytes = 128;
+
+using Kind = Param::Kind;
+// The parameters most routes share: the account and its session.
+const Param kUid{"uid", Kind::Integer, 1, kI32Max};
+const Param kSession{"session", Kind::Session};
+const Param kTime{"time", Kind::Integer, 0, std::numeric_limits<int64_t>::max()};
+std::vector<Param> WithCredentials(std::vector<Param> more) {
+    std::vector<Param> params{kUid, kSession, kTime};
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+}
+const Param kId{"id", Kind::Integer, kI32Min, kI32Max};
+const Param kLevel{"level", Kind::Integer, kI32Min, kI32Max};  // a chapter, checked against the tables
+
+// The route's parameters, in the table's order: each present, no other,
+// each as the table says. Empty: all good; else the refusal.
+Answer CheckParams(const Route& route, const Query& q) {
+    for (const Param& p : route.params)
+        if (p.missing && !q.Find(p.name)) return Answer{400, p.missing};
+    bool shape = q.Params().size() == route.params.size();
+    for (const Param& p : route.params) shape = shape && q.Find(p.name);
+    if (!shape) return Answer{400, "bad_parameters"};
+    for (const Param& p : route.params) {
+        const std::string& value = *q.Find(p.name);
+        if (p.kind == Kind::Integer && !Query::ParseInteger(value, p.lo, p.hi))
+            return Answer{400, "bad_" + std::string(p.name)};
+        if (p.kind == Kind::Session && !SessionToken::IsWellFormed(value)) return Answer{401, "bad_session"};
+    }
+    return Answer{};
+}
+
+// An integer parameter that CheckParams has passed.
+int32_t IntOf(const Query& q, std::string_view name) {
+    return static_cast<int32_t>(Query::ParseInteger(*q.Find(name), kI32Min, kI32Max).value_or(0));
+}
+
+// The route a raw path names; Routes().size() ("other") for none.
+int RouteOf(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    const auto& routes = Routes();
+    for (size_t i = 0; i < routes.size(); ++i)
+        if (routes[i].path == path) return static_cast<int>(i);
+    return static_cast<int>(routes.size());
+}
+
+int RouteNamed(std::string_view name) {
+    const auto& routes = Routes();
+    for (size_t i = 0; i < routes.size(); ++i)
+        if (routes[i].name == name) return static_cast<int>(i);
+    return static_cast<int>(routes.size());
+}
+
+// The routes that are served in their own way, and the count of the rest.
+const int kLogin = RouteNamed("login");
+const int kLevelPassedRecord = RouteNamed("levelpassedrecord");
+const int kHealthz = RouteNamed("healthz");
+const int kMetrics = RouteNamed("metrics");
+const int kOther = static_cast<int>(Routes().size());
 
 // An advert network's transaction id, or a battle ticket: 1 to 64 letters, digits, "-" or "_".
 bool IsTransactionId(const std::string& s) {
@@ -231,7 +257,7 @@ void Api::RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& 
     // transaction, named after this request. Reads change nothing.
     auto logged = [&](AccountTx& tx) {
         if (mode == AccountStore::Mode::Read) return body(tx);
-        LedgerTx ledger(tx, LedgerSource{std::string(Metrics::kEndpoints[static_cast<size_t>(t_request.endpoint)]),
+        LedgerTx ledger(tx, LedgerSource{std::string(Routes()[static_cast<size_t>(t_request.endpoint)].name),
                                          std::string(t_request.id), clock_()});
         if (!body(ledger)) return false;
         ledger.Flush();
@@ -308,7 +334,7 @@ void Api::Flush() {
 void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
     auto start = std::chrono::steady_clock::now();
     std::string_view target = request.target;
-    int endpoint = EndpointOf(target);
+    int endpoint = RouteOf(target);
     if (endpoint == kMetrics && !config_.metrics_listen.empty()) endpoint = kOther;  // served on its own address
     if (endpoint == kMetrics) {
         HttpReply reply{200, metrics_.Render(), "text/plain; version=0.0.4"};
@@ -335,7 +361,7 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
         return finish(a, answer);
     }
     // Only the record's report is a POST, and it is always one.
-    if (request.post != (endpoint == kLevelPassedRecord)) {
+    if (request.post != Routes()[static_cast<size_t>(endpoint)].post) {
         a = Answer{405, "method_not_allowed"};
         return finish(a, answer);
     }
@@ -345,6 +371,8 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
     std::string request_id = NewRequestId();
     a = Serve(endpoint, *query, request_id);
     if (!probe_.needs_storage || store_) return finish(a, answer);
+    BW_ASSERT(probe_.mode == AccountStore::Mode::Read || Routes()[static_cast<size_t>(endpoint)].storage == Storage::Write,
+              "a route writes only when the table says it may");
 
     if (endpoint == kLogin && !limits_->logins.Take(request.peer)) {
         metrics_.counters.limited_logins.fetch_add(1, std::memory_order_relaxed);
@@ -380,94 +408,166 @@ void Api::Handle(const HttpRequest& request, RequestHandler::Answer answer) {
     held_.push_back(std::move(job));
 }
 
+// The routes, in the order of their metrics. Paths of the game live under /vekt/.
+const std::vector<Route>& Routes() {
+    using S = Storage;
+    static const std::vector<Route> routes = {
+        {"login", "/vekt/login", false, S::Write,
+         {{"channel", Kind::Integer, 0, 0},
+          {"version"},
+          {"platform", Kind::Text, 0, 0, "missing_account"},
+          {"account", Kind::Text, 0, 0, "missing_account"},
+          {"device"}},
+         false, &Api::Login},
+        {"curliantixiuling", "/vekt/curliantixiuling", false, S::Read, WithCredentials({}), false, &Api::CurLianTi},
+        {"liantixiuling", "/vekt/liantixiuling", false, S::Write, WithCredentials({kId}), false, &Api::LianTi},
+        {"curweapon", "/vekt/curweapon", false, S::Read, WithCredentials({}), false, &Api::CurWeapon},
+        {"weapon", "/vekt/weapon", false, S::Write, WithCredentials({kId}), false, &Api::Weapon},
+        {"changeweapon", "/vekt/changeweapon", false, S::Write, WithCredentials({kId}), false, &Api::ChangeWeapon},
+        {"curskill", "/vekt/curskill", false, S::Read, WithCredentials({}), false, &Api::CurSkill},
+        {"updateskill", "/vekt/updateskill", false, S::Write, WithCredentials({kId}), false, &Api::UpdateSkill},
+        {"levelpassed", "/vekt/levelpassed", false, S::Write, WithCredentials({kLevel}), false, &Api::LevelPassed},
+        // kills 0 reads the state only
+        {"chengjiu", "/vekt/chengjiu", false, S::Write, WithCredentials({{"kills", Kind::Integer, 0, kI32Max}}), false,
+         &Api::ChengJiu},
+        {"chengjiureward", "/vekt/chengjiureward", false, S::Write, WithCredentials({kId}), false,
+         &Api::ChengJiuReward},
+        {"shopchest", "/vekt/shopchest", false, S::Write, WithCredentials({kId}), false, &Api::ShopChest},
+        // The client's form; with a callback secret set, the network's signed form (see AdvertReward).
+        {"advertreward", "/vekt/advertreward", false, S::Write,
+         WithCredentials({{"placement"}, {"trans_id"}, {"reward_name"}, {"reward_amount"}}), true,
+         &Api::AdvertReward},
+        {"battleticket", "/vekt/battleticket", false, S::Write, WithCredentials({kLevel}), false,
+         &Api::BattleTicketRoute},
+        // The record of a won battle as the body: through the ticket, the verifier and the grant.
+        {"levelpassedrecord", "/vekt/levelpassedrecord", true, S::Write, WithCredentials({kLevel, {"ticket"}}),
+         false, nullptr},
+        {"healthz", "/healthz", false, S::Read, {}, false, nullptr},
+        {"metrics", "/metrics", false, S::None, {}, false, nullptr},
+    };
+    return routes;
+}
+
 Api::Answer Api::Dispatch(int endpoint, const Query& q) {
-    if (endpoint == kLogin) return Login(q);
-    Credentials c;
-    int32_t value = 0;
-    using Mode = AccountStore::Mode;
-    switch (endpoint) {
-        case kCurLianTi:
-        case kCurWeapon:
-        case kCurSkill: {
-            Answer bad = ParseCredentials(q, "", c, nullptr, 0, 0);
-            if (!bad.code.empty()) return bad;
-            return WithSession(Mode::Read, c, [&](AccountTx& tx) {
-                GameRules::Result r;
-                if (endpoint == kCurLianTi) {
-                    r.reply.Key("data").BeginArray();
-                    for (int32_t level : rules_.AttributeLevels(tx, c.uid)) r.reply.Int(level);
-                    r.reply.EndArray();
-                } else if (endpoint == kCurWeapon) {
-                    r.reply.Key("data").List(rules_.Weapons(tx, c.uid));
-                } else {
-                    r.reply.Key("skill").List(rules_.Skills(tx, c.uid));
-                    r.reply.Key("fragments").List(rules_.Fragments(tx, c.uid));
-                }
-                return r;
-            });
-        }
-        case kLianTi:
-        case kWeapon:
-        case kChangeWeapon:
-        case kUpdateSkill: {
-            Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
-            if (!bad.code.empty()) return bad;
-            if (endpoint == kLianTi && !rules_.KnownAttribute(value)) return Answer{400, "unknown_attribute"};
-            if ((endpoint == kWeapon || endpoint == kChangeWeapon) && !rules_.KnownWeapon(value))
-                return Answer{400, "unknown_weapon"};
-            if (endpoint == kUpdateSkill && !rules_.KnownFragment(value)) return Answer{400, "unknown_fragment"};
-            return WithSession(Mode::Write, c, [&](AccountTx& tx) {
-                switch (endpoint) {
-                    case kLianTi: return rules_.UpgradeAttribute(tx, c.uid, value);
-                    case kWeapon: return rules_.UpgradeWeapon(tx, c.uid, value);
-                    case kChangeWeapon: return rules_.ChangeWeapon(tx, c.uid, value);
-                    default: return rules_.UpgradeSkill(tx, c.uid, value);
-                }
-            });
-        }
-        case kLevelPassed: {
-            Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
-            if (!bad.code.empty()) return bad;
-            if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
-            // Wins are proven by their record; the plain report is taken only
-            // when the operator turned that off, and then under the time rule.
-            if (config_.verify_enabled) return Answer{403, "record_required"};
-            return WithSession(Mode::Write, c,
-                               [&](AccountTx& tx) { return rules_.PlainPass(tx, c.uid, value, c.time, clock_()); });
-        }
-        case kBattleTicket: {
-            Answer bad = ParseCredentials(q, "level", c, &value, kI32Min, kI32Max);
-            if (!bad.code.empty()) return bad;
-            if (!rules_.ChapterInRange(value)) return Answer{400, "bad_level"};
-            return BattleTicket(c, value);
-        }
-        case kChengJiu: {
-            // The kills of battles not reported yet; 0 reads the state only.
-            Answer bad = ParseCredentials(q, "kills", c, &value, 0, kI32Max);
-            if (!bad.code.empty()) return bad;
-            int32_t kills = value;
-            return WithSession(kills > 0 ? Mode::Write : Mode::Read, c,
-                               [&](AccountTx& tx) { return rules_.Achievements(tx, c.uid, kills); });
-        }
-        case kChengJiuReward:
-        case kShopChest: {
-            Answer bad = ParseCredentials(q, "id", c, &value, kI32Min, kI32Max);
-            if (!bad.code.empty()) return bad;
-            if (endpoint == kChengJiuReward) {
-                if (!rules_.KnownAchievement(value)) return Answer{400, "unknown_achievement"};
-                return WithSession(Mode::Write, c,
-                                   [&](AccountTx& tx) { return rules_.ClaimAchievement(tx, c.uid, value); });
-            }
-            if (!rules_.KnownChest(value)) return Answer{400, "unknown_goods"};
-            return WithSession(Mode::Write, c, [&](AccountTx& tx) {
-                return rules_.OpenChest(tx, c.uid, value, [this](int32_t lo, int32_t hi) {
-                    return std::uniform_int_distribution<int32_t>(lo, hi - 1)(ThreadRandom());
-                });
-            });
-        }
-        case kAdvertReward: return AdvertReward(q);
-        default: return Answer{404, "unknown_endpoint"};
+    const Route& route = Routes()[static_cast<size_t>(endpoint)];
+    BW_ASSERT(route.handler, "routes without a handler are served before the dispatch");
+    if (!route.own_params) {
+        Answer bad = CheckParams(route, q);
+        if (!bad.code.empty()) return bad;
     }
+    return (this->*route.handler)(q);
+}
+
+Api::Credentials Api::CredentialsOf(const Query& q) {
+    Credentials c;
+    c.uid = IntOf(q, "uid");
+    c.session = *q.Find("session");
+    c.time = Query::ParseInteger(*q.Find("time"), 0, std::numeric_limits<int64_t>::max()).value_or(0);
+    return c;
+}
+
+Api::Answer Api::CurLianTi(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    return WithSession(AccountStore::Mode::Read, c, [&](AccountTx& tx) {
+        GameRules::Result r;
+        r.reply.Key("data").BeginArray();
+        for (int32_t level : rules_.AttributeLevels(tx, c.uid)) r.reply.Int(level);
+        r.reply.EndArray();
+        return r;
+    });
+}
+
+Api::Answer Api::CurWeapon(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    return WithSession(AccountStore::Mode::Read, c, [&](AccountTx& tx) {
+        GameRules::Result r;
+        r.reply.Key("data").List(rules_.Weapons(tx, c.uid));
+        return r;
+    });
+}
+
+Api::Answer Api::CurSkill(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    return WithSession(AccountStore::Mode::Read, c, [&](AccountTx& tx) {
+        GameRules::Result r;
+        r.reply.Key("skill").List(rules_.Skills(tx, c.uid));
+        r.reply.Key("fragments").List(rules_.Fragments(tx, c.uid));
+        return r;
+    });
+}
+
+Api::Answer Api::LianTi(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t id = IntOf(q, "id");
+    if (!rules_.KnownAttribute(id)) return Answer{400, "unknown_attribute"};
+    return WithSession(AccountStore::Mode::Write, c,
+                       [&](AccountTx& tx) { return rules_.UpgradeAttribute(tx, c.uid, id); });
+}
+
+Api::Answer Api::Weapon(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t id = IntOf(q, "id");
+    if (!rules_.KnownWeapon(id)) return Answer{400, "unknown_weapon"};
+    return WithSession(AccountStore::Mode::Write, c, [&](AccountTx& tx) { return rules_.UpgradeWeapon(tx, c.uid, id); });
+}
+
+Api::Answer Api::ChangeWeapon(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t id = IntOf(q, "id");
+    if (!rules_.KnownWeapon(id)) return Answer{400, "unknown_weapon"};
+    return WithSession(AccountStore::Mode::Write, c, [&](AccountTx& tx) { return rules_.ChangeWeapon(tx, c.uid, id); });
+}
+
+Api::Answer Api::UpdateSkill(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t id = IntOf(q, "id");
+    if (!rules_.KnownFragment(id)) return Answer{400, "unknown_fragment"};
+    return WithSession(AccountStore::Mode::Write, c, [&](AccountTx& tx) { return rules_.UpgradeSkill(tx, c.uid, id); });
+}
+
+Api::Answer Api::LevelPassed(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t level = IntOf(q, "level");
+    if (!rules_.ChapterInRange(level)) return Answer{400, "bad_level"};
+    // Wins are proven by their record; the plain report is taken only
+    // when the operator turned that off, and then under the time rule.
+    if (config_.verify_enabled) return Answer{403, "record_required"};
+    return WithSession(AccountStore::Mode::Write, c,
+                       [&](AccountTx& tx) { return rules_.PlainPass(tx, c.uid, level, c.time, clock_()); });
+}
+
+Api::Answer Api::BattleTicketRoute(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t level = IntOf(q, "level");
+    if (!rules_.ChapterInRange(level)) return Answer{400, "bad_level"};
+    return BattleTicket(c, level);
+}
+
+Api::Answer Api::ChengJiu(const Query& q) {
+    // The kills of battles not reported yet; 0 reads the state only.
+    Credentials c = CredentialsOf(q);
+    int32_t kills = IntOf(q, "kills");
+    return WithSession(kills > 0 ? AccountStore::Mode::Write : AccountStore::Mode::Read, c,
+                       [&](AccountTx& tx) { return rules_.Achievements(tx, c.uid, kills); });
+}
+
+Api::Answer Api::ChengJiuReward(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t id = IntOf(q, "id");
+    if (!rules_.KnownAchievement(id)) return Answer{400, "unknown_achievement"};
+    return WithSession(AccountStore::Mode::Write, c,
+                       [&](AccountTx& tx) { return rules_.ClaimAchievement(tx, c.uid, id); });
+}
+
+Api::Answer Api::ShopChest(const Query& q) {
+    Credentials c = CredentialsOf(q);
+    int32_t id = IntOf(q, "id");
+    if (!rules_.KnownChest(id)) return Answer{400, "unknown_goods"};
+    return WithSession(AccountStore::Mode::Write, c, [&](AccountTx& tx) {
+        return rules_.OpenChest(tx, c.uid, id, [](int32_t lo, int32_t hi) {
+            return std::uniform_int_distribution<int32_t>(lo, hi - 1)(ThreadRandom());
+        });
+    });
 }
 
 // The reward callback of a rewarded advert. Two forms:
@@ -486,19 +586,12 @@ Api::Answer Api::Dispatch(int endpoint, const Query& q) {
 // the placement's daily cap per day.
 Api::Answer Api::AdvertReward(const Query& q) {
     const bool signed_form = !config_.advert_callback_secret.empty();
-    Credentials c;
-    if (signed_form) {
-        if (!q.HasExactly({"uid", "placement", "trans_id", "reward_name", "reward_amount", "sign"}))
-            return Answer{400, "bad_parameters"};
-        auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
-        if (!uid) return Answer{400, "bad_uid"};
-        c.uid = static_cast<int32_t>(*uid);
-    } else {
-        if (!q.HasExactly({"uid", "session", "time", "placement", "trans_id", "reward_name", "reward_amount"}))
-            return Answer{400, "bad_parameters"};
-        Answer bad = ReadCredentials(q, c);
-        if (!bad.code.empty()) return bad;
-    }
+    static const Route kSigned{"advertreward", "/vekt/advertreward", false, Storage::Write,
+                               {kUid, {"placement"}, {"trans_id"}, {"reward_name"}, {"reward_amount"}, {"sign"}}};
+    const Route& form = signed_form ? kSigned : Routes()[static_cast<size_t>(RouteNamed("advertreward"))];
+    Answer bad = CheckParams(form, q);
+    if (!bad.code.empty()) return bad;
+    Credentials c = signed_form ? Credentials{IntOf(q, "uid"), "", 0} : CredentialsOf(q);
     const std::string& placement = *q.Find("placement");
     const std::string& trans_id = *q.Find("trans_id");
     auto found = config_.advert_placements.find(placement);
@@ -534,34 +627,6 @@ Api::Answer Api::AdvertReward(const Query& q) {
     }
     return WithSession(AccountStore::Mode::Write, c,
                        [&](AccountTx& tx) { return rules_.AdvertReward(tx, c.uid, placement, trans_id, day); });
-}
-
-Api::Answer Api::ParseCredentials(const Query& q, std::string_view extra, Credentials& c, int32_t* extra_value,
-                                  int64_t lo, int64_t hi) {
-    bool shape =
-        extra.empty() ? q.HasExactly({"uid", "session", "time"}) : q.HasExactly({"uid", "session", "time", extra});
-    if (!shape) return Answer{400, "bad_parameters"};
-    Answer bad = ReadCredentials(q, c);
-    if (!bad.code.empty()) return bad;
-    if (!extra.empty()) {
-        auto v = Query::ParseInteger(*q.Find(extra), lo, hi);
-        if (!v) return Answer{400, "bad_" + std::string(extra)};
-        *extra_value = static_cast<int32_t>(*v);
-    }
-    return Answer{};
-}
-
-Api::Answer Api::ReadCredentials(const Query& q, Credentials& c) {
-    auto uid = Query::ParseInteger(*q.Find("uid"), 1, kI32Max);
-    if (!uid) return Answer{400, "bad_uid"};
-    const std::string& session = *q.Find("session");
-    if (!SessionToken::IsWellFormed(session)) return Answer{401, "bad_session"};
-    auto time = Query::ParseInteger(*q.Find("time"), 0, std::numeric_limits<int64_t>::max());
-    if (!time) return Answer{400, "bad_time"};
-    c.uid = static_cast<int32_t>(*uid);
-    c.session = session;
-    c.time = *time;
-    return Answer{};
 }
 
 std::string Api::CheckSession(AccountTx& tx, const Credentials& c) {
@@ -610,10 +675,6 @@ Api::Answer Api::WithSession(AccountStore::Mode mode, const Credentials& c,
 }
 
 Api::Answer Api::Login(const Query& q) {
-    if (!q.Find("platform") || !q.Find("account")) return Answer{400, "missing_account"};
-    if (!q.HasExactly({"channel", "version", "platform", "account", "device"})) return Answer{400, "bad_parameters"};
-    auto channel = Query::ParseInteger(*q.Find("channel"), kI32Min, kI32Max);
-    if (!channel || *channel != 0) return Answer{400, "bad_channel"};
     if (!Contains(config_.accepted_versions, *q.Find("version"))) return Answer{400, "bad_version"};
     const std::string& platform = *q.Find("platform");
     if (!Contains(config_.accepted_platforms, platform)) return Answer{400, "bad_platform"};
@@ -681,13 +742,11 @@ Api::Answer Api::BattleTicket(const Credentials& c, int32_t level) {
 }
 
 Api::Answer Api::ReadRecordQuery(const Query& q, std::string_view body, RecordReport& report) {
-    if (!q.HasExactly({"uid", "session", "time", "level", "ticket"})) return Answer{400, "bad_parameters"};
-    Answer bad = ReadCredentials(q, report.c);
+    Answer bad = CheckParams(Routes()[static_cast<size_t>(kLevelPassedRecord)], q);
     if (!bad.code.empty()) return bad;
-    auto level = Query::ParseInteger(*q.Find("level"), kI32Min, kI32Max);
-    if (!level) return Answer{400, "bad_level"};
-    if (!rules_.ChapterInRange(static_cast<int32_t>(*level))) return Answer{400, "bad_level"};
-    report.level = static_cast<int32_t>(*level);
+    report.c = CredentialsOf(q);
+    report.level = IntOf(q, "level");
+    if (!rules_.ChapterInRange(report.level)) return Answer{400, "bad_level"};
     report.ticket = *q.Find("ticket");
     if (!IsTransactionId(report.ticket)) return Answer{400, "unknown_ticket"};
     if (body.size() > static_cast<size_t>(config_.max_record_bytes)) return Answer{413, "record_too_large"};

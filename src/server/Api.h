@@ -12,6 +12,7 @@
 #include "server/Query.h"
 #include "server/RateLimiter.h"
 #include "server/RequestHandler.h"
+#include "server/Routes.h"
 #include "server/StoragePool.h"
 #include "server/VerifierPool.h"
 
@@ -51,19 +52,12 @@ public:
     HttpReply Handle(std::string_view target);
 
 private:
+    friend const std::vector<Route>& Routes();
+    using Answer = server::Answer;  // an endpoint's reply (not the HTTP layer's callback)
     struct Credentials {
         int32_t uid = 0;
         std::string session;
         int64_t time = 0;
-    };
-    // The reply of one endpoint, before it is written.
-    struct Answer {
-        Answer() = default;
-        Answer(int s, std::string c) : status(s), code(std::move(c)) {}
-        int status = 200;
-        std::string code;  // empty: success
-        JsonWriter fields;
-        int retry_after = 0;
     };
 
     // A won battle reported with its record, on its way through the checks,
@@ -90,16 +84,27 @@ private:
     // loop) only noted as needed.
     void RunTx(AccountStore::Mode mode, const std::function<bool(AccountTx&)>& body);
 
+    // The route's parameters checked, then its handler.
     Answer Dispatch(int endpoint, const Query& query);
+    // The routes' handlers (see Routes()): each runs with its parameters checked.
     Answer Login(const Query& query);
+    Answer CurLianTi(const Query& query);
+    Answer LianTi(const Query& query);
+    Answer CurWeapon(const Query& query);
+    Answer Weapon(const Query& query);
+    Answer ChangeWeapon(const Query& query);
+    Answer CurSkill(const Query& query);
+    Answer UpdateSkill(const Query& query);
+    Answer LevelPassed(const Query& query);
+    Answer ChengJiu(const Query& query);
+    Answer ChengJiuReward(const Query& query);
+    Answer ShopChest(const Query& query);
     // A finished rewarded advert, in the form of an advert network's
     // server-side reward callback.
     Answer AdvertReward(const Query& query);
-    // Reads uid, session and time, plus `extra` when it is not empty.
-    Answer ParseCredentials(const Query& query, std::string_view extra, Credentials& out, int32_t* extra_value,
-                            int64_t extra_lo, int64_t extra_hi);
-    // Reads uid, session and time of a query whose keys are checked.
-    Answer ReadCredentials(const Query& query, Credentials& out);
+    Answer BattleTicketRoute(const Query& query);
+    // uid, session and time of a query whose parameters are checked.
+    static Credentials CredentialsOf(const Query& query);
     // The session check inside a transaction; empty on success.
     std::string CheckSession(AccountTx& tx, const Credentials& c);
     // Runs a read or an account write with the session checked first.

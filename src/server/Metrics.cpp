@@ -1,63 +1,63 @@
 #include "server/Metrics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include "server/Routes.h"
 
 namespace server {
 
 Metrics::Metrics(int shards) {
-    for (int i = 0; i < shards; ++i) shards_.push_back(std::make_unique<Shard>());
-}
-
-int Metrics::EndpointIndex(std::string_view name) {
-    for (size_t i = 0; i < kEndpoints.size(); ++i)
-        if (kEndpoints[i] == name) return static_cast<int>(i);
-    return static_cast<int>(kEndpoints.size() - 1);
+    for (const Route& route : Routes()) names_.push_back(route.name);
+    names_.push_back("other");
+    for (int i = 0; i < shards; ++i) shards_.push_back(std::make_unique<Shard>(names_.size()));
 }
 
 void Metrics::Record(int shard, int endpoint, bool failed, double seconds) {
     Shard& s = *shards_[static_cast<size_t>(shard) % shards_.size()];
-    size_t e = static_cast<size_t>(endpoint);
-    s.requests[e].fetch_add(1, std::memory_order_relaxed);
-    if (failed) s.failures[e].fetch_add(1, std::memory_order_relaxed);
+    Counts& c = s.counts[std::min(static_cast<size_t>(endpoint), names_.size() - 1)];
+    c.requests.fetch_add(1, std::memory_order_relaxed);
+    if (failed) c.failures.fetch_add(1, std::memory_order_relaxed);
     size_t b = 0;
     while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
-    s.buckets[e][b].fetch_add(1, std::memory_order_relaxed);
-    s.micros[e].fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+    c.buckets[b].fetch_add(1, std::memory_order_relaxed);
+    c.micros.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
 }
 
 std::string Metrics::Render() const {
     auto sum = [&](auto member, size_t e) {
         uint64_t total = 0;
-        for (const auto& s : shards_) total += ((*s).*member)[e].load(std::memory_order_relaxed);
+        for (const auto& s : shards_) total += (s->counts[e].*member).load(std::memory_order_relaxed);
         return total;
     };
+    const auto& names = names_;
     std::string out;
     char line[256];
     out += "# HELP bladewave_requests_total Requests answered, by endpoint.\n";
     out += "# TYPE bladewave_requests_total counter\n";
-    for (size_t e = 0; e < kEndpoints.size(); ++e) {
+    for (size_t e = 0; e < names.size(); ++e) {
         std::snprintf(line, sizeof line, "bladewave_requests_total{endpoint=\"%.*s\"} %llu\n",
-                      static_cast<int>(kEndpoints[e].size()), kEndpoints[e].data(),
-                      static_cast<unsigned long long>(sum(&Shard::requests, e)));
+                      static_cast<int>(names[e].size()), names[e].data(),
+                      static_cast<unsigned long long>(sum(&Counts::requests, e)));
         out += line;
     }
     out += "# HELP bladewave_failures_total Requests answered with a refusal or an error, by endpoint.\n";
     out += "# TYPE bladewave_failures_total counter\n";
-    for (size_t e = 0; e < kEndpoints.size(); ++e) {
+    for (size_t e = 0; e < names.size(); ++e) {
         std::snprintf(line, sizeof line, "bladewave_failures_total{endpoint=\"%.*s\"} %llu\n",
-                      static_cast<int>(kEndpoints[e].size()), kEndpoints[e].data(),
-                      static_cast<unsigned long long>(sum(&Shard::failures, e)));
+                      static_cast<int>(names[e].size()), names[e].data(),
+                      static_cast<unsigned long long>(sum(&Counts::failures, e)));
         out += line;
     }
     out += "# HELP bladewave_request_duration_seconds Time from a whole request to its reply, by endpoint.\n";
     out += "# TYPE bladewave_request_duration_seconds histogram\n";
-    for (size_t e = 0; e < kEndpoints.size(); ++e) {
-        const int n = static_cast<int>(kEndpoints[e].size());
-        const char* name = kEndpoints[e].data();
+    for (size_t e = 0; e < names.size(); ++e) {
+        const int n = static_cast<int>(names[e].size());
+        const char* name = names[e].data();
         uint64_t cumulative = 0;
         for (size_t b = 0; b <= kBuckets.size(); ++b) {
-            for (const auto& s : shards_) cumulative += s->buckets[e][b].load(std::memory_order_relaxed);
+            for (const auto& s : shards_) cumulative += s->counts[e].buckets[b].load(std::memory_order_relaxed);
             if (b < kBuckets.size())
                 std::snprintf(line, sizeof line,
                               "bladewave_request_duration_seconds_bucket{endpoint=\"%.*s\",le=\"%g\"} %llu\n", n, name,
@@ -69,7 +69,7 @@ std::string Metrics::Render() const {
             out += line;
         }
         std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_sum{endpoint=\"%.*s\"} %.6f\n", n, name,
-                      static_cast<double>(sum(&Shard::micros, e)) / 1e6);
+                      static_cast<double>(sum(&Counts::micros, e)) / 1e6);
         out += line;
         std::snprintf(line, sizeof line, "bladewave_request_duration_seconds_count{endpoint=\"%.*s\"} %llu\n", n, name,
                       static_cast<unsigned long long>(cumulative));

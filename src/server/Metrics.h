@@ -44,20 +44,15 @@ struct ServerCounters {
 };
 
 // Request counts, failures and latency by endpoint, in Prometheus text.
-// Each event loop writes its own shard; a scrape adds the shards up.
+// The endpoints are the routes (Routes.h), by their index, and "other"
+// after them. Each event loop writes its own shard; a scrape adds the
+// shards up.
 class Metrics {
 public:
-    static constexpr std::array<std::string_view, 18> kEndpoints = {
-        "login",        "curliantixiuling", "liantixiuling",     "curweapon", "weapon",         "changeweapon",
-        "curskill",     "updateskill",      "levelpassed",       "chengjiu",  "chengjiureward", "shopchest",
-        "advertreward", "battleticket",     "levelpassedrecord", "healthz",   "metrics",        "other"};
     static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                         0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 
     explicit Metrics(int shards);
-
-    // The index of an endpoint name in kEndpoints; "other" for unknown names.
-    static int EndpointIndex(std::string_view name);
 
     // One answered request on a loop's shard.
     void Record(int shard, int endpoint, bool failed, double seconds);
@@ -68,12 +63,19 @@ public:
     std::string Render() const;
 
 private:
-    struct alignas(64) Shard {
-        std::array<std::atomic<uint64_t>, kEndpoints.size()> requests{};
-        std::array<std::atomic<uint64_t>, kEndpoints.size()> failures{};
-        std::array<std::array<std::atomic<uint64_t>, kBuckets.size() + 1>, kEndpoints.size()> buckets{};
-        std::array<std::atomic<uint64_t>, kEndpoints.size()> micros{};
+    // One endpoint's counts on one loop, apart from every other's cache lines.
+    struct alignas(64) Counts {
+        std::atomic<uint64_t> requests{0};
+        std::atomic<uint64_t> failures{0};
+        std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};
+        std::atomic<uint64_t> micros{0};
     };
+    // One loop's counts, by endpoint.
+    struct Shard {
+        explicit Shard(size_t endpoints) : counts(endpoints) {}
+        std::vector<Counts> counts;
+    };
+    std::vector<std::string_view> names_;  // the routes' names, then "other"
     std::vector<std::unique_ptr<Shard>> shards_;
 };
 

@@ -134,11 +134,4 @@ const std::string* Query::Find(std::string_view key) const {
     return nullptr;
 }
 
-bool Query::HasExactly(std::initializer_list<std::string_view> keys) const {
-    if (keys.size() != params_.size()) return false;
-    for (auto k : keys)
-        if (!Find(k)) return false;
-    return true;
-}
-
 }  // namespace server

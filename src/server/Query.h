@@ -26,9 +26,6 @@ public:
     // The value of `key`, or nothing when it was not sent.
     const std::string* Find(std::string_view key) const;
 
-    // True when the request carries exactly the keys in `keys` (any order).
-    bool HasExactly(std::initializer_list<std::string_view> keys) const;
-
     // A decimal integer: an optional "-" and digits, nothing else, in [lo, hi].
     static std::optional<int64_t> ParseInteger(std::string_view text, int64_t lo, int64_t hi);
 

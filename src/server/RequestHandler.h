@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -11,10 +13,10 @@ struct HttpReply {
     std::string body;
     const char* content_type = "application/json";
     // The page's files (StaticFiles): how the browser may cache them, more
-    // header lines ("Name: value\r\n" each), and a body shared with the
-    // file cache instead of `body`.
+    // header fields (name, value), and a body shared with the file cache
+    // instead of `body`.
     const char* cache_control = "no-store";
-    std::string headers{};
+    std::vector<std::pair<std::string, std::string>> headers{};
     std::shared_ptr<const std::string> shared_body{};
     int retry_after_seconds = 0;  // > 0: a Retry-After field (limits, a full server, a busy database)
 };

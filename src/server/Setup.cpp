@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <sched.h>
+
 namespace server {
 
 StorageOptions StorageOptionsOf(const Config& c) {
@@ -19,11 +21,26 @@ StorageOptions StorageOptionsOf(const Config& c) {
     return o;
 }
 
-PoolOptions PoolOptionsOf(const Config& c) {
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+PoolOptions PoolOptionsOf(const Config& c, int loops) {
     PoolOptions o;
     o.workers = c.storage_workers;
     o.queue_limit = c.storage_queue_limit;
     o.group_commit_max = c.group_commit_max;
+    // The speed seam of the hand-over between the loops and the readers
+    // (bench/server/reads.sh). A reader out of jobs spins for the next only
+    // when a core is left beside the loops: there the spin saves the wake-up
+    // through the kernel on either side (8 loops on 15 cores: 0.87 to 0.62
+    // context switches per read). Where every core runs a loop, the spin
+    // only takes time from them: with 1 loop on 1 core (2 storage workers,
+    // medians of 3 rounds) reads went from 0.83 to 0.91 of nginx without it,
+    // 15.4-17.9 against 17.1-19.0 µs of CPU per read.
+    if (loops > 0 && UsableCores() <= loops) o.spin = std::chrono::microseconds(0);
     return o;
 }
 
@@ -48,8 +65,7 @@ VerifierOptions VerifierOptionsOf(const Config& c, const std::string& program) {
     VerifierOptions o;
     o.command = {c.verify_program.empty() ? program : c.verify_program, "--serve"};
     if (!c.verify_assets.empty()) o.command.insert(o.command.end(), {"--assets", c.verify_assets});
-    o.workers =
-        c.verify_workers > 0 ? c.verify_workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.workers = c.verify_workers > 0 ? c.verify_workers : UsableCores();
     o.timeout_seconds = c.verify_timeout_seconds;
     o.queue_limit = c.verify_queue_limit;
     o.keep_running = true;

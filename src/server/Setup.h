@@ -14,7 +14,11 @@ namespace server {
 
 // The parts' options as the settings give them.
 StorageOptions StorageOptionsOf(const Config& config);
-PoolOptions PoolOptionsOf(const Config& config);
+// `loops`: the event loops beside the pool (0: none to leave room for).
+PoolOptions PoolOptionsOf(const Config& config, int loops = 0);
+// The cores this process may run on (its affinity, as taskset or a
+// container's CPU set gives it).
+int UsableCores();
 // Address and port are left to the caller.
 HttpOptions HttpOptionsOf(const Config& config, ServerCounters* counters);
 std::unique_ptr<Limits> LimitsOf(const Config& config);

@@ -215,8 +215,8 @@ HttpReply StaticFiles::Serve(std::string_view target, std::string_view accept_en
     }
     if (!body) body = Load(file);
     if (!body) return HttpReply{404, "not found\n", "text/plain; charset=utf-8"};
-    reply.headers = "ETag: " + body->etag + "\r\nVary: Accept-Encoding\r\n";
-    if (gzip) reply.headers += "Content-Encoding: gzip\r\n";
+    reply.headers = {{"ETag", body->etag}, {"Vary", "Accept-Encoding"}};
+    if (gzip) reply.headers.emplace_back("Content-Encoding", "gzip");
     if (!if_none_match.empty() && EtagMatches(if_none_match, body->etag)) {
         reply.status = 304;
         return reply;

@@ -32,12 +32,6 @@ struct StoragePool::Lane {
 };
 
 namespace {
-// A worker that runs out of jobs looks again for this long before it
-// sleeps: under load the next job comes within microseconds, and a wake-up
-// through the kernel costs more than the job. One worker of a lane at a
-// time does so, so that an idle pool keeps at most one core busy per lane
-// and the loops keep theirs.
-constexpr auto kSpin = std::chrono::microseconds(50);
 // Reads a worker takes in one go, to run in one read transaction. A loop's
 // turn hands over about as many as it has busy connections. Batches, one
 // spinner and no needless wake-ups took bench/server/reads.sh from 36 to 30
@@ -48,9 +42,9 @@ constexpr size_t kReadBatch = 16;
 
 bool IsRead(const StoragePool::Job& job) { return job.mode == AccountStore::Mode::Read && job.key.empty(); }
 
-// Waits until `waiting` is not 0 or kSpin has passed; true when it is not 0.
-bool Spin(const std::atomic<size_t>& waiting) {
-    auto until = std::chrono::steady_clock::now() + kSpin;
+// Waits until `waiting` is not 0 or `spin` has passed; true when it is not 0.
+bool Spin(const std::atomic<size_t>& waiting, std::chrono::microseconds spin) {
+    auto until = std::chrono::steady_clock::now() + spin;
     while (true) {
         for (int i = 0; i < 64; ++i) {
             if (waiting.load(std::memory_order_acquire) != 0) return true;
@@ -190,10 +184,10 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
         live.clear();
         {
             std::unique_lock<std::mutex> lock(lane.lock);
-            if (lane.ready.empty() && !lane.spinning && !lane.stopping) {
+            if (lane.ready.empty() && !lane.spinning && !lane.stopping && options_.spin.count() > 0) {
                 lane.spinning = true;
                 lock.unlock();
-                Spin(lane.waiting);
+                Spin(lane.waiting, options_.spin);
                 lock.lock();
                 lane.spinning = false;
             }

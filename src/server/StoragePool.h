@@ -22,6 +22,9 @@ struct PoolOptions {
     int workers = 8;            // PostgreSQL connections, or SQLite's reader connections
     int queue_limit = 20000;    // jobs waiting at most; more are refused at once
     int group_commit_max = 64;  // SQLite: write transactions in one commit at most
+    // How long a worker that runs out of jobs looks for the next before it
+    // sleeps (one worker of a lane at a time); 0: it sleeps at once.
+    std::chrono::microseconds spin{50};
 };
 
 // The database workers: the event loops hand them their storage jobs and

@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
         }
         if (tables_dir.empty()) tables_dir = Locate("assets/tables", BW_SOURCE_ROOT "/assets/tables");
 
-        const int threads =
-            config.threads > 0 ? config.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        // One loop per core this process may run on (not every core of the machine).
+        const int threads = config.threads > 0 ? config.threads : server::UsableCores();
         server::Metrics metrics(threads);
         server::HttpOptions http = server::HttpOptionsOf(config, &metrics.counters);
         if (!SplitHostPort(config.listen, http.host, http.port))
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
 
         auto database = server::AccountDatabase::Open(config.db, server::StorageOptionsOf(config));
         // The loops never wait for the database: its calls run on these workers.
-        server::StoragePool pool(*database, server::PoolOptionsOf(config), &metrics.counters);
+        server::StoragePool pool(*database, server::PoolOptionsOf(config, threads), &metrics.counters);
         auto limits = server::LimitsOf(config);
         // The verifiers that replay the records of reported wins.
         server::VerifierPool verifier(server::VerifierOptionsOf(config, DefaultVerifier()), &metrics.counters);

@@ -12,6 +12,7 @@
 #include "data/LoadConfigData.h"
 #include "engine/core/Random.h"
 #include "engine/core/ResourceStore.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/Fields.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -21,7 +22,7 @@ BattleSession::BattleSession(engine::ResourceStore& store) : store_(store) {}
 
 BattleSession::~BattleSession() {
     // The scene's objects go first (they unsubscribe), then whatever is left on the bus.
-    world_.reset();
+    context_.reset();
     EventManager::UnSubscriber(EventType::GameSucess, Handler(this, &BattleSession::OnGameSucess));
     EventManager::UnSubscriber(EventType::GameFail, Handler(this, &BattleSession::OnGameFail));
     EventManager::Clear();
@@ -29,7 +30,7 @@ BattleSession::~BattleSession() {
 
 bool BattleSession::Open(const Setup& setup, std::string& error) {
     // A fresh start: the tables read anew, so nothing of an earlier battle remains.
-    world_.reset();
+    context_.reset();
     EventManager::Clear();
     GameData::Reset();
     LoadConfigData::instance = nullptr;
@@ -69,10 +70,11 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
     EventManager::Subscriber(EventType::GameSucess, Handler(this, &BattleSession::OnGameSucess));
     EventManager::Subscriber(EventType::GameFail, Handler(this, &BattleSession::OnGameFail));
 
-    world_ = std::make_unique<engine::World>();
-    world_->SetResources(&store_);
+    context_ = std::make_unique<engine::Context>();
+    context_->SetResources(&store_);
+    context_->SetFont(font_);
     if (setup.clock) {
-        engine::Clocks& k = world_->clock();
+        engine::Clocks& k = context_->world().clock();
         k.unscaledTime = setup.clock->unscaledTime;
         k.gameTime = setup.clock->gameTime;
         k.fixedTime = setup.clock->fixedTime;
@@ -80,20 +82,20 @@ bool BattleSession::Open(const Setup& setup, std::string& error) {
         k.timeScale = setup.clock->timeScale;
     }
     try {
-        world_->LoadSceneNow("Fight");
+        context_->world().LoadSceneNow("Fight");
     } catch (const engine::LoadError& e) {
         error = std::string("the scene Fight: ") + e.what();
-        world_.reset();
+        context_.reset();
         return false;
     }
-    for (engine::GameObject* root : world_->Roots())
+    for (engine::GameObject* root : context_->world().Roots())
         if (auto* d = root->GetComponent<GameMainController>()) director_ = d;
     if (!director_) {
         error = "the scene Fight has no GameMainController";
-        world_.reset();
+        context_.reset();
         return false;
     }
-    if (engine::GameObject* obj = world_->Find("Canvas/FightView")) panel_ = obj->GetComponent<FightView>();
+    if (engine::GameObject* obj = context_->world().Find("Canvas/FightView")) panel_ = obj->GetComponent<FightView>();
     if (panel_) panel_->meterDamage = setup.meterDamage;
     return true;
 }
@@ -102,18 +104,20 @@ void BattleSession::OnGameSucess() { won_ = true; }
 void BattleSession::OnGameFail() { lost_ = true; }
 
 void BattleSession::Frame(float seconds) {
-    world_->Frame(seconds);
+    context_->world().Frame(seconds);
     ++frames_;
 }
 
 const DamageBook& BattleSession::Damage() const {
-    if (world_ && panel_) return panel_->Damage();
+    if (context_ && panel_) return panel_->Damage();
     return noDamage_;
 }
 
-double BattleSession::GameSeconds() const { return world_ ? world_->clock().gameTime : 0; }
+engine::World& BattleSession::World() { return context_->world(); }
 
-GameMainController* BattleSession::Director() const { return world_ ? director_.Get() : nullptr; }
+double BattleSession::GameSeconds() const { return context_ ? context_->world().clock().gameTime : 0; }
+
+GameMainController* BattleSession::Director() const { return context_ ? director_.Get() : nullptr; }
 
 PlayerController* BattleSession::Hero() const {
     GameMainController* d = Director();

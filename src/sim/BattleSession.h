@@ -10,6 +10,8 @@
 #include "sim/SimProfile.h"
 
 namespace engine {
+class Context;
+class Font;
 class ResourceStore;
 class World;
 }  // namespace engine
@@ -65,7 +67,10 @@ public:
     int64_t Frames() const { return frames_; }
     double GameSeconds() const;
 
-    engine::World& World() { return *world_; }
+    engine::World& World();
+    engine::Context& Context() { return *context_; }
+    // The font the battle's texts are set in from the next Open (none: no text pictures).
+    void SetFont(engine::Font* font) { font_ = font; }
     GameMainController* Director() const;
     PlayerController* Hero() const;
     // The damage booked by the battle panel (empty without metering).
@@ -77,7 +82,8 @@ public:
 
 private:
     engine::ResourceStore& store_;
-    std::unique_ptr<engine::World> world_;
+    engine::Font* font_ = nullptr;
+    std::unique_ptr<engine::Context> context_;
     DamageBook noDamage_;
     bool won_ = false;
     bool lost_ = false;

@@ -245,19 +245,13 @@ int LoadSimAccount(engine::ResourceStore& store, const std::string& serverConfig
 
 int RunSim(const SimOptions& o) {
     engine::GameResourceStore store(o.assets.empty() ? BW_DEFAULT_ASSETS : o.assets);
-    engine::ResourceStore* previousStore = engine::Resources();
-    engine::SetResources(&store);
     engine::LogSink previousSink =
         engine::SetLogSink(o.log ? engine::LogSink([](std::string_view line) { std::cerr << line << "\n"; })
                                  : engine::LogSink([](std::string_view) {}));
     struct Restore {
-        engine::ResourceStore* store;
         engine::LogSink sink;
-        ~Restore() {
-            engine::SetResources(store);
-            engine::SetLogSink(sink);
-        }
-    } restore{previousStore, previousSink};
+        ~Restore() { engine::SetLogSink(sink); }
+    } restore{previousSink};
 
     const std::string serverConfig = o.serverConfig.empty() ? BW_DEFAULT_SERVER_CONFIG : o.serverConfig;
     SimProfile profile;

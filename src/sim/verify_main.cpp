@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
     engine::SetLogSink(log ? engine::LogSink([](std::string_view line) { std::cerr << line << "\n"; })
                            : engine::LogSink([](std::string_view) {}));
     engine::GameResourceStore store(assets);
-    engine::SetResources(&store);
     Verifier v{store, {}, {}};
     std::vector<std::string> errors;
     if (!ConfigTables::Read(store, "tables/", v.tables, errors)) {

@@ -3,6 +3,7 @@
 #include "app/Gallery.h"
 #include "engine/assets/GameResourceStore.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/World.h"
 
 namespace {
@@ -14,11 +15,11 @@ TEST(Gallery, ShowsEveryPictureAndAnimation) {
     GTEST_SKIP() << "the templates need every part of the game built";
 #endif
     engine::GameResourceStore store(BW_TEST_ASSETS);
-    engine::SetResources(&store);
     std::vector<std::string> log;
     auto old = engine::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
     {
-        engine::World world;
+        engine::Context context;
+        engine::World& world = context.world();
         world.SetResources(&store);
         world.LoadSceneNow("gallery");
         world.Frame(1.0f / 60);
@@ -32,7 +33,6 @@ TEST(Gallery, ShowsEveryPictureAndAnimation) {
         EXPECT_NE(g->Page(), first);
     }
     engine::SetLogSink(old);
-    engine::SetResources(nullptr);
     for (const std::string& line : log) ADD_FAILURE() << "logged: " << line;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/assets/GameResourceStore.h"
 #include "engine/core/Random.h"
 #include "engine/draw/SpriteRenderer.h"
+#include "engine/platform/Context.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/Loop.h"
 #include "engine/render/Font.h"
@@ -30,12 +31,12 @@ public:
             engine::GameObject* o = engine::CreateObject("gem");
             o->transform().SetPosition({engine::Rng().Range(-5.0f, 5.0f), engine::Rng().Range(-9.0f, 9.0f), 0});
             o->AddComponent<engine::SpriteRenderer>()->sprite =
-                engine::Resources()->LoadSprite("sprites/pickup/jingyan_0");
+                GetWorld()->Resources()->LoadSprite("sprites/pickup/jingyan_0");
             gems_.push_back(o);
         }
         for (auto& g : gems_)
             if (g) g->transform().Translate({engine::Rng().Range(-0.1f, 0.1f), engine::Rng().Range(-0.1f, 0.1f), 0});
-        if (engine::GetInput().PointerWentDown()) engine::Rng().Next();  // a tap changes what follows
+        if (GetWorld()->input().PointerWentDown()) engine::Rng().Next();  // a tap changes what follows
     }
 
 private:
@@ -64,7 +65,7 @@ class Reveal : public engine::Component {
 public:
     void Update() override {
         if (++frames_ == 30)
-            if (engine::GameObject* o = engine::World::Current()->Find("Canvas/Hidden")) o->SetActive(true);
+            if (engine::GameObject* o = GetWorld()->Find("Canvas/Hidden")) o->SetActive(true);
     }
 
 private:
@@ -96,14 +97,8 @@ protected:
         std::string error;
         font_ = engine::Font::Open(engine::Font::kDefaultPath, &error);
         ASSERT_TRUE(font_) << error;
-        engine::SetFont(font_.get());
-        engine::SetResources(&store_);
     }
-    void TearDown() override {
-        engine::SetFont(nullptr);
-        engine::SetResources(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     // Plays a script on a fresh world; returns the exit code, with the failure text.
     int Play(std::uint64_t seed, const std::string& script, std::string* failure = nullptr,
              std::function<bool()> busy = {}) {
@@ -114,8 +109,10 @@ protected:
         engine::ClearQuit();
         auto backend = engine::HeadlessBackend::Create(&error);
         EXPECT_TRUE(backend) << error;
-        engine::World world;
-        world.SetResources(&store_);
+        engine::Context context;
+        context.SetResources(&store_);
+        context.SetFont(font_.get());
+        engine::World& world = context.world();
         world.LoadSceneFromText(kScene, "replay");
         ScriptRunner runner(steps, "test.txt", *backend, 1.0f / 60);
         if (busy) runner.SetBusy(busy);

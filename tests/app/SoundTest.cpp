@@ -4,6 +4,7 @@
 #include "data/MusicController.h"
 #include "data/Setting.h"
 #include "engine/assets/GameResourceStore.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/World.h"
 
 namespace {
@@ -35,9 +36,7 @@ protected:
         GameData::IsOpenYinYue = true;
         GameData::IsOpenYinXiao = true;
         world.SetResources(&store);
-        engine::SetResources(&store);
     }
-    void TearDown() override { engine::SetResources(nullptr); }
     MusicController* Open(const std::string& scene) {
         world.LoadSceneFromText(kScene, scene);
         world.Frame(0.02f);
@@ -47,7 +46,8 @@ protected:
         return world.Find(std::string("Music/") + name)->GetComponent<engine::AudioSource>();
     }
     engine::GameResourceStore store{BW_TEST_ASSETS};
-    engine::World world;
+    engine::Context context;
+    engine::World& world = context.world();
 };
 
 TEST_F(Sound, FirstRunPlaysTheSceneTrackAndMusicSwitchesFollowTheScene) {

@@ -4,6 +4,7 @@
 #include "data/LoadConfigData.h"
 #include "data/MusicController.h"
 #include "engine/assets/GameResourceStore.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/World.h"
 #include "net/ServerManager.h"
 
@@ -14,11 +15,10 @@ namespace {
 TEST(Start, BootReadsTheTablesOnceAndOpensTheFirstScene) {
     ServerManager::SetTestUrl("http://127.0.0.1:9/");  // nothing listens there: the login just fails
     engine::GameResourceStore store(BW_TEST_ASSETS);
-    engine::SetResources(&store);
     {
-        engine::World world;
+        engine::Context context;
+        engine::World& world = context.world();
         world.SetResources(&store);
-        GameStart::sceneOverride.clear();
         world.LoadSceneNow("Boot");
         world.Frame(1.0f / 60);
         EXPECT_EQ(world.ActiveSceneName(), "login");
@@ -27,14 +27,13 @@ TEST(Start, BootReadsTheTablesOnceAndOpensTheFirstScene) {
         EXPECT_NE(world.Find("Canvas"), nullptr);
 
         const LoadConfigData* first = LoadConfigData::instance;
-        GameStart::sceneOverride = "gallery";
         world.LoadSceneNow("Boot");
+        // The program's --scene takes the place of the one Boot names.
+        world.Find("GameStart")->GetComponent<GameStart>()->next = "gallery";
         world.Frame(1.0f / 60);
         EXPECT_EQ(world.ActiveSceneName(), "gallery");
         EXPECT_EQ(LoadConfigData::instance, first);  // not read again
-        GameStart::sceneOverride.clear();
     }
-    engine::SetResources(nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/draw/SpriteRenderer.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/Template.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
@@ -63,18 +64,17 @@ protected:
         LoadConfigData::instance = nullptr;
         engine::Rng().Seed(7);
         store = std::make_unique<engine::GameResourceStore>(BW_ASSETS);
-        previousStore = engine::Resources();
-        engine::SetResources(store.get());
-        world = std::make_unique<engine::World>();
+        context = std::make_unique<engine::Context>();
+        world = &context->world();
         world->SetResources(store.get());
         engine::Time::SetTimeScale(1);
         previousSink = engine::SetLogSink([this](std::string_view line) { logLines.emplace_back(line); });
         events.Subscribe();
     }
     void TearDown() override {
-        world.reset();
+        context.reset();
+        world = nullptr;
         engine::SetLogSink(previousSink);
-        engine::SetResources(previousStore);
         EventManager::Clear();
         GameData::Reset();
     }
@@ -142,8 +142,8 @@ protected:
     }
 
     std::unique_ptr<engine::GameResourceStore> store;
-    engine::ResourceStore* previousStore = nullptr;
-    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::Context> context;
+    engine::World* world = nullptr;
     engine::LogSink previousSink;
     std::vector<std::string> logLines;
     EventLog events;

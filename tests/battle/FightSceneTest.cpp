@@ -76,7 +76,7 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     EXPECT_EQ(director->AllMapFunction.size(), 4u);
     for (auto& tile : director->AllMapFunction) EXPECT_EQ(tile->player.Get(), hero);
     EXPECT_EQ(director->virtualcontrl->Player.Get(), hero);
-    EXPECT_EQ(engine::Camera::Main()->target.Get(), hero);
+    EXPECT_EQ(engine::Camera::Main(*world)->target.Get(), hero);
     EXPECT_NE(engine::Find("Canvas/FightView"), nullptr);
     // The enemies' damage numbers are drawn by the scene's one list of floating texts.
     engine::GameObject* numbers = engine::Find("HurtTexts");
@@ -96,7 +96,7 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     }());
     Step();
     for (const char* other : {"Hero0", "Hero1", "Hero3"}) EXPECT_EQ(engine::Find(other), nullptr) << other;
-    EXPECT_EQ(engine::World::Current()->FindAllWithTag("Player").size(), 1u);
+    EXPECT_EQ(world->FindAllWithTag("Player").size(), 1u);
     // The joystick's speed is the hero's.
     EXPECT_FLOAT_EQ(director->virtualcontrl->Speed, 1);
 }

@@ -389,8 +389,8 @@ TEST_F(DirectorTest, DigitKeyAppliesOneUpgradeStep) {
     step->hurtinterval = 50;
     GameData::SkillExpLv[5] = {step, step->Clone()};
     MakeDirector();
-    engine::GetInput().KeyDown("3");
-    engine::GetInput().BeginFrame();
+    world->input().KeyDown("3");
+    world->input().BeginFrame();
     Step();
     const Skill& s = *GameData::UserData.HaveSkill[4];
     EXPECT_EQ(s.attack, 10);
@@ -403,8 +403,8 @@ TEST_F(DirectorTest, DigitKeyAppliesOneUpgradeStep) {
     EXPECT_EQ(GameData::SkillExpLv[5].size(), 1u);
     EXPECT_EQ(skillChanges, 0);
     EXPECT_TRUE(Logged("skill142up"));
-    engine::GetInput().KeyUp("3");
-    engine::GetInput().BeginFrame();
+    world->input().KeyUp("3");
+    world->input().BeginFrame();
 }
 
 // A player's game: Space, the digits and A change no skill (A steers).
@@ -419,11 +419,11 @@ TEST_F(DirectorTest, DeveloperKeysAreOffUnlessAsked) {
     MakeDirector();
     const Skill before = *GameData::UserData.HaveSkill[4];
     for (const char* key : {"space", "0", "3", "9", "a"}) {
-        engine::GetInput().KeyDown(key);
-        engine::GetInput().BeginFrame();
+        world->input().KeyDown(key);
+        world->input().BeginFrame();
         Step();
-        engine::GetInput().KeyUp(key);
-        engine::GetInput().BeginFrame();
+        world->input().KeyUp(key);
+        world->input().BeginFrame();
         Step();
     }
     EXPECT_EQ(skillChanges, 0);
@@ -450,14 +450,14 @@ TEST_F(DirectorTest, SpaceAndSuperKeys) {
     row->hurtinterval = 50;
     GameData::AllSuperSkill = {row};
     MakeDirector();
-    engine::GetInput().KeyDown("space");
-    engine::GetInput().BeginFrame();
+    world->input().KeyDown("space");
+    world->input().BeginFrame();
     Step();
     EXPECT_EQ(skillChanges, 1);
     EXPECT_EQ(lastSkill, GameData::UserData.HaveSkill[4]);
-    engine::GetInput().KeyUp("space");
-    engine::GetInput().KeyDown("a");
-    engine::GetInput().BeginFrame();
+    world->input().KeyUp("space");
+    world->input().KeyDown("a");
+    world->input().BeginFrame();
     Step();
     ASSERT_EQ(skillChanges, 2);
     const Skill& s = *GameData::UserData.HaveSkill[4];
@@ -472,6 +472,6 @@ TEST_F(DirectorTest, SpaceAndSuperKeys) {
     EXPECT_EQ(s.attack2, 9);
     EXPECT_EQ(s.count2, 4);
     EXPECT_FLOAT_EQ(s.hurtinterval, 1.5f);
-    engine::GetInput().KeyUp("a");
-    engine::GetInput().BeginFrame();
+    world->input().KeyUp("a");
+    world->input().BeginFrame();
 }

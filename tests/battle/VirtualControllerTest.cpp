@@ -130,16 +130,16 @@ TEST_F(BattleTest, WasdSteersLikeTheArrows) {
         SCOPED_TRACE(c.key);
         Stick s = MakeStick();
         Step();
-        engine::GetInput().KeyDown(c.key);
-        engine::GetInput().BeginFrame();
+        world->input().KeyDown(c.key);
+        world->input().BeginFrame();
         Step();
         const engine::Vec3 start = s.hero->transform().Position();
         Run(1);
         const engine::Vec3 moved = s.hero->transform().Position() - start;
         EXPECT_NEAR(moved.x, c.way.x, 1e-3f);
         EXPECT_NEAR(moved.y, c.way.y, 1e-3f);
-        engine::GetInput().KeyUp(c.key);
-        engine::GetInput().BeginFrame();
+        world->input().KeyUp(c.key);
+        world->input().BeginFrame();
         Step();
         engine::Destroy(&s.stick->gameObject());
         engine::Destroy(s.hero);
@@ -150,15 +150,15 @@ TEST_F(BattleTest, WasdSteersLikeTheArrows) {
 TEST_F(BattleTest, ArrowKeysSteerWhileNoFingerDrags) {
     Stick s = MakeStick();
     Step();
-    engine::GetInput().KeyDown("left");
-    engine::GetInput().BeginFrame();
+    world->input().KeyDown("left");
+    world->input().BeginFrame();
     Step();  // the key is read
     const float start = s.hero->transform().Position().x;
     Run(1);
     EXPECT_NEAR(s.hero->transform().Position().x - start, -5, 1e-3f);
     EXPECT_EQ(s.hero->transform().LocalScale().x, 1);
-    engine::GetInput().KeyUp("left");
-    engine::GetInput().BeginFrame();
+    world->input().KeyUp("left");
+    world->input().BeginFrame();
     Step();
     const engine::Vec3 stop = s.hero->transform().Position();
     Run(0.2f);
@@ -184,7 +184,7 @@ TEST_F(BattleTest, TheBattlesJoystickShowsUnderTheFingerAndGoesWithIt) {
     engine::GameObject* ring = engine::Find("Joystick/Touch/Ring");
     engine::GameObject* knob = engine::Find("Joystick/Touch/Ring/Knob");
     ASSERT_TRUE(ring && knob);
-    engine::Input& in = engine::GetInput();
+    engine::Input& in = world->input();
     auto centre = [](engine::GameObject* o) {
         const engine::RectF r = engine::UiSystem::CanvasRectOf(*o);
         return engine::Vec2{r.x + r.w / 2, r.y + r.h / 2};

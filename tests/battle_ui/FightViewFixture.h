@@ -20,6 +20,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -68,9 +69,8 @@ protected:
         EventManager::Clear();
         LoadConfigData::instance = nullptr;
         engine::Rng().Seed(11);
-        previousStore = engine::Resources();
-        engine::SetResources(&store);
-        world = std::make_unique<engine::World>();
+        context = std::make_unique<engine::Context>();
+        world = &context->world();
         world->SetResources(&store);
         engine::Time::SetTimeScale(1);
         previousSink = engine::SetLogSink([this](std::string_view line) { logLines.emplace_back(line); });
@@ -81,9 +81,9 @@ protected:
         EventManager::Subscriber(EventType::SkillChang, Handler(&announced, &Announced::OnSkillChang));
     }
     void TearDown() override {
-        world.reset();
+        context.reset();
+        world = nullptr;
         engine::SetLogSink(previousSink);
-        engine::SetResources(previousStore);
         EventManager::Clear();
         GameData::Reset();
     }
@@ -178,8 +178,8 @@ protected:
     }
 
     TestStore store;
-    engine::ResourceStore* previousStore = nullptr;
-    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::Context> context;
+    engine::World* world = nullptr;
     engine::LogSink previousSink;
     std::vector<std::string> logLines;
     Announced announced;

@@ -18,12 +18,12 @@ protected:
         std::string error;
         font = engine::Font::Open(engine::Font::ConfiguredPath(BW_CLIENT_CONFIG), &error);
         ASSERT_TRUE(font) << error;
-        engine::SetFont(font.get());
+        context->SetFont(font.get());
         ASSERT_TRUE(Language::Use(Language::kEnglish, store));
     }
     void TearDown() override {
         Language::Use(Language::kChinese, store);
-        engine::SetFont(nullptr);
+        context->SetFont(nullptr);
         FightViewTest::TearDown();
     }
     // What the panel shows now, checked.

@@ -257,7 +257,7 @@ TEST_F(FightViewTest, LevelUpCardsSlideInAndStayAtTheirLaidOutPlaces) {
     std::unique_ptr<engine::HeadlessBackend> backend = engine::HeadlessBackend::Create();
     ASSERT_TRUE(backend);
     std::unique_ptr<engine::Font> font = engine::Font::Open(engine::Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
-    engine::SetFont(font.get());
+    context->SetFont(font.get());
     backend->Attach(*world);
     backend->SetPresenting(false);
     const std::filesystem::path shot =
@@ -295,20 +295,20 @@ TEST_F(FightViewTest, LevelUpCardsSlideInAndStayAtTheirLaidOutPlaces) {
                   (engine::Vec2{0, 226.0f - 224 * j}));
         // The card is there for a tap: its centre reaches its button.
         const engine::RectF r = rect(j);
-        engine::GameObject* hit = engine::GetUi().HitTest({r.x + r.w / 2, r.y + r.h / 2});
+        engine::GameObject* hit = world->ui().HitTest({r.x + r.w / 2, r.y + r.h / 2});
         EXPECT_EQ(hit, Card(j)->Find("Button"));
     }
     // And a tap there picks it.
     const engine::RectF r = rect(1);
-    engine::GetInput().PointerDown(r.x + r.w / 2, r.y + r.h / 2);
+    world->input().PointerDown(r.x + r.w / 2, r.y + r.h / 2);
     Frame();
-    engine::GetInput().PointerUp(r.x + r.w / 2, r.y + r.h / 2);
+    world->input().PointerUp(r.x + r.w / 2, r.y + r.h / 2);
     Frame();
     EXPECT_FALSE(Shown("SelectView"));
     EXPECT_EQ(announced.skillChang.size(), 1u);
 
     backend->Detach();
-    engine::SetFont(nullptr);
+    context->SetFont(nullptr);
     std::filesystem::remove(shot);
 }
 

@@ -142,7 +142,8 @@ protected:
         obj->AddComponent<ServerManager>();
     }
     void TearDown() override {
-        world.reset();  // the server component goes before the server
+        context.reset();
+        world = nullptr;  // the server component goes before the server
         server.reset();
         FightViewTest::TearDown();
     }

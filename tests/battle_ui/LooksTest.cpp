@@ -46,7 +46,7 @@ protected:
         backend = engine::HeadlessBackend::Create();
         ASSERT_TRUE(backend);
         font = engine::Font::Open(engine::Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
-        engine::SetFont(font.get());
+        context->SetFont(font.get());
         if (const char* dir = std::getenv("BW_SHOTS_DIR")) {
             shots = dir;
         } else {
@@ -75,7 +75,7 @@ protected:
     void TearDown() override {
         backend->Detach();
         backend.reset();
-        engine::SetFont(nullptr);
+        context->SetFont(nullptr);
         if (cleanUp) std::filesystem::remove_all(shots);
         FightViewTest::TearDown();
     }

@@ -17,7 +17,7 @@ namespace {
 
 // A key pressed for one frame, as the backend feeds it.
 void Tap(engine::World& world, const char* key) {
-    engine::Input& input = engine::GetInput();
+    engine::Input& input = world.input();
     input.KeyDown(key);
     input.BeginFrame();
     world.Frame(0.02f);
@@ -272,7 +272,8 @@ protected:
         engine::CreateObject("ServerManager")->AddComponent<ServerManager>();
     }
     void TearDown() override {
-        world.reset();
+        context.reset();
+        world = nullptr;
         server.reset();
         FightViewTest::TearDown();
     }

@@ -4,6 +4,7 @@
 
 #include "data/LoadResources.h"
 #include "engine/core/ResourceStore.h"
+#include "engine/scene/World.h"
 
 namespace {
 
@@ -36,12 +37,10 @@ protected:
                         {"Prefabs/JingYan", engine::AssetKind::Template},
                         {"Prefabs/Notes", engine::AssetKind::Text},
                         {"Perfab/Tips", engine::AssetKind::Template}};
-        old_ = engine::Resources();
-        engine::SetResources(&store_);
+        world_.SetResources(&store_);
     }
-    void TearDown() override { engine::SetResources(old_); }
     KindStore store_;
-    engine::ResourceStore* old_ = nullptr;
+    engine::World world_;  // the current world, whose store they ask
 };
 
 TEST_F(LoadResourcesTest, LoadsByFolderAndNameAndGivesNothingForTheWrongKind) {
@@ -58,7 +57,7 @@ TEST_F(LoadResourcesTest, LoadsByFolderAndNameAndGivesNothingForTheWrongKind) {
 }
 
 TEST_F(LoadResourcesTest, NoStoreGivesNothing) {
-    engine::SetResources(nullptr);
+    world_.SetResources(nullptr);
     EXPECT_EQ(LoadResources::LoadSprite("UI/SkillIcon/jian"), nullptr);
     EXPECT_EQ(LoadResources::LoadPerfab("JingYan"), nullptr);
     EXPECT_EQ(LoadResources::LoadPerfab2("Tips"), nullptr);

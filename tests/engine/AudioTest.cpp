@@ -8,6 +8,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSilent.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/World.h"
 
 using namespace engine;
@@ -98,9 +99,9 @@ TEST(AudioSilent, AVoicePlaysForItsClipsLengthAndALoopUntilStopped) {
 }
 
 TEST(AudioSource, PlaysFromTheStartStopsAndLoops) {
-    World world;
+    Context context;
     AudioSilent audio;
-    SetAudio(&audio);
+    context.SetAudio(&audio);
     auto* source = CreateObject("ShengJi")->AddComponent<AudioSource>();
     EXPECT_FALSE(source->IsPlaying());
     source->Play();  // no clip: nothing plays
@@ -120,5 +121,5 @@ TEST(AudioSource, PlaysFromTheStartStopsAndLoops) {
     EXPECT_TRUE(source->IsPlaying());
     source->Stop();
     EXPECT_FALSE(source->IsPlaying());
-    SetAudio(nullptr);
+    context.SetAudio(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "engine/draw/AnimationPlayer.h"
 #include "engine/draw/SpriteRenderer.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Context.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
@@ -64,7 +65,8 @@ struct SceneFixture {
     testsupport::TempDir dir;
     std::unique_ptr<GameResourceStore> store;
     std::unique_ptr<Font> font;
-    World world;
+    Context context;
+    World& world = context.world();
     std::unique_ptr<HeadlessBackend> backend = HeadlessBackend::Create();
 
     SceneFixture() {
@@ -76,11 +78,11 @@ struct SceneFixture {
         store = std::make_unique<GameResourceStore>(dir.Path());
         world.SetResources(store.get());
         font = Font::Open(Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
-        SetFont(font.get());
+        context.SetFont(font.get());
     }
     ~SceneFixture() {
         backend->Detach();
-        SetFont(nullptr);
+        context.SetFont(nullptr);
     }
 };
 }  // namespace
@@ -106,8 +108,8 @@ TEST(Backend, RunsAWorldsFramesFromSceneFilesWithInputAndScreenshots) {
     EXPECT_FALSE(Near(CanvasPixel(pixels, 24 + 345, 1280 - 30), exp));
 
     // A tap fed in as the script runner does reaches the button at the next frame.
-    GetInput().PointerDown(360, 240);
-    GetInput().PointerUp(360, 240);
+    f.world.input().PointerDown(360, 240);
+    f.world.input().PointerUp(360, 240);
     f.world.Frame(1 / 60.0f);
     EXPECT_EQ(clicks, 1);
     const RectF r = UiSystem::CanvasRectOf(*Find("Canvas/Start"));

@@ -4,6 +4,7 @@
 
 #include "engine/draw/DrawListBuilder.h"
 #include "engine/draw/SpriteRenderer.h"
+#include "engine/platform/Context.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
@@ -12,12 +13,13 @@
 using namespace engine;
 
 TEST(Camera, FollowsItsTargetAfterTheGameMovesIt) {
-    World world;
+    Context context;
+    World& world = context.world();
     GameObject* hero = CreateObject("Player");
     GameObject* camObj = CreateObject("Main Camera");
     auto* cam = camObj->AddComponent<Camera>();
     cam->target = hero;
-    EXPECT_EQ(Camera::Main(), cam);
+    EXPECT_EQ(Camera::Main(world), cam);
     hero->transform().SetPosition({5, -3, 0});
     world.Frame(1 / 60.0f);
     EXPECT_EQ(camObj->transform().Position().xy(), (Vec2{5, -3}));
@@ -41,19 +43,21 @@ TEST(Camera, FollowsItsTargetAfterTheGameMovesIt) {
 }
 
 TEST(Camera, TheLastEnabledCameraDrawsAndHiddenOnesDoNot) {
-    World world;
+    Context context;
+    World& world = context.world();
     auto* a = CreateObject("A")->AddComponent<Camera>();
     auto* b = CreateObject("B")->AddComponent<Camera>();
-    EXPECT_EQ(Camera::Main(), b);
+    EXPECT_EQ(Camera::Main(world), b);
     b->gameObject().SetActive(false);
-    EXPECT_EQ(Camera::Main(), a);
+    EXPECT_EQ(Camera::Main(world), a);
     Destroy(&a->gameObject());
     world.Frame(1 / 60.0f);
-    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_EQ(Camera::Main(world), nullptr);
 }
 
 TEST(DrawListBuilder, DrawsActiveSpritesThroughTheMainCamera) {
-    World world;
+    Context context;
+    World& world = context.world();
     Sprite pic(Texture::Solid(64, 64, Color32::White()));
     auto* cam = CreateObject("Main Camera")->AddComponent<Camera>();
     cam->transform().SetPosition({100, 0, 0});
@@ -74,7 +78,7 @@ TEST(DrawListBuilder, DrawsActiveSpritesThroughTheMainCamera) {
     child->GetComponent<SpriteRenderer>()->SetEnabled(false);
     UiSystem ui;
     DrawList list;
-    DrawListBuilder::Build(world.Roots(), ui, list);
+    DrawListBuilder::Build(world, ui, list);
     EXPECT_EQ(list.WorldSubmitted(), 3);  // near, far, parent (hidden and the disabled child left out)
     EXPECT_EQ(list.WorldDrawn(), 2);      // far is off camera
 }

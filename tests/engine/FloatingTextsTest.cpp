@@ -5,6 +5,7 @@
 #include "engine/draw/AnimationPlayer.h"
 #include "engine/draw/Camera.h"
 #include "engine/draw/DrawListBuilder.h"
+#include "engine/platform/Context.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Font.h"
@@ -26,7 +27,8 @@ const char* kNumber = R"({"name": "Number", "active": false, "components": [
          "color": [{"t": 0, "v": "#ffffffff"}, {"t": 0.4, "v": "#ffffffff"}, {"t": 1, "v": "#ffffff00"}]}]}]})";
 
 struct Fixture {
-    World world;
+    Context context;
+    World& world = context.world();
     std::unique_ptr<Template> number = Template::Parse(kNumber, "Number");
     FloatingTexts* texts = nullptr;
     GameObject* enemy = nullptr;
@@ -41,7 +43,7 @@ struct Fixture {
     }
     int Drawn() {
         DrawList list;
-        DrawListBuilder::AddWorld(world.Roots(), list);
+        DrawListBuilder::AddWorld(world, list);
         return list.WorldSubmitted();
     }
 };
@@ -53,7 +55,7 @@ TEST(FloatingTexts, RiseFadeAndEndAsTheTemplateSays) {
     Fixture f;
     auto font = Font::Open(Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
     ASSERT_TRUE(font);
-    SetFont(font.get());
+    f.context.SetFont(font.get());
     EXPECT_FLOAT_EQ(f.texts->Lifetime(), 1);
     f.texts->Add(*f.enemy, {0, 0.6f}, "37");
     ASSERT_EQ(f.texts->Items().size(), 1u);
@@ -82,7 +84,7 @@ TEST(FloatingTexts, RiseFadeAndEndAsTheTemplateSays) {
     f.Run(0.32f);
     EXPECT_TRUE(f.texts->Items().empty());
     EXPECT_EQ(f.Drawn(), 0);
-    SetFont(nullptr);
+    f.context.SetFont(nullptr);
 }
 
 // A paused game freezes the texts; a removed anchor takes its texts with it.
@@ -135,9 +137,9 @@ TEST(FloatingTexts, NothingWithoutAUsableTemplate) {
 TEST(FloatingTexts, LookLikeTheTemplatesTextAsAChild) {
     auto font = Font::Open(Font::ConfiguredPath(BW_CLIENT_CONFIG), nullptr);
     ASSERT_TRUE(font);
-    SetFont(font.get());
-    auto shots = [](bool asChild) {
+    auto shots = [&font](bool asChild) {
         Fixture f;
+        f.context.SetFont(font.get());
         CreateObject("Main Camera")->AddComponent<Camera>();
         auto backend = HeadlessBackend::Create();
         backend->Attach(f.world);
@@ -171,5 +173,4 @@ TEST(FloatingTexts, LookLikeTheTemplatesTextAsAChild) {
         EXPECT_GT(lit, 100u);  // the number shows
         EXPECT_EQ(differing, 0u);
     }
-    SetFont(nullptr);
 }

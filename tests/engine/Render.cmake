@@ -1,6 +1,6 @@
 # Tests of the drawing side: one program per file, so a broken file stops only its own.
 set(BW_RENDER_TESTS
-  CanvasTest DrawListTest HeadlessBackendTest FontTest UiTest AnimationPlayerTest CameraTest AudioTest InputTest BackendTest SdlBackendTest
+  CanvasTest DrawListTest HeadlessBackendTest FontTest UiTest ContextTest AnimationPlayerTest CameraTest AudioTest InputTest BackendTest SdlBackendTest
   SpritesTest FloatingTextsTest TranslationTest AudioMixerTest
 )
 foreach(test_name IN LISTS BW_RENDER_TESTS)

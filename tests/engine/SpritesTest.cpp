@@ -11,6 +11,7 @@
 #include "engine/assets/GameResourceStore.h"
 #include "engine/draw/DrawListBuilder.h"
 #include "engine/draw/SpriteRenderer.h"
+#include "engine/platform/Context.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/World.h"
@@ -58,7 +59,8 @@ TEST(Sprites, EveryListedPictureHasItsSizePivotScaleAndBorders) {
 // at the canvas centre (360, 640), canvas rows running down).
 TEST(Sprites, WorldPicturesAreDrawnByTheirPivotAtTheirWorldSize) {
     GameResourceStore store(BW_ASSETS);
-    World world;
+    Context context;
+    World& world = context.world();
     world.SetResources(&store);
     const struct {
         const char* sprite;
@@ -82,7 +84,7 @@ TEST(Sprites, WorldPicturesAreDrawnByTheirPivotAtTheirWorldSize) {
         r->order = order++;  // drawn in the order listed
     }
     DrawList list;
-    DrawListBuilder::AddWorld(world.Roots(), list);
+    DrawListBuilder::AddWorld(world, list);
     list.Build();
     const auto& v = list.Vertices();
     ASSERT_EQ(v.size(), 4 * std::size(cases));

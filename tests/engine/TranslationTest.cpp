@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Translation.h"
+#include "engine/platform/Context.h"
 #include "engine/render/Font.h"
 #include "engine/render/TextRenderer.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
@@ -81,13 +83,11 @@ protected:
         std::string error;
         font = Font::Open(Font::ConfiguredPath(BW_CLIENT_CONFIG), &error);
         ASSERT_TRUE(font) << error;
-        SetFont(font.get());
+        context.SetFont(font.get());
     }
-    void TearDown() override {
-        SetTranslation(nullptr);
-        SetFont(nullptr);
-    }
+    void TearDown() override { SetTranslation(nullptr); }
     std::unique_ptr<Font> font;
+    Context context;  // its texts are set in the font
 };
 
 TEST_F(TextInLanguages, ShowsTheCurrentLanguageAndKeepsTheTextAsWritten) {
@@ -105,9 +105,9 @@ TEST_F(TextInLanguages, ShowsTheCurrentLanguageAndKeepsTheTextAsWritten) {
 }
 
 TEST_F(TextInLanguages, ATextTooBigForItsRectangleShrinksToTheSmallestSizeAndNoFurther) {
-    TextRenderer* renderer = GetTextRenderer();
+    TextRenderer* renderer = context.world().text();
     ASSERT_NE(renderer, nullptr);
-    Text text;
+    Text& text = *CreateObject("Label")->AddComponent<Text>();
     text.fontSize = 40;
     text.wrap = false;
     text.text = "Start";

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "engine/draw/DrawListBuilder.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Context.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/render/Font.h"
 #include "engine/scene/Transform.h"
@@ -26,9 +27,10 @@ namespace {
 
 // A world with one canvas, a UI and a way to tap and drag on it.
 struct UiFixture {
-    World world;
-    UiSystem ui;
-    Input input;
+    Context context;
+    World& world = context.world();
+    UiSystem& ui = context.ui();
+    Input& input = context.input();
     GameObject* canvas = CreateObject("Canvas");
 
     UiFixture() { canvas->AddComponent<UiCanvas>(); }
@@ -441,7 +443,7 @@ namespace {
 // Draws the fixture's UI headless and reads the canvas back.
 std::vector<std::uint8_t> Render(UiFixture& f, HeadlessBackend& backend) {
     DrawList list;
-    DrawListBuilder::Build(f.world.Roots(), f.ui, list);
+    DrawListBuilder::Build(f.world, f.ui, list);
     backend.Present(list);
     return backend.ReadCanvas();
 }
@@ -523,8 +525,8 @@ TEST(Widgets, DrawTheButtonLookAndTextsInTheirRectangles) {
     std::string error;
     auto font = Font::Open(Font::ConfiguredPath(BW_CLIENT_CONFIG), &error);
     ASSERT_TRUE(font) << error;
-    SetFont(font.get());
     UiFixture f;
+    f.context.SetFont(font.get());
     Button* b = f.AddButton("BtnShengJi", nullptr, {0, 200}, {240, 88});  // 240..480 x 796..884
     GameObject* label = f.Add("Text", &b->gameObject(), {0, 0}, {240, 88});
     auto* text = label->AddComponent<Text>();
@@ -551,5 +553,4 @@ TEST(Widgets, DrawTheButtonLookAndTextsInTheirRectangles) {
     f.Send();
     pixels = Render(f, *backend);
     EXPECT_TRUE(Near(CanvasPixel(pixels, 250, 840), jade.Scaled(b->pressedShade), 4)) << CanvasPixel(pixels, 250, 840);
-    SetFont(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "data/GameData.h"
 #include "data/MusicController.h"
 #include "engine/assets/GameResourceStore.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -25,7 +26,8 @@ TEST(LoginScene, LoadsWiredAndRetriesFromItsButton) {
     });
     ServerManager::SetTestUrl(server.BaseUrl());
     engine::GameResourceStore store(BW_ASSETS_DIR);
-    engine::World world;
+    engine::Context context;
+    engine::World& world = context.world();
     world.SetResources(&store);
     world.LoadSceneNow("login");
 
@@ -67,7 +69,8 @@ TEST(LoginScene, ShowsThatItIsConnectingWhileTheServerIsSlow) {
     });
     ServerManager::SetTestUrl(server.BaseUrl());
     engine::GameResourceStore store(BW_ASSETS_DIR);
-    engine::World world;
+    engine::Context context;
+    engine::World& world = context.world();
     world.SetResources(&store);
     world.LoadSceneNow("login");
     auto* login = world.Find("LoginServer")->GetComponent<LoginServer>();

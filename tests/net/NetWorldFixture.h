@@ -11,6 +11,7 @@
 
 #include "data/GameData.h"
 #include "engine/core/ResourceStore.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/World.h"
 #include "net/ServerManager.h"
 
@@ -59,5 +60,6 @@ protected:
 
     std::filesystem::path folder_;
     engine::FileResourceStore store_;
-    engine::World world;
+    engine::Context context;
+    engine::World& world = context.world();
 };

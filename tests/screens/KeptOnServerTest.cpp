@@ -29,11 +29,13 @@ protected:
     }
     // The game closed and started again: nothing kept but what the server holds.
     void Restart() {
-        world.reset();
+        context.reset();
+        world = nullptr;
         EventManager::Clear();
         GameData::Reset();
         LoadTables();
-        world = std::make_unique<engine::World>();
+        context = std::make_unique<engine::Context>();
+        world = &context->world();
         world->SetResources(store.get());
         LogIn();
     }

@@ -44,14 +44,14 @@ protected:
         std::string error;
         font = engine::Font::Open(engine::Font::ConfiguredPath(BW_ROOT "/config/client.json"), &error);
         ASSERT_TRUE(font) << error;
-        engine::SetFont(font.get());
+        context->SetFont(font.get());
         ASSERT_TRUE(Language::Use(Language::kEnglish, *store));
         table = engine::GetTranslation();
         ASSERT_NE(table, nullptr);
     }
     void TearDown() override {
         Language::Use(Language::kChinese, *store);
-        engine::SetFont(nullptr);
+        context->SetFont(nullptr);
         ScreensTest::TearDown();
     }
     std::unique_ptr<engine::Font> font;

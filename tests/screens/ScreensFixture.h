@@ -25,6 +25,7 @@
 #include "engine/assets/GameResourceStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/platform/Context.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -86,9 +87,8 @@ protected:
         LoadConfigData::instance = nullptr;
         engine::Rng().Seed(11);
         store = std::make_unique<Store>(BW_ASSETS);
-        previousStore = engine::Resources();
-        engine::SetResources(store.get());
-        world = std::make_unique<engine::World>();
+        context = std::make_unique<engine::Context>();
+        world = &context->world();
         world->SetResources(store.get());
         engine::Time::SetTimeScale(1);
         previousSink = engine::SetLogSink([this](std::string_view line) { logLines.emplace_back(line); });
@@ -96,10 +96,10 @@ protected:
         NewAccount();
     }
     void TearDown() override {
-        world.reset();
+        context.reset();
+        world = nullptr;
         server.reset();
         engine::SetLogSink(previousSink);
-        engine::SetResources(previousStore);
         EventManager::Clear();
         GameData::Reset();
     }
@@ -234,9 +234,9 @@ protected:
     }
 
     std::unique_ptr<Store> store;
-    engine::ResourceStore* previousStore = nullptr;
     std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::Context> context;
+    engine::World* world = nullptr;
     engine::LogSink previousSink;
     std::vector<std::string> logLines;
 };

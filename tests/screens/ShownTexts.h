@@ -15,6 +15,7 @@
 #include "engine/render/TextRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -52,7 +53,8 @@ inline std::string MissingEntries(const engine::Translation& table, const std::s
 
 // Why the text does not fit its rectangle in the current language; empty when it does.
 inline std::string Overflow(engine::Text& t) {
-    engine::TextRenderer* renderer = engine::GetTextRenderer();
+    engine::World* world = t.GetWorld();
+    engine::TextRenderer* renderer = world ? world->text() : nullptr;
     auto* rect = t.gameObject().GetComponent<engine::RectTransform>();
     if (!renderer || !rect) return "";
     const engine::RectF r = rect->LocalRect();

@@ -15,8 +15,6 @@ TEST(QueryTest, ParsesTheClientsQueries) {
     EXPECT_EQ(*q->Find("version"), "1.0");
     EXPECT_EQ(*q->Find("device"), "");
     EXPECT_EQ(q->Find("uid"), nullptr);
-    EXPECT_TRUE(q->HasExactly({"device", "account", "platform", "version", "channel"}));
-    EXPECT_FALSE(q->HasExactly({"channel", "version", "platform", "account"}));
 
     auto bare = Query::Parse("/healthz", error);
     ASSERT_TRUE(bare);

@@ -40,8 +40,6 @@ class StartStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resources_ = std::make_unique<engine::GameResourceStore>(BW_ASSETS_DIR);
-        previous_store_ = engine::Resources();
-        engine::SetResources(resources_.get());
         previous_sink_ = engine::SetLogSink([](std::string_view) {});
         std::vector<std::string> errors;
         ASSERT_TRUE(ConfigTables::Read(*resources_, "tables/", tables_, errors)) << errors.front();
@@ -51,7 +49,6 @@ protected:
     }
     void TearDown() override {
         engine::SetLogSink(previous_sink_);
-        engine::SetResources(previous_store_);
         GameData::Reset();
     }
     // A new account on the server with these settings, changed by `play`; its start state.

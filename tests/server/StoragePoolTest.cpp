@@ -140,12 +140,16 @@ TEST(StoragePoolTest, AFullQueueIsRefusedAtOnce) {
 }
 
 // Reads handed over together share one read transaction; each must still
-// see every write answered before it was handed over, batch after batch.
-TEST(StoragePoolTest, ReadsTogetherSeeEveryWriteAnsweredBeforeThem) {
+// see every write answered before it was handed over, batch after batch,
+// whether an idle worker spins for the next job or sleeps at once.
+class StoragePoolSpinTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoragePoolSpinTest, ReadsTogetherSeeEveryWriteAnsweredBeforeThem) {
     TempDir dir;
     auto db = server::AccountDatabase::Open("sqlite:" + dir.File("a.db"), {});
     server::PoolOptions options;
     options.workers = 2;
+    options.spin = std::chrono::microseconds(GetParam());
     StoragePool pool(*db, options);
     int32_t uid = 0;
     auto write = [&](int32_t gold) {
@@ -188,6 +192,8 @@ TEST(StoragePoolTest, ReadsTogetherSeeEveryWriteAnsweredBeforeThem) {
         for (auto& a : answers) EXPECT_EQ(a->future.get().body, std::to_string(gold));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Spin, StoragePoolSpinTest, ::testing::Values(50, 0));
 
 // Reads queue behind a reader that is busy rather than wake another; when
 // that reader does not come back (a hung database), a sleeping worker takes

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "ApiFixture.h"
 #include "server/PostgresConnection.h"
+#include "server/Routes.h"
 #include "server/SqliteConnection.h"
 
 class TrustTest : public ApiFixture {};
@@ -106,6 +108,39 @@ TEST_P(TrustTest, TheConnectionGaugeCounts) {
     for (int i = 0; i < 50 && Counter(*client_, "bladewave_open_connections") != before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Counter(*client_, "bladewave_open_connections"), before);
+}
+
+// Every route counts under its own name, and no other count moves: the
+// metrics and the routes read one table.
+TEST_P(TrustTest, EachRouteCountsUnderItsOwnName) {
+    auto counts = [&] {
+        std::map<std::string, long> out;
+        std::string text = client_->Get("/metrics").body;
+        const std::string prefix = "\nbladewave_requests_total{endpoint=\"";
+        for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+            size_t name = at + prefix.size(), end = text.find('"', name);
+            out[text.substr(name, end - name)] = std::stol(text.substr(text.find(' ', end) + 1));
+        }
+        return out;
+    };
+    for (const server::Route& route : server::Routes()) {
+        SCOPED_TRACE(std::string(route.name));
+        auto before = counts();
+        std::string request = std::string(route.post ? "POST " : "GET ") + std::string(route.path) +
+                              " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        EXPECT_NE(HttpClient::Raw(server_->Port(), request).find("HTTP/1.1 "), std::string::npos);
+        auto after = counts();
+        ASSERT_EQ(after.size(), server::Routes().size() + 1);  // and "other"
+        for (const auto& [name, n] : after) {
+            long moved = n - before[name];
+            if (name == route.name) EXPECT_GE(moved, 1) << name;
+            else if (name == "metrics") EXPECT_EQ(moved, 1) << name;  // the scrape before
+            else EXPECT_EQ(moved, 0) << name;
+        }
+    }
+    auto before = counts();
+    HttpClient::Raw(server_->Port(), "GET /vekt/nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(counts()["other"], before["other"] + 1);
 }
 
 TEST_P(TrustTest, AFullAddressGetsA503WithRetryAfterAndIdleConnectionsGoFirst) {

@@ -28,8 +28,6 @@ class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store = std::make_unique<engine::GameResourceStore>(BW_TEST_ASSETS);
-        previousStore = engine::Resources();
-        engine::SetResources(store.get());
         previousSink = engine::SetLogSink([](std::string_view) {});
         std::vector<std::string> errors;
         ASSERT_TRUE(ConfigTables::Read(*store, "tables/", tables, errors)) << errors.front();
@@ -38,12 +36,10 @@ protected:
     }
     void TearDown() override {
         engine::SetLogSink(previousSink);
-        engine::SetResources(previousStore);
         GameData::Reset();
     }
 
     std::unique_ptr<engine::GameResourceStore> store;
-    engine::ResourceStore* previousStore = nullptr;
     engine::LogSink previousSink;
     ConfigTables tables;
     SimProfile account;

@@ -25,10 +25,8 @@ public:
 
     const Sprite* LoadSprite(std::string_view path) override;
     const Template* LoadTemplate(std::string_view path) override;
-    std::shared_ptr<AudioClip> LoadSound(std::string_view path);
-
-    // Why the template at a path could not be read ("" when it could or was not tried).
-    std::string TemplateError(std::string_view path) const;
+    std::shared_ptr<AudioClip> LoadSound(std::string_view path) override;
+    std::string TemplateError(std::string_view path) const override;
     // The path a loaded sprite came from ("" when it is not one of ours).
     std::string PathOf(const Sprite* sprite) const;
 

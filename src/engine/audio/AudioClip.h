@@ -15,9 +15,6 @@ public:
 
     // Nothing, with *error set, when the file is missing or is not a sound we read.
     static std::shared_ptr<AudioClip> LoadFile(const std::filesystem::path& file, std::string* error = nullptr);
-    // A sound of the resource store ("Sound/ShengJi"), loaded once and kept;
-    // nothing (logged) when there is none.
-    static std::shared_ptr<AudioClip> FromResources(std::string_view path);
 
     std::uint32_t Id() const { return id_; }
     const std::filesystem::path& File() const { return file_; }

@@ -19,8 +19,4 @@ public:
     virtual void Advance(float seconds) { (void)seconds; }
 };
 
-// The process-wide device; the silent one until a backend sets another.
-AudioDevice& GetAudio();
-void SetAudio(AudioDevice* device);  // nullptr restores the silent device
-
 }  // namespace engine

@@ -1,36 +1,19 @@
 #include "engine/audio/AudioSource.h"
 
-#include <map>
-
-#include "engine/assets/GameResourceStore.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResourceStore.h"
 #include "engine/scene/Fields.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 
 BW_COMPONENT_AS(engine::AudioSource, "AudioSource");
 
-std::shared_ptr<AudioClip> AudioClip::FromResources(std::string_view path) {
-    if (auto* game = dynamic_cast<GameResourceStore*>(Resources())) return game->LoadSound(path);
-    static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> loaded;
-    if (auto it = loaded.find(path); it != loaded.end()) return it->second;
-    auto* files = dynamic_cast<FileResourceStore*>(Resources());
-    AssetKind kind = AssetKind::None;
-    auto file = files ? files->Find(path, &kind) : std::nullopt;
-    std::shared_ptr<AudioClip> clip;
-    if (file && kind == AssetKind::Sound) {
-        std::string error;
-        clip = LoadFile(*file, &error);
-        if (!clip) Log(error);
-    } else {
-        Log("no sound \"" + std::string(path) + "\"");
-    }
-    if (clip) clip->name = std::string(path);
-    loaded[std::string(path)] = clip;
-    return clip;
+AudioDevice* AudioSource::Device() const {
+    World* world = GetWorld();
+    return world ? world->audio() : nullptr;
 }
 
 void AudioSource::Fields(FieldVisitor& v) {
@@ -43,7 +26,14 @@ void AudioSource::Fields(FieldVisitor& v) {
 const std::shared_ptr<AudioClip>& AudioSource::LoadedClip() {
     if (loadedPath_ != clip) {
         loadedPath_ = clip;
-        loaded_ = clip.empty() ? nullptr : AudioClip::FromResources(clip);
+        loaded_ = nullptr;
+        if (!clip.empty()) {
+            // A sound the store cannot read it logs; a world without a store has none.
+            World* world = GetWorld();
+            ResourceStore* store = world ? world->Resources() : nullptr;
+            if (store) loaded_ = store->LoadSound(clip);
+            if (!store) Log("no sound \"" + clip + "\": no resource store");
+        }
     }
     return loaded_;
 }
@@ -57,19 +47,23 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> loaded) {
 
 void AudioSource::Play() {
     Stop();
-    if (const auto& c = LoadedClip()) voice_ = GetAudio().Play(*c, loop, volume);
+    AudioDevice* device = Device();
+    if (const auto& c = LoadedClip(); c && device) voice_ = device->Play(*c, loop, volume);
 }
 
 void AudioSource::Stop() {
-    if (voice_) GetAudio().Stop(voice_);
+    if (AudioDevice* device = Device(); voice_ && device) device->Stop(voice_);
     voice_ = 0;
 }
 
-bool AudioSource::IsPlaying() const { return voice_ && GetAudio().IsPlaying(voice_); }
+bool AudioSource::IsPlaying() const {
+    AudioDevice* device = Device();
+    return voice_ && device && device->IsPlaying(voice_);
+}
 
 void AudioSource::SetVolume(float v) {
     volume = v;
-    if (voice_) GetAudio().SetVolume(voice_, v);
+    if (AudioDevice* device = Device(); voice_ && device) device->SetVolume(voice_, v);
 }
 
 void AudioSource::Awake() {

@@ -7,7 +7,10 @@
 
 namespace engine {
 
-// Plays a sound on the process-wide audio device (silent in headless runs).
+class AudioDevice;
+
+// Plays a sound of its world's resource store on its world's audio device
+// (silent in headless runs; none for a world without one).
 // Play always starts the clip from its beginning; a looping source goes on
 // until Stop.
 //
@@ -34,6 +37,7 @@ public:
     void OnDestroy() override;
 
 private:
+    AudioDevice* Device() const;
     std::shared_ptr<AudioClip> loaded_;
     std::string loadedPath_;
     int voice_ = 0;

@@ -13,10 +13,6 @@ bool SafeRelative(std::string_view path) {
         if (part == "..") return false;
     return true;
 }
-ResourceStore*& Current() {
-    static ResourceStore* store = nullptr;
-    return store;
-}
 }  // namespace
 
 std::optional<std::filesystem::path> FileResourceStore::Find(std::string_view path, AssetKind* kind) const {
@@ -57,8 +53,5 @@ std::optional<std::string> FileResourceStore::ReadText(std::string_view path) co
     text << in.rdbuf();
     return text.str();
 }
-
-ResourceStore* Resources() { return Current(); }
-void SetResources(ResourceStore* store) { Current() = store; }
 
 }  // namespace engine

@@ -1,13 +1,15 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-class Sprite;    // a picture, defined by the drawing layer
-class Template;  // an object template (assets/Prefabs/NAME.json), defined by the object layer
+class Sprite;     // a picture, defined by the drawing layer
+class Template;   // an object template (assets/Prefabs/NAME.json), defined by the object layer
+class AudioClip;  // a sound, defined by the audio layer
 
 enum class AssetKind { None, Text, Sprite, Template, Sound };
 
@@ -21,13 +23,24 @@ public:
     // Loaded assets stay owned by the store; nullptr when there is none.
     virtual const Sprite* LoadSprite(std::string_view path) = 0;
     virtual const Template* LoadTemplate(std::string_view path) = 0;
+    // Sounds are shared with the voices playing them; none by default.
+    virtual std::shared_ptr<AudioClip> LoadSound(std::string_view path) {
+        (void)path;
+        return nullptr;
+    }
+    // Why the template at a path could not be read ("" when it could, was
+    // not tried, or the store does not say).
+    virtual std::string TemplateError(std::string_view path) const {
+        (void)path;
+        return {};
+    }
 };
 
 // Files under one root folder. A path maps to the first file that exists with
 // one of the known extensions: .json and .txt are text (.json under Prefabs/
 // and Perfab/ is a template), .png and .svg sprites, .wav and .ogg sounds.
 // This store reads text only; the engine's store, built on it, loads
-// sprites and templates.
+// sprites, templates and sounds.
 class FileResourceStore : public ResourceStore {
 public:
     explicit FileResourceStore(std::filesystem::path root) : root_(std::move(root)) {}
@@ -45,9 +58,5 @@ public:
 private:
     std::filesystem::path root_;
 };
-
-// The process-wide store that LoadResources asks; nullptr until the program sets one.
-ResourceStore* Resources();
-void SetResources(ResourceStore* store);
 
 }  // namespace engine

@@ -81,29 +81,29 @@ const AnimationState* AnimationPlayer::Find(std::string_view name) const {
 }
 
 const AnimationState* AnimationPlayer::Playing() const {
-    if (!state_) return nullptr;
-    if (states.data() == listData_ && states.size() == listSize_) return state_;
+    if (!now_.state) return nullptr;
+    if (states.data() == now_.listData && states.size() == now_.listSize) return now_.state;
     return Find(current_);
 }
 
 const AnimationState* AnimationPlayer::Current() {
-    if (!state_) return nullptr;
-    if (states.data() == listData_ && states.size() == listSize_) return state_;
+    if (!now_.state) return nullptr;
+    if (states.data() == now_.listData && states.size() == now_.listSize) return now_.state;
     // The state list was changed since: find the state again and go on from where it is.
     const AnimationState* s = Find(current_);
     if (!s) return nullptr;  // gone: nothing plays until it is back
     Remember(*s);
-    Plan(*s, time_);
+    Plan(*s, now_.time);
     return s;
 }
 
 void AnimationPlayer::Remember(const AnimationState& s) {
-    state_ = &s;
-    listData_ = states.data();
-    listSize_ = static_cast<std::uint32_t>(states.size());
+    now_.state = &s;
+    now_.listData = states.data();
+    now_.listSize = static_cast<std::uint32_t>(states.size());
     length_ = s.length;
-    stateSpeed_ = s.speed;
-    loop_ = s.loop;
+    now_.stateSpeed = s.speed;
+    now_.loop = s.loop;
     touchesTargets_ = !s.color.empty() || !s.frames.empty();
 }
 
@@ -117,7 +117,7 @@ float AnimationPlayer::CurrentLength() const {
 float AnimationPlayer::NormalizedTime() const {
     const AnimationState* s = Playing();
     if (!s) return 0;
-    return s->length > 0 ? time_ / s->length : 1.0f;
+    return s->length > 0 ? now_.time / s->length : 1.0f;
 }
 
 void AnimationPlayer::Play(std::string_view name) {
@@ -127,14 +127,14 @@ void AnimationPlayer::Play(std::string_view name) {
     if (!s) {
         Log("no animation state \"" + std::string(name) + "\" on " + gameObject().Path());
         current_.clear();
-        state_ = nullptr;
-        finished_ = false;
+        now_.state = nullptr;
+        now_.finished = false;
         return;
     }
     current_ = s->name;
     Remember(*s);
-    time_ = 0;
-    finished_ = false;
+    now_.time = 0;
+    now_.finished = false;
     std::fill(std::begin(cursor_), std::end(cursor_), std::uint16_t{0});
     ApplyPose(*s, 0, -1);
     if (s->length <= 0) Advance(0);
@@ -144,50 +144,50 @@ void AnimationPlayer::Stop() {
     Revert();
     ++plays_;
     current_.clear();
-    state_ = nullptr;
-    finished_ = false;
-    time_ = 0;
+    now_.state = nullptr;
+    now_.finished = false;
+    now_.time = 0;
 }
 
 void AnimationPlayer::Advance(float seconds) {
-    const AnimationState* s = states.data() == listData_ && states.size() == listSize_ ? state_ : Current();
-    if (!s || finished_) return;
-    const float previous = time_;
-    const float rate = speed * stateSpeed_;
-    time_ += seconds * rate;
+    const AnimationState* s = states.data() == now_.listData && states.size() == now_.listSize ? now_.state : Current();
+    if (!s || now_.finished) return;
+    const float previous = now_.time;
+    const float rate = speed * now_.stateSpeed;
+    now_.time += seconds * rate;
     // Short of the next change (which is never past the state's end) only
     // the moving tracks change: most frames end here.
-    if (time_ < nextChange_ && rate >= 0) {
-        if (moving_) ApplyMoving(time_);
+    if (now_.time < now_.nextChange && rate >= 0) {
+        if (now_.moving) ApplyMoving(now_.time);
         return;
     }
-    if (loop_ && length_ > 0) {
-        if (time_ >= length_) {
+    if (now_.loop && length_ > 0) {
+        if (now_.time >= length_) {
             // Events and switches of the lap's end still fire, then the lap starts over.
             const std::uint32_t plays = plays_;
             ApplyPose(*s, length_, previous);
             if (plays_ != plays) return;  // a listener started another state
-            time_ = std::fmod(time_, length_);
-            ApplyPose(*s, time_, -1);
+            now_.time = std::fmod(now_.time, length_);
+            ApplyPose(*s, now_.time, -1);
             return;
         }
-    } else if (time_ >= length_) {
-        time_ = length_;
+    } else if (now_.time >= length_) {
+        now_.time = length_;
         const std::uint32_t plays = plays_;
-        ApplyPose(*s, time_, previous);
+        ApplyPose(*s, now_.time, previous);
         if (plays_ != plays) return;
-        finished_ = true;
+        now_.finished = true;
         const std::string ended = current_;
         const std::string next = s->next;
         onFinished.Emit(ended);
         // A listener may have started another state; only go on when it did not.
-        if (current_ == ended && finished_ && !next.empty()) Play(next);
+        if (current_ == ended && now_.finished && !next.empty()) Play(next);
         return;
     }
     // Between keys nothing changes but the moving tracks; a clock running
     // backwards poses every frame.
-    if (time_ >= nextChange_ || rate < 0) ApplyPose(*s, time_, previous);
-    else if (moving_) ApplyMoving(time_);
+    if (now_.time >= now_.nextChange || rate < 0) ApplyPose(*s, now_.time, previous);
+    else if (now_.moving) ApplyMoving(now_.time);
 }
 
 bool AnimationPlayer::TargetsChanged() const { return gameObject().ComponentsVersion() != posedVersion_; }
@@ -282,8 +282,8 @@ void AnimationPlayer::Plan(const AnimationState& s, float t) {
     PlanKeys(s.frames, t, next);
     PlanKeys(s.active, t, next);
     PlanKeys(s.events, t, next);
-    nextChange_ = next;
-    moving_ = scaleSpan_.on || rotationSpan_.on || colorSpan_.on || offsetSpan_.on;
+    now_.nextChange = next;
+    now_.moving = scaleSpan_.on || rotationSpan_.on || colorSpan_.on || offsetSpan_.on;
 }
 
 AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s) {
@@ -394,7 +394,7 @@ void AnimationPlayer::Update() { Advance(unscaledTime ? Time::UnscaledDeltaTime(
 
 void AnimationPlayer::OnDestroy() {
     current_.clear();
-    state_ = nullptr;
+    now_.state = nullptr;
 }
 
 }  // namespace engine

@@ -32,50 +32,29 @@ class Widget;
 // "unscaledTime" (runs while the game is paused, for UI).
 class AnimationPlayer : public Component {
     // What every frame reads comes first, side by side, right after what
-    // every component has: a frame with nothing due reads only these.
-    // The playing state and the list it was found in, to notice a changed list.
-    const AnimationState* state_ = nullptr;
-    const AnimationState* listData_ = nullptr;
-    std::uint32_t listSize_ = 0;
-    float time_ = 0;
-    // Nothing changes before nextChange_ (state time, never past the state's
-    // end) unless moving_: a track is between two different keys, kept in its
-    // span, and is posed every frame.
-    float nextChange_ = 0;
-    float stateSpeed_ = 1;  // read from the state at Play
+    // every component has (and before speed and unscaledTime, which it also
+    // reads): a frame with nothing due reads only these.
+    struct Now {
+        // The playing state and the list it was found in, to notice a changed list.
+        const AnimationState* state = nullptr;
+        const AnimationState* listData = nullptr;
+        std::uint32_t listSize = 0;
+        float time = 0;
+        // Nothing changes before nextChange (state time, never past the
+        // state's end) unless moving: a track is between two different keys,
+        // kept in its span, and is posed every frame.
+        float nextChange = 0;
+        float stateSpeed = 1;  // read from the state at Play
+        bool moving = false;
+        bool finished = false;
+        bool loop = false;  // read from the state at Play
+    };
+    Now now_;
 
 public:
     float speed = 1;
     bool unscaledTime = false;
-
-private:
-    bool moving_ = false;
-    bool finished_ = false;
-    bool loop_ = false;  // read from the state at Play
-
-public:
     std::vector<AnimationState> states;
-
-private:
-    template <class V>
-    struct Span {  // the two keys a moving track is between
-        bool on = false;
-        float t0 = 0, span = 0;
-        V a{}, b{};
-    };
-    float length_ = 0;  // read from the state at Play
-    bool tinted_ = false;
-    // What the pose added to the transform, so it can be taken back.
-    Vec2 appliedOffset_;
-    Span<Vec2> offsetSpan_;
-    Span<Color> colorSpan_;
-    Color appliedColor_;
-    Span<Vec2> scaleSpan_;
-    Span<float> rotationSpan_;
-    float appliedRotation_ = 0;
-    Vec2 appliedScale_{1, 1};
-
-public:
     std::string defaultState;
 
     // The name of a state that ended; a key event's name.
@@ -92,10 +71,10 @@ public:
     const std::string& CurrentState() const { return current_; }  // "" when none
     // Seconds the current state lasts at the current speeds; 0 when none.
     float CurrentLength() const;
-    float CurrentTime() const { return time_; }  // in state seconds
+    float CurrentTime() const { return now_.time; }  // in state seconds
     float NormalizedTime() const;                // 0..1 through the state (past 1 while looping)
-    bool IsPlaying() const { return !current_.empty() && !finished_; }
-    bool Finished() const { return finished_; }  // the current state ran to its end
+    bool IsPlaying() const { return !current_.empty() && !now_.finished; }
+    bool Finished() const { return now_.finished; }  // the current state ran to its end
 
     // Moves the animation on by real seconds (Update does this each frame).
     void Advance(float seconds);
@@ -144,6 +123,24 @@ private:
     const Targets& Lookup();
     static void Tint(const Targets& to, Color c);
     bool TargetsChanged() const;
+
+    template <class V>
+    struct Span {  // the two keys a moving track is between
+        bool on = false;
+        float t0 = 0, span = 0;
+        V a{}, b{};
+    };
+    float length_ = 0;  // read from the state at Play
+    bool tinted_ = false;
+    // What the pose added to the transform, so it can be taken back.
+    Vec2 appliedOffset_;
+    Span<Vec2> offsetSpan_;
+    Span<Color> colorSpan_;
+    Color appliedColor_;
+    Span<Vec2> scaleSpan_;
+    Span<float> rotationSpan_;
+    float appliedRotation_ = 0;
+    Vec2 appliedScale_{1, 1};
 
     Vec3 baseScale_{1, 1, 1};
     bool hasBaseScale_ = false;

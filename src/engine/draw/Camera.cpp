@@ -9,17 +9,11 @@
 #include "engine/scene/Registry.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 
 BW_COMPONENT_AS(engine::Camera, "Camera");
-
-namespace {
-std::vector<Camera*>& EnabledCameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
-}  // namespace
 
 Camera::Camera() { background = CameraView{}.background.ToColor(); }
 
@@ -31,15 +25,18 @@ void Camera::Fields(FieldVisitor& v) {
     v("background", background);
 }
 
-Camera* Camera::Main() { return EnabledCameras().empty() ? nullptr : EnabledCameras().back(); }
+Camera* Camera::Main(World& world) { return world.Cameras().empty() ? nullptr : world.Cameras().back(); }
 
 void Camera::OnEnable() {
-    auto& list = EnabledCameras();
-    std::erase(list, this);
-    list.push_back(this);
+    World* world = GetWorld();
+    if (!world) return;
+    std::erase(world->Cameras(), this);
+    world->Cameras().push_back(this);
 }
 
-void Camera::OnDisable() { std::erase(EnabledCameras(), this); }
+void Camera::OnDisable() {
+    if (World* world = GetWorld()) std::erase(world->Cameras(), this);
+}
 
 CameraView Camera::View() const {
     CameraView view;

@@ -25,7 +25,7 @@ public:
     Color background;
 
     // The camera that draws: the one enabled last among those active.
-    static Camera* Main();
+    static Camera* Main(World& world);
 
     CameraView View() const;
     Vec2 CanvasToWorld(Vec2 canvasPosition) const;

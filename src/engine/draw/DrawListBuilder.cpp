@@ -5,6 +5,7 @@
 #include "engine/draw/SpriteRenderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiSystem.h"
@@ -34,14 +35,19 @@ void AddObject(GameObject* obj, DrawList& list) {
 }
 }  // namespace
 
-void DrawListBuilder::AddWorld(const std::vector<GameObject*>& roots, DrawList& list) {
-    if (Camera* cam = Camera::Main()) list.SetCamera(cam->View());
+namespace {
+void AddWorldOf(World& world, const std::vector<GameObject*>& roots, DrawList& list) {
+    if (Camera* cam = Camera::Main(world)) list.SetCamera(cam->View());
     for (GameObject* root : roots) AddObject(root, list);
 }
+}  // namespace
 
-void DrawListBuilder::Build(const std::vector<GameObject*>& roots, UiSystem& ui, DrawList& list) {
+void DrawListBuilder::AddWorld(World& world, DrawList& list) { AddWorldOf(world, world.Roots(), list); }
+
+void DrawListBuilder::Build(World& world, UiSystem& ui, DrawList& list) {
     list.Clear();
-    AddWorld(roots, list);
+    const std::vector<GameObject*> roots = world.Roots();
+    AddWorldOf(world, roots, list);
     ui.Draw(roots, list);
     list.Build();
 }

@@ -10,6 +10,7 @@
 #include "engine/scene/Template.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -116,7 +117,8 @@ FloatingTexts::Look FloatingTexts::LookOf(const Item& item) {
 
 void FloatingTexts::Draw(DrawList& list) {
     drawn_.clear();  // the textures of the last frame's list have been drawn
-    TextRenderer* renderer = GetTextRenderer();
+    World* world = GetWorld();
+    TextRenderer* renderer = world ? world->text() : nullptr;
     Style();
     if (!renderer || !usable_) return;
     std::string key;

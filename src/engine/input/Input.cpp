@@ -52,9 +52,4 @@ bool Input::GetKey(std::string_view name) const { return keysHeld_.count(NormalK
 bool Input::GetKeyDown(std::string_view name) const { return keysDown_.count(NormalKeyName(name)) > 0; }
 bool Input::GetKeyUp(std::string_view name) const { return keysUp_.count(NormalKeyName(name)) > 0; }
 
-Input& GetInput() {
-    static Input input;
-    return input;
-}
-
 }  // namespace engine

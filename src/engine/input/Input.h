@@ -62,7 +62,4 @@ private:
     float x_ = 0, y_ = 0, padX_ = 0, padY_ = 0;
 };
 
-// The process-wide input that the frame loop, the UI and the game read.
-Input& GetInput();
-
 }  // namespace engine

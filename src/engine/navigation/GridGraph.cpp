@@ -9,13 +9,6 @@
 
 namespace engine {
 
-namespace {
-std::uint32_t NextVersion() {
-    static std::uint32_t v = 0;
-    return ++v;
-}
-}  // namespace
-
 void GridGraph::Fields(FieldVisitor& v) {
     v("center", center);
     v("width", width);
@@ -36,7 +29,7 @@ Vec2 GridGraph::NodeCenter(int node) const {
     return {ox + (node % width + 0.5f) * nodeSize, oy + (node / width + 0.5f) * nodeSize};
 }
 
-void GridGraph::Scan(const std::vector<NavObstacle*>& obstacles) {
+void GridGraph::Scan(const std::vector<NavObstacle*>& obstacles, std::uint32_t newVersion) {
     width = std::max(1, width);
     depth = std::max(1, depth);
     if (nodeSize <= 0) nodeSize = 1;
@@ -69,7 +62,7 @@ void GridGraph::Scan(const std::vector<NavObstacle*>& obstacles) {
                 }
             }
     }
-    version = NextVersion();
+    version = newVersion;
 }
 
 }  // namespace engine

@@ -19,13 +19,14 @@ struct GridGraph {
 
     void Fields(FieldVisitor& v);
     void SetCenter(Vec3 c) { center = c; }
-    // Marks the nodes under the given obstacles as blocked.
-    void Scan(const std::vector<NavObstacle*>& obstacles);
+    // Marks the nodes under the given obstacles as blocked; the scan is
+    // known by `newVersion` from then on (Navigation::NextGraphVersion).
+    void Scan(const std::vector<NavObstacle*>& obstacles, std::uint32_t newVersion);
 
     // Filled by a scan.
     std::vector<std::uint8_t> walkable;  // width * depth, row by row from the lower left
     int blockedCount = 0;
-    std::uint32_t version = 0;  // grows with every scan
+    std::uint32_t version = 0;  // a new one with every scan, unique in its world
 
     bool Scanned() const { return !walkable.empty(); }
     // The node under a world point, or -1 outside the grid.

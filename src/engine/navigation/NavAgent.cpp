@@ -46,7 +46,7 @@ void NavAgent::Update() {
         SearchPath();
     }
     Transform& t = transform();
-    World* w = World::Current();  // this object's, while its hooks run
+    World* w = gameObject().GetWorld();
     const Vec3 pos = t.Position();
     const Vec2 p = pos.xy();
     const float dt = Time::DeltaTime();

@@ -25,6 +25,7 @@ constexpr std::uint8_t kNone = 255;
 
 struct Navigation::Impl {
     std::vector<Pathfinder*> pathfinders;
+    std::uint32_t graphVersions = 0;
     std::vector<NavObstacle*> obstacles;
     struct Field {
         std::uint32_t version = 0;
@@ -136,6 +137,7 @@ void Navigation::Register(Pathfinder* p) {
 }
 void Navigation::Unregister(Pathfinder* p) { std::erase(impl_->pathfinders, p); }
 Pathfinder* Navigation::Active() const { return impl_->pathfinders.empty() ? nullptr : impl_->pathfinders.front(); }
+std::uint32_t Navigation::NextGraphVersion() { return ++impl_->graphVersions; }
 void Navigation::Register(NavObstacle* o) {
     if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), o) == impl_->obstacles.end())
         impl_->obstacles.push_back(o);

@@ -42,6 +42,9 @@ public:
     void Register(Pathfinder* p);
     void Unregister(Pathfinder* p);
     Pathfinder* Active() const;
+    // The version a graph's new scan is known by: the flow fields cached for
+    // its old scan are never taken for the new one.
+    std::uint32_t NextGraphVersion();
     void Register(NavObstacle* o);
     void Unregister(NavObstacle* o);
     const std::vector<NavObstacle*>& Obstacles() const;

@@ -13,12 +13,8 @@ void Pathfinder::Scan() {
     World* w = gameObject().GetWorld();
     static const std::vector<NavObstacle*> none;
     const auto& obstacles = w ? w->navigation().Obstacles() : none;
-    for (GridGraph& g : graphs) g.Scan(obstacles);
-}
-
-Pathfinder* Pathfinder::Active() {
-    World* w = World::Current();
-    return w ? w->navigation().Active() : nullptr;
+    // A graph outside any world is only ever compared with itself.
+    for (GridGraph& g : graphs) g.Scan(obstacles, w ? w->navigation().NextGraphVersion() : g.version + 1);
 }
 
 void Pathfinder::OnEnable() {

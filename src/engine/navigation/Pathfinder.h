@@ -15,8 +15,6 @@ public:
     void Fields(FieldVisitor& v) override;
     void Scan();
     GridGraph* FirstGraph() { return graphs.empty() ? nullptr : &graphs.front(); }
-    // The first active path-finding system of the current world.
-    static Pathfinder* Active();
 
 protected:
     void OnEnable() override;

@@ -27,10 +27,10 @@ void Backend::Attach(World& world) {
     Detach();
     world_ = &world;
     inputHook_ = world.OnPhase(Phase::Input, [this] {
-        Input& input = GetInput();
+        Input& input = world_->input();
         PumpEvents(input);
         input.BeginFrame();
-        GetUi().HandleInput(world_->Roots(), input);
+        world_->ui().HandleInput(world_->Roots(), input);
     });
     drawHook_ = world.OnPhase(Phase::Draw, [this] {
         BuildFrame();
@@ -38,8 +38,8 @@ void Backend::Attach(World& world) {
             if (stale_) PresentFrame();
             else ++unchanged_;
         }
-        if (TextRenderer* text = GetTextRenderer()) text->EndFrame();
-        GetAudio().Advance(Time::UnscaledDeltaTime());
+        if (TextRenderer* text = world_->text()) text->EndFrame();
+        if (AudioDevice* audio = world_->audio()) audio->Advance(Time::UnscaledDeltaTime());
     });
 }
 
@@ -47,7 +47,7 @@ void Backend::BuildFrame() {
     // Built every frame, drawn or not: the layout and everything the drawing
     // works out are the same whether or not anybody looks.
     const int next = 1 - current_;
-    DrawListBuilder::Build(world_->Roots(), GetUi(), lists_[next]);
+    DrawListBuilder::Build(*world_, world_->ui(), lists_[next]);
     if (!built_ || !lists_[next].SameDrawing(lists_[current_])) stale_ = true;
     current_ = next;
     built_ = true;

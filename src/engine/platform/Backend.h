@@ -39,10 +39,11 @@ public:
     bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
 
     // Drives a world's frames: at its input phase the window's events (and
-    // whatever was fed in) become the frame's input and go to the UI
-    // (GetInput, GetUi); at its draw phase the frame's draw list is built
-    // (the UI laid out) and presented when it changed, and the text cache and
-    // the silent audio clock move on.
+    // whatever was fed in) become the frame's input and go to the UI (the
+    // world's own, World::services()); at its draw phase the frame's draw
+    // list is built (the UI laid out) and presented when it changed, and the
+    // text cache and the silent audio clock move on. Detach before the world
+    // goes; a world that is not the current one is left as it is.
     void Attach(World& world);
     void Detach();
     // The list built by the last frame.

@@ -69,7 +69,7 @@ void BrowserFrame(void* arg) {
     // steps only the last is drawn; the others run every other step of a frame.
     const bool presenting = loop.backend->Presenting();
     for (;;) {
-        if (QuitRequested() || GetInput().QuitRequested() ||
+        if (QuitRequested() || loop.world->input().QuitRequested() ||
             (loop.options.beforeFrame && !loop.options.beforeFrame())) {
             loop.backend->SetPresenting(presenting);
             loop.backend->Detach();
@@ -108,7 +108,7 @@ int RunLoop(World& world, Backend& backend, const LoopOptions& options) {
     auto last = Clock::now();
     auto due = last;
     FrameSteps steps;
-    while (!QuitRequested() && !GetInput().QuitRequested()) {
+    while (!QuitRequested() && !world.input().QuitRequested()) {
         if (options.paced) backend.WaitForEvents(due);
         due = Clock::now() +
               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(options.fixedFrameTime));

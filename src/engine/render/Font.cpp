@@ -72,16 +72,6 @@ std::u32string Font::MissingGlyphs(std::string_view utf8) {
     return missing;
 }
 
-namespace {
-Font*& Current() {
-    static Font* font = nullptr;
-    return font;
-}
-}  // namespace
-
-Font* GetFont() { return Current(); }
-void SetFont(Font* font) { Current() = font; }
-
 std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());

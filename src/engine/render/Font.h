@@ -40,10 +40,6 @@ private:
     std::map<std::tuple<int, bool, int>, TTF_Font*> faces_;
 };
 
-// The process-wide font the text widgets use; nullptr until the program opens one.
-Font* GetFont();
-void SetFont(Font* font);
-
 // UTF-8 to code points; invalid bytes become U+FFFD.
 std::u32string DecodeUtf8(std::string_view utf8);
 

@@ -8,8 +8,6 @@
 
 namespace engine {
 
-TextRenderer* GetTextRenderer() { return nullptr; }
-
 std::shared_ptr<const Texture> TextRenderer::Render(std::string_view, const TextStyle&) { return nullptr; }
 
 std::vector<std::string> TextRenderer::Lines(std::string_view text, const TextStyle&) {

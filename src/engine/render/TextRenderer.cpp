@@ -218,12 +218,4 @@ void TextRenderer::EndFrame() {
         it = frame_ - it->second.lastUse > keep ? cache_.erase(it) : ++it;
 }
 
-TextRenderer* GetTextRenderer() {
-    static std::unique_ptr<TextRenderer> renderer;
-    Font* font = GetFont();
-    if (!font) return nullptr;
-    if (!renderer || &renderer->GetFontRef() != font) renderer = std::make_unique<TextRenderer>(*font);
-    return renderer.get();
-}
-
 }  // namespace engine

@@ -60,7 +60,4 @@ private:
     std::uint64_t frame_ = 0;
 };
 
-// The renderer over the process-wide font; nullptr while there is no font.
-TextRenderer* GetTextRenderer();
-
 }  // namespace engine

@@ -44,12 +44,18 @@ public:
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
+    // Its object's world, and through it the world's services; none for a
+    // template's prototype.
+    World* GetWorld() const;
 
     // The component's own switch. A component runs its hooks only when it is
     // enabled and its object is active in the hierarchy.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     bool ActiveAndEnabled() const;
+    // Whether a hook of `bits` reaches it now: its type overrides the hook and
+    // it is shown (OnEnable ran, OnDisable has not).
+    bool Hears(unsigned bits) const { return (hooks_ & bits) && state_.enabledCalled; }
 
     // The type name it is registered under ("" when not registered).
     const std::string& TypeName() const;
@@ -89,7 +95,12 @@ public:
     // returns true or this component is removed.
     void StartRoutine(std::function<bool()> step);
 
-    // Internal state, used by the world.
+private:
+    // The world keeps a component's life and lists; an object and the
+    // registry set the hooks its type overrides as they make it.
+    friend class GameObject;
+    friend class World;
+    friend class Registry;
     struct State {
         bool awoken = false;
         bool started = false;
@@ -101,9 +112,6 @@ public:
     unsigned Hooks() const { return hooks_; }
     void SetHooks(unsigned hooks) { hooks_ = hooks; }
 
-private:
-    friend class GameObject;
-    friend class World;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     State state_;

@@ -84,6 +84,7 @@ Component::~Component() {
 }
 
 Transform& Component::transform() const { return owner_->transform(); }
+World* Component::GetWorld() const { return owner_ ? owner_->GetWorld() : nullptr; }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;

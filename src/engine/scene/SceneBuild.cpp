@@ -4,7 +4,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "engine/assets/GameResourceStore.h"
 #include "engine/core/ResourceStore.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Template.h"
@@ -41,8 +40,7 @@ public:
         ResourceStore* store = ctx_.resources;
         const Template* t = store ? store->LoadTemplate(path) : nullptr;
         if (!t) {
-            auto* game = dynamic_cast<GameResourceStore*>(store);
-            std::string why = game ? game->TemplateError(path) : std::string();
+            std::string why = store ? store->TemplateError(path) : std::string();
             Fail(why.empty() ? "no template at \"" + path + "\""
                              : "the template \"" + path + "\" cannot be read: " + why);
         }
@@ -174,8 +172,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& node, Context& ctx, const st
         std::string tpath = node["template"].get<std::string>();
         const Template* t = ctx.resources ? ctx.resources->LoadTemplate(tpath) : nullptr;
         if (!t) {
-            auto* game = dynamic_cast<GameResourceStore*>(ctx.resources);
-            std::string why = game ? game->TemplateError(tpath) : std::string();
+            std::string why = ctx.resources ? ctx.resources->TemplateError(tpath) : std::string();
             if (why.empty()) throw LoadError(where + ": no template at \"" + tpath + "\"");
             throw LoadError(where + ": the template \"" + tpath + "\" cannot be read: " + why);
         }

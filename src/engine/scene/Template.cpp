@@ -16,7 +16,7 @@ std::unique_ptr<Template> Template::Parse(std::string_view jsonText, std::string
     }
     build::Context ctx;
     ctx.file = "template " + name;
-    ctx.resources = store ? store : Resources();
+    ctx.resources = store;
     std::unique_ptr<GameObject> root = build::BuildObject(node, ctx, "");
     GameObject* r = root.get();
     // Paths inside a template are relative to its root ("." is the root itself).

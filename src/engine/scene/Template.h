@@ -16,7 +16,7 @@ class Template {
 public:
     // Throws LoadError naming `name`, the object path, the component and the field.
     // Resources named inside (sprites, nested templates) come from `store`
-    // (default engine::Resources()).
+    // (none: they cannot be named).
     static std::unique_ptr<Template> Parse(std::string_view jsonText, std::string name, ResourceStore* store = nullptr);
     ~Template();
 

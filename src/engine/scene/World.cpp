@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResourceStore.h"
 #include "engine/navigation/Navigation.h"
@@ -289,7 +290,15 @@ World::~World() {
 
 World* World::Current() { return CurrentWorld(); }
 
-ResourceStore* World::Resources() const { return resources_ ? resources_ : engine::Resources(); }
+Input& World::input() const {
+    BW_ASSERT(services_.input, "the world belongs to a Context, which gives it input");
+    return *services_.input;
+}
+
+UiSystem& World::ui() const {
+    BW_ASSERT(services_.ui, "the world belongs to a Context, which gives it a UI");
+    return *services_.ui;
+}
 
 std::unique_ptr<GameObject> World::NewDetached(std::string name) {
     std::unique_ptr<GameObject> o(new GameObject());
@@ -771,7 +780,7 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
     const auto& cs = obj.Components();
     for (std::size_t i = 0; i < cs.size(); ++i) {
         Component* c = cs[i].get();
-        if ((c->Hooks() & bit) && c->LifeState().enabledCalled) (c->*hook)(other);
+        if (c->Hears(bit)) (c->*hook)(other);
     }
 }
 

@@ -16,6 +16,23 @@ class Timers;
 class Physics;
 class Navigation;
 class ResourceStore;
+class Input;
+class UiSystem;
+class TextRenderer;
+class AudioDevice;
+class Camera;
+
+// What a world's components use beyond the world itself: the player's input,
+// the UI system, the text renderer, the audio device and the resource store.
+// A Context (engine/platform/Context.h) owns them and fills this in for its
+// world; a world made on its own has only what it is given.
+struct Services {
+    Input* input = nullptr;
+    UiSystem* ui = nullptr;
+    TextRenderer* text = nullptr;  // none without a font
+    AudioDevice* audio = nullptr;  // none: sounds do not play
+    ResourceStore* resources = nullptr;
+};
 
 // The parts of a frame that other layers fill in (input and drawing, network).
 enum class Phase { Input, Network, Draw };
@@ -82,13 +99,28 @@ public:
     Physics& physics() { return *physics_; }
     Navigation& navigation() { return *navigation_; }
 
-    // The store scenes and templates come from (default engine::Resources()).
-    void SetResources(ResourceStore* store) { resources_ = store; }
-    ResourceStore* Resources() const;
+    // --- the services (see Services) ---
+    Services& services() { return services_; }
+    Input& input() const;  // a world used with input has a Context
+    UiSystem& ui() const;  // likewise
+    TextRenderer* text() const { return services_.text; }
+    AudioDevice* audio() const { return services_.audio; }
+    // The store scenes and templates come from (none: scenes cannot load).
+    void SetResources(ResourceStore* store) { services_.resources = store; }
+    ResourceStore* Resources() const { return services_.resources; }
+    // The enabled cameras, in the order they were enabled: the last is the
+    // main one (kept by Camera).
+    std::vector<Camera*>& Cameras() { return cameras_; }
 
-    // Internal: objects outside any world, for template prototypes.
+    // An object outside any world: a template's prototype, or a tree that
+    // scene building (or a tool) makes before Add takes it in.
     static std::unique_ptr<GameObject> NewDetached(std::string name);
-    // Internal: called by GameObject and Component.
+
+private:
+    // What objects, components and transforms tell their world.
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
     void OnAttached(Component* c);
     void OnActiveChanged(GameObject* obj);
     void OnEnabledChanged(Component* c);
@@ -96,7 +128,6 @@ public:
     void AddRoutine(Component* owner, std::function<bool()> step);
     void OnParentChanged(GameObject* obj, GameObject* oldParent);
 
-private:
     void Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* parent);
     void ProcessRemovals();
     void RunPhase(Phase phase);
@@ -111,11 +142,11 @@ private:
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Navigation> navigation_;
-    ResourceStore* resources_ = nullptr;
+    Services services_;
+    std::vector<Camera*> cameras_;
     std::string sceneName_;
     World* previous_ = nullptr;
     bool inFrame_ = false;
-    friend class GameObject;
 };
 
 // The current world's operations, for game code.

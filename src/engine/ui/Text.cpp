@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -57,7 +58,8 @@ const std::string& Text::Shown() {
 
 int Text::FittedSize(float w, float h) {
     const std::string& shown = Shown();
-    TextRenderer* renderer = GetTextRenderer();
+    World* world = GetWorld();
+    TextRenderer* renderer = world ? world->text() : nullptr;
     if (!renderer || minFontSize <= 0 || minFontSize >= fontSize) return fontSize;
     if (fit_.size != 0 && fit_.text == shown && fit_.fontSize == fontSize && fit_.minFontSize == minFontSize &&
         fit_.bold == bold && fit_.wrap == wrap && fit_.w == w && fit_.h == h && fit_.lineSpacing == lineSpacing)
@@ -90,7 +92,8 @@ RectF Place(RectF r, float w, float h, TextAnchor a) {
 }  // namespace
 
 void Text::DrawUi(DrawList& list, const RectTransform& rt) {
-    TextRenderer* renderer = GetTextRenderer();
+    World* world = GetWorld();
+    TextRenderer* renderer = world ? world->text() : nullptr;
     const Color32 c = DrawColor();
     if (!renderer || text.empty() || c.a == 0) return;
     const RectF r = rt.LocalRect();
@@ -107,7 +110,8 @@ void Text::DrawUi(DrawList& list, const RectTransform& rt) {
 }
 
 void Text::DrawWorld(DrawList& list) {
-    TextRenderer* renderer = GetTextRenderer();
+    World* world = GetWorld();
+    TextRenderer* renderer = world ? world->text() : nullptr;
     const Color32 c = DrawColor();
     if (!renderer || text.empty() || c.a == 0) return;
     auto texture = renderer->Render(Shown(), Style(0));

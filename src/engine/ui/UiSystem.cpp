@@ -178,9 +178,4 @@ RectF UiSystem::CanvasRectOf(const GameObject& obj) {
     return rt ? rt->CanvasRect() : RectF{};
 }
 
-UiSystem& GetUi() {
-    static UiSystem ui;
-    return ui;
-}
-
 }  // namespace engine

@@ -66,7 +66,4 @@ private:
     bool pointerDown_ = false, dragging_ = false, clickEligible_ = false, overUi_ = false;
 };
 
-// The process-wide UI that the frame loop drives.
-UiSystem& GetUi();
-
 }  // namespace engine
