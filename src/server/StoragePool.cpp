@@ -1,6 +1,13 @@
 #include "server/StoragePool.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "server/Metrics.h"
@@ -42,6 +49,15 @@ constexpr size_t kReadBatch = 16;
 
 bool IsRead(const StoragePool::Job& job) { return job.mode == AccountStore::Mode::Read && job.key.empty(); }
 
+// This thread runs only on the CPU time the others leave (SCHED_IDLE), or
+// again as the others do; true when it now runs on idle time.
+bool SetIdle(bool idle) {
+    sched_param none{};
+    if (sched_setscheduler(0, idle ? SCHED_IDLE : SCHED_OTHER, &none) == 0) return idle;
+    engine::Log(std::string("storage: the writer keeps its priority: ") + strerror(errno));
+    return !idle;
+}
+
 // Waits until `waiting` is not 0 or `spin` has passed; true when it is not 0.
 bool Spin(const std::atomic<size_t>& waiting, std::chrono::microseconds spin) {
     auto until = std::chrono::steady_clock::now() + spin;
@@ -74,8 +90,14 @@ StoragePool::StoragePool(AccountDatabase& db, const PoolOptions& options, Server
         lane_of.push_back(lanes_[1].get());
     }
     for (size_t i = 0; i < stores_.size(); ++i)
-        threads_.emplace_back([this, lane = lane_of[i], store = stores_[i].get()] { Work(*lane, *store); });
-    watcher_ = std::thread([this] { Watch(); });
+        threads_.emplace_back([this, lane = lane_of[i], store = stores_[i].get()] {
+            pthread_setname_np(pthread_self(), lane->group ? "bw-writer" : "bw-reader");
+            Work(*lane, *store);
+        });
+    watcher_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "bw-watch");
+        Watch();
+    });
 }
 
 StoragePool::~StoragePool() { Stop(); }
@@ -179,6 +201,8 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
     std::vector<JobPtr> jobs;
     std::vector<JobPtr> live;
     bool reads = false;  // `jobs` is a batch of reads
+    uint64_t reads_seen = 0;
+    bool idle = false;  // the writer runs on idle time
     while (true) {
         jobs.clear();
         live.clear();
@@ -221,6 +245,14 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             // More waits than this worker took: another takes over.
             if (Wanted(lane) > 0) lane.wake.notify_one();
         }
+        // The writer steps back while reads run: on idle time when reads
+        // were answered since its previous group, as the others otherwise
+        // (so writes alone keep every core they can use).
+        if (lane.group && options_.writer_idle) {
+            uint64_t now = read_batches_.load(std::memory_order_relaxed);
+            if ((now != reads_seen) != idle) idle = SetIdle(now != reads_seen);
+            reads_seen = now;
+        }
         // Jobs past their deadline are answered so and not run.
         auto now = Clock::now();
         for (auto& job : jobs) {
@@ -232,7 +264,10 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             else RunReads(store, live);
         }
         std::lock_guard<std::mutex> lock(lane.lock);
-        if (reads) --lane.reading;
+        if (reads) {
+            --lane.reading;
+            read_batches_.fetch_add(1, std::memory_order_relaxed);
+        }
         for (auto& job : jobs) {
             auto it = std::find(lane.running.begin(), lane.running.end(), job);
             if (it != lane.running.end()) {
