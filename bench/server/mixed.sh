@@ -4,7 +4,7 @@
 #   bench/server/mixed.sh SERVER [SERVER...]
 # Each run: curweapon reads alone, then the same reads beside a flood of
 # attribute upgrades on 64 connections (SQLite), the upgrades committed per
-# second meanwhile, and the CPU seconds the server's threads (by name) and
+# second meanwhile and then alone, and the CPU seconds the server's threads (by name) and
 # the two wrk clients spent during the mixed part.
 # ROUNDS (default 3), DURATION (seconds per wrk run, default 4), THREADS
 # (loops, default 8), WORKERS (storage workers, default 8); SERVER_CPUS and
@@ -65,7 +65,7 @@ cpu_by_name() { awk -v hz="$(getconf CLK_TCK)" 'FNR == NR { a[$1] += $2; next } 
 proc_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' /proc/"$1"/stat; }
 
 echo "loops: $threads, storage workers: $workers; wrk runs of ${duration}s; $rounds rounds"
-declare -A ratios
+declare -A ratios alone_writes
 for ((r = 1; r <= rounds; r++)); do
   for b in "$@"; do
     rm -f "$work"/a.db*
@@ -99,16 +99,22 @@ for ((r = 1; r <= rounds; r++)); do
     wait $wpid
     mixed=$(rps_of < "$work/r.txt")
     writes=$(sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p' "$work/w.txt")
+    # Then the writes alone, which must not lose what the reads are given.
+    writes_alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
+                   sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p')
     kill "$spid"; wait "$spid" 2> /dev/null || true
     ratio=$(awk -v a="$mixed" -v b="$alone" 'BEGIN { printf "%.2f", a / b }')
     ratios[$b]+="$ratio "
-    printf '%s: alone %s, mixed %s, ratio %s, writes %s/s; wrk cpu/s: reads %s writes %s\n' "$b" "$alone" "$mixed" "$ratio" "$writes" \
+    alone_writes[$b]+="$writes_alone "
+    printf '%s: alone %s, mixed %s, ratio %s, writes %s/s (alone %s/s); wrk cpu/s: reads %s writes %s\n' "$b" "$alone" "$mixed" "$ratio" \
+      "$writes" "$writes_alone" \
       "$(awk -v a="$r0" -v b="$r1" -v d=$((duration - 2)) 'BEGIN { printf "%.2f", (b - a) / d }')" \
       "$(awk -v a="$w0" -v b="$w1" -v d=$((duration - 2)) 'BEGIN { printf "%.2f", (b - a) / d }')"
     echo "  server cpu s by thread: $(cpu_by_name "$work/t0" "$work/t1")"
   done
 done
 echo
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for b in "$@"; do
-  echo "$b: median ratio $(tr ' ' '\n' <<< "${ratios[$b]}" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')"
+  echo "$b: median ratio $(median "${ratios[$b]}"), median writes alone $(median "${alone_writes[$b]}")/s"
 done
