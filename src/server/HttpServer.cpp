@@ -1,5 +1,7 @@
 #include "server/HttpServer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -507,7 +509,11 @@ void HttpServer::Start() {
     started_ = true;
     asio::post(loops_[0]->ioc, [this] { Accept(); });
     for (auto& loop : loops_) {
-        threads_.emplace_back([l = loop.get()] { l->ioc.run(); });
+        threads_.emplace_back([l = loop.get()] {
+            // Named, so that top -H and perf tell the loops from the storage threads.
+            pthread_setname_np(pthread_self(), "bw-loop");
+            l->ioc.run();
+        });
     }
 }
 

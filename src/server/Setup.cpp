@@ -41,6 +41,15 @@ PoolOptions PoolOptionsOf(const Config& c, int loops) {
     // medians of 3 rounds) reads went from 0.83 to 0.91 of nginx without it,
     // 15.4-17.9 against 17.1-19.0 µs of CPU per read.
     if (loops > 0 && UsableCores() <= loops) o.spin = std::chrono::microseconds(0);
+    // Reads while a flood of writes runs (bench/server/trust.sh step 1, and
+    // bench/server/mixed.sh alone): with 2 loops on 2 cores the writer took
+    // a quarter of the server's CPU, and the loops more again to parse and
+    // answer the writes it let through, so reads fell to 0.46-0.64 of their
+    // rate alone. With the writer on idle time while reads run they keep
+    // 0.76-1.05 of it (median 0.83, A B A B rounds; trust.sh 0.86-0.98),
+    // with half the writes meanwhile; writes alone keep their rate (median
+    // 38,000 against 37,200 a second), the writer then running as the others.
+    o.writer_idle = true;
     return o;
 }
 

@@ -1,6 +1,13 @@
 #include "server/StoragePool.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "server/Metrics.h"
@@ -42,6 +49,34 @@ constexpr size_t kReadBatch = 16;
 
 bool IsRead(const StoragePool::Job& job) { return job.mode == AccountStore::Mode::Read && job.key.empty(); }
 
+// True when this thread may come back from idle time: Linux lets a thread
+// leave SCHED_IDLE only with CAP_SYS_NICE or an RLIMIT_NICE that allows its
+// nice value (20 for nice 0). Without that the writer would stay on idle
+// time for good, and writes alone would lose the cores they could use.
+bool MayLeaveIdle() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno != 0) return false;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= static_cast<rlim_t>(20 - nice)) return true;
+    // CAP_SYS_NICE: the thread may also lower its nice value.
+    if (nice > -20 && setpriority(PRIO_PROCESS, self, nice - 1) == 0) {
+        setpriority(PRIO_PROCESS, self, nice);
+        return true;
+    }
+    return false;
+}
+
+// This thread runs only on the CPU time the others leave (SCHED_IDLE), or
+// again as the others do; false when the kernel refused.
+bool SetIdle(bool idle) {
+    sched_param none{};
+    if (sched_setscheduler(0, idle ? SCHED_IDLE : SCHED_OTHER, &none) == 0) return true;
+    engine::Log(std::string("storage: the writer keeps its priority: ") + strerror(errno));
+    return false;
+}
+
 // Waits until `waiting` is not 0 or `spin` has passed; true when it is not 0.
 bool Spin(const std::atomic<size_t>& waiting, std::chrono::microseconds spin) {
     auto until = std::chrono::steady_clock::now() + spin;
@@ -74,8 +109,14 @@ StoragePool::StoragePool(AccountDatabase& db, const PoolOptions& options, Server
         lane_of.push_back(lanes_[1].get());
     }
     for (size_t i = 0; i < stores_.size(); ++i)
-        threads_.emplace_back([this, lane = lane_of[i], store = stores_[i].get()] { Work(*lane, *store); });
-    watcher_ = std::thread([this] { Watch(); });
+        threads_.emplace_back([this, lane = lane_of[i], store = stores_[i].get()] {
+            pthread_setname_np(pthread_self(), lane->group ? "bw-writer" : "bw-reader");
+            Work(*lane, *store);
+        });
+    watcher_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "bw-watch");
+        Watch();
+    });
 }
 
 StoragePool::~StoragePool() { Stop(); }
@@ -179,6 +220,12 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
     std::vector<JobPtr> jobs;
     std::vector<JobPtr> live;
     bool reads = false;  // `jobs` is a batch of reads
+    uint64_t reads_seen = 0;
+    bool idle = false;  // the writer runs on idle time
+    bool may_idle = lane.group && options_.writer_idle && MayLeaveIdle();
+    if (lane.group && options_.writer_idle && !may_idle)
+        engine::Log("storage: the writer keeps its priority while reads run (it needs CAP_SYS_NICE or RLIMIT_NICE 20 "
+                    "to step back)");
     while (true) {
         jobs.clear();
         live.clear();
@@ -221,6 +268,17 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             // More waits than this worker took: another takes over.
             if (Wanted(lane) > 0) lane.wake.notify_one();
         }
+        // The writer steps back while reads run: on idle time when reads
+        // were answered since its previous group, as the others otherwise
+        // (so writes alone keep every core they can use).
+        if (may_idle) {
+            uint64_t now = read_batches_.load(std::memory_order_relaxed);
+            if ((now != reads_seen) != idle) {
+                if (SetIdle(now != reads_seen)) idle = !idle;
+                else may_idle = false;  // refused: no more tries (and no log line per group)
+            }
+            reads_seen = now;
+        }
         // Jobs past their deadline are answered so and not run.
         auto now = Clock::now();
         for (auto& job : jobs) {
@@ -232,7 +290,10 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             else RunReads(store, live);
         }
         std::lock_guard<std::mutex> lock(lane.lock);
-        if (reads) --lane.reading;
+        if (reads) {
+            --lane.reading;
+            read_batches_.fetch_add(1, std::memory_order_relaxed);
+        }
         for (auto& job : jobs) {
             auto it = std::find(lane.running.begin(), lane.running.end(), job);
             if (it != lane.running.end()) {

@@ -25,6 +25,13 @@ struct PoolOptions {
     // How long a worker that runs out of jobs looks for the next before it
     // sleeps (one worker of a lane at a time); 0: it sleeps at once.
     std::chrono::microseconds spin{50};
+    // While reads run, SQLite's writer thread runs only on the CPU time that
+    // the loops and the readers leave (SCHED_IDLE). It weighs only when
+    // every core is busy: then reads keep their rate and writes wait longer
+    // for their commit, still answered only once durable. No write waits
+    // forever: the scheduler still gives an idle thread a small share of a
+    // busy core. Without reads the writer runs as the others do.
+    bool writer_idle = false;
 };
 
 // The database workers: the event loops hand them their storage jobs and
@@ -94,6 +101,7 @@ private:
     std::mutex watch_lock_;
     std::condition_variable watch_wake_;
     bool stopping_ = false;
+    std::atomic<uint64_t> read_batches_{0};  // batches of reads answered, for the writer
 };
 
 }  // namespace server

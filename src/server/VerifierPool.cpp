@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,7 +93,10 @@ VerifierPool::VerifierPool(VerifierOptions options, ServerCounters* counters)
     options_.timeout_seconds = std::max(1, options_.timeout_seconds);
     if (pipe2(stop_pipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("verifier: no pipe: " + std::string(strerror(errno)));
-    for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "bw-verify");
+        Work();
+    });
 }
 
 VerifierPool::~VerifierPool() {

@@ -2,9 +2,12 @@
 // others, every job is answered by its deadline, a full queue is refused.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -218,4 +221,81 @@ TEST(StoragePoolTest, ReadsBehindAStuckReaderGoToAnotherWorker) {
     EXPECT_EQ(next.future.get().body, "done");
     gate.Open();
     EXPECT_EQ(stuck.future.get().body, "done");
+}
+
+// While reads run, SQLite's writer runs on idle time only; under a flood of
+// reads that keeps every core busy its writes must still be committed and
+// answered, each well within its deadline, not starve behind the readers.
+TEST(StoragePoolTest, WritesStillCompleteUnderAReadFloodOnEveryCore) {
+    // One core for the pool, so that three busy readers leave it no idle time.
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    {
+        TempDir dir;
+        auto db = server::AccountDatabase::Open("sqlite:" + dir.File("a.db"), {});
+        server::PoolOptions options;
+        options.workers = 3;
+        options.spin = std::chrono::microseconds(0);
+        options.writer_idle = true;
+        StoragePool pool(*db, options);
+
+        // Reads of 2 ms each, every one answered followed by the next, so
+        // that the three readers are always busy.
+        std::atomic<bool> stop{false};
+        std::atomic<int> flooding{0};
+        std::function<void()> read = [&] {
+            auto job = std::make_shared<StoragePool::Job>();
+            job->deadline = StoragePool::Clock::now() + 20s;
+            job->work = [](server::AccountStore&, const std::atomic<bool>&) {
+                auto until = std::chrono::steady_clock::now() + 2ms;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                return server::HttpReply{};
+            };
+            job->refusal = [](const char*) { return server::HttpReply{}; };
+            job->answer = [&](server::HttpReply) {
+                if (!stop.load()) read();
+                else --flooding;
+            };
+            pool.Submit(job);
+        };
+        for (int i = 0; i < 6; ++i) {
+            ++flooding;
+            read();
+        }
+        std::this_thread::sleep_for(50ms);  // the readers are busy
+
+        std::atomic<int> on_idle_time{0};
+        std::vector<std::unique_ptr<Answered>> writes;
+        for (int i = 0; i < 20; ++i) {
+            writes.push_back(std::make_unique<Answered>());
+            auto job = Job(
+                "u" + std::to_string(i), 3000ms, [] {}, *writes.back());
+            job->work = [&on_idle_time, i](server::AccountStore& store, const std::atomic<bool>&) {
+                if (sched_getscheduler(0) == SCHED_IDLE) ++on_idle_time;
+                store.Run(server::AccountStore::Mode::Write, [&](server::AccountTx& tx) {
+                    return tx.CreateAccount("device-" + std::to_string(i), "PC", RoleBaseData{}, 0).has_value();
+                });
+                server::HttpReply r;
+                r.body = "done";
+                return r;
+            };
+            pool.Submit(job);
+        }
+        for (auto& w : writes) {
+            ASSERT_EQ(w->future.wait_for(3500ms), std::future_status::ready);
+            EXPECT_EQ(w->future.get().body, "done");
+        }
+        EXPECT_EQ(on_idle_time.load(), 20);
+        stop = true;
+        while (flooding.load() > 0) std::this_thread::sleep_for(1ms);
+    }
+    sched_setaffinity(0, sizeof before, &before);
 }
