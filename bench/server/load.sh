@@ -30,21 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Tables for the write run: the game's tables, with attributes long enough
-# that upgrades never run out (5 attributes of 6000 levels at 1 gold).
-mkdir -p "$work/tables"
-cp "$root"/assets/tables/*.json "$work/tables/"
-{
-  printf '{"data":['
-  sep=""
-  for id in 1 2 3 4 5; do
-    for ((lv = 1; lv <= 6000; lv++)); do
-      printf '%s{"id":%d,"level":%d,"cost":%d}' "$sep" "$id" "$lv" $((lv > 1 ? 1 : 0))
-      sep=","
-    done
-  done
-  printf ']}'
-} > "$work/tables/CharUpgradeJson.json"
+# Tables for the write run.
+long_upgrade_tables "$root" "$work/tables"
 # The write run hammers 16 accounts far past a player's per-account limit, so
 # the limits are off (a build that predates them is given the older settings).
 cat > "$work/server.json" << JSON

@@ -29,19 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/tables"
-cp "$root"/assets/tables/*.json "$work/tables/"
-{
-  printf '{"data":['
-  sep=""
-  for id in 1 2 3 4 5; do
-    for ((lv = 1; lv <= 6000; lv++)); do
-      printf '%s{"id":%d,"level":%d,"cost":%d}' "$sep" "$id" "$lv" $((lv > 1 ? 1 : 0))
-      sep=","
-    done
-  done
-  printf ']}'
-} > "$work/tables/CharUpgradeJson.json"
+long_upgrade_tables "$root" "$work/tables"
 cat > "$work/server.json" << JSON
 {"threads": $threads, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
    "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},

@@ -1,4 +1,4 @@
-# Sourced by the benchmarks that set the server beside nginx.
+# Sourced by the server benchmarks: nginx beside the server, and the tables of the write runs.
 # SERVER_CPUS and CLIENT_CPUS (taskset lists, for example 12,13 and 14) pin
 # the server and nginx to the one, wrk to the other; unset: anywhere.
 server_pin=() client_pin=()
@@ -36,4 +36,22 @@ CONF
   "${server_pin[@]}" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
   pids+=($!)
   sleep 0.5
+}
+
+# The game's tables into $2, with attributes long enough that upgrades never
+# run out (5 attributes of 6000 levels at 1 gold), for the write runs.
+long_upgrade_tables() {  # $1: the repository, $2: the folder
+  mkdir -p "$2"
+  cp "$1"/assets/tables/*.json "$2/"
+  {
+    printf '{"data":['
+    local sep="" id lv
+    for id in 1 2 3 4 5; do
+      for ((lv = 1; lv <= 6000; lv++)); do
+        printf '%s{"id":%d,"level":%d,"cost":%d}' "$sep" "$id" "$lv" $((lv > 1 ? 1 : 0))
+        sep=","
+      done
+    done
+    printf ']}'
+  } > "$2/CharUpgradeJson.json"
 }

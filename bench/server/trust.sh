@@ -36,19 +36,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Tables with attributes long enough that upgrades never run out.
-mkdir -p "$work/tables"
-cp "$root"/assets/tables/*.json "$work/tables/"
-{
-  printf '{"data":['
-  sep=""
-  for id in 1 2 3 4 5; do
-    for ((lv = 1; lv <= 6000; lv++)); do
-      printf '%s{"id":%d,"level":%d,"cost":%d}' "$sep" "$id" "$lv" $((lv > 1 ? 1 : 0))
-      sep=","
-    done
-  done
-  printf ']}'
-} > "$work/tables/CharUpgradeJson.json"
+long_upgrade_tables "$root" "$work/tables"
 
 # An older build refuses settings it does not know: it gets the newest set
 # it takes (the oldest keeps its own limits), so that two builds that know
