@@ -207,8 +207,8 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
     // the verifier plays it from. (A hook's state lives outside it: the
     // world may call a copy.)
     auto seen = std::make_shared<engine::Handle<BattleInput>>();
-    world.OnPhase(engine::Phase::Input, [path = recordOut, seen] {
-        BattleInput* input = BattleInput::Current();
+    world.OnPhase(engine::Phase::Input, [path = recordOut, seen, &world] {
+        BattleInput* input = BattleInput::Of(world);
         if (!input || input == seen->Get()) return;
         *seen = input;
         std::ofstream(path + ".start.json", std::ios::trunc) << SimProfile::FromGameData().ToJson() << "\n";
@@ -216,7 +216,7 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
     world.OnPhase(engine::Phase::Input, [recordChanged, &world] {
         if (!*recordChanged) return;
         *recordChanged = false;
-        BattleInput* input = BattleInput::Current();
+        BattleInput* input = BattleInput::Of(world);
         if (!input) return;
         const BattleRecord& r = input->Record();
         const FightView* view = input->gameObject().GetComponent<FightView>();

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "engine/core/Handle.h"
+#include "engine/scene/Time.h"
 
 namespace engine {
 
@@ -47,6 +48,8 @@ public:
     // Its object's world, and through it the world's services; none for a
     // template's prototype.
     World* GetWorld() const;
+    // Its world's clocks (a component in a world only).
+    Time time() const;
 
     // The component's own switch. A component runs its hooks only when it is
     // enabled and its object is active in the hierarchy.

@@ -1,5 +1,6 @@
 #include "engine/scene/GameObject.h"
 
+#include "engine/core/Assert.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/World.h"
 
@@ -85,6 +86,12 @@ Component::~Component() {
 
 Transform& Component::transform() const { return owner_->transform(); }
 World* Component::GetWorld() const { return owner_ ? owner_->GetWorld() : nullptr; }
+
+Time Component::time() const {
+    World* w = GetWorld();
+    BW_ASSERT(w, "a component asks for its clocks only inside a world");
+    return w->time();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
