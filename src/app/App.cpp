@@ -35,6 +35,9 @@
 #include "sim/SimProfile.h"
 #include "sim/StateHash.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "app/WebState.h"
+#endif
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
 #include "app/WebBattle.h"
 #endif
@@ -330,6 +333,9 @@ int RunApp(const AppOptions& o) {
     context.SetResources(&store);
     context.SetFont(font.get());
     if (int code = OpenBackend(o, context, backend, mixer)) return code;
+#ifdef __EMSCRIPTEN__
+    WebStateShows(&context.world());
+#endif
 
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
     // The page's battle address: one silent battle as bladewave-sim plays it.
