@@ -47,7 +47,7 @@ public:
     Transform& transform() const;
     // Its object's world, and through it the world's services; none for a
     // template's prototype.
-    World* GetWorld() const;
+    World* GetWorld() const { return world_; }
     // Its world's clocks (a component in a world only).
     Time time() const;
 
@@ -116,6 +116,9 @@ private:
     void SetHooks(unsigned hooks) { hooks_ = hooks; }
 
     GameObject* owner_ = nullptr;
+    // Its object's world, kept beside the owner: components read it (and
+    // their clocks through it) every frame.
+    World* world_ = nullptr;
     bool enabled_ = true;
     State state_;
     unsigned hooks_ = kHookAll;  // unknown types get every hook

@@ -43,6 +43,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->owner_ = this;
+    p->world_ = world_;
     components_.push_back(std::move(c));
     componentsVersion_ += 1;
     componentHooks_ |= p->Hooks();
@@ -85,8 +86,6 @@ Component::~Component() {
 }
 
 Transform& Component::transform() const { return owner_->transform(); }
-World* Component::GetWorld() const { return owner_ ? owner_->GetWorld() : nullptr; }
-
 Time Component::time() const {
     World* w = GetWorld();
     BW_ASSERT(w, "a component asks for its clocks only inside a world");

@@ -309,6 +309,7 @@ void World::Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* pa
         Preorder(root, all);
         for (GameObject* o : all) {
             o->world_ = this;
+            for (const auto& c : o->Components()) c->world_ = this;
             o->activeInHierarchy_ = false;
             impl_->Register(o);
         }
