@@ -44,6 +44,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->owner_ = this;
     p->world_ = world_;
+    p->clocks_ = world_ ? &world_->clock() : nullptr;
     components_.push_back(std::move(c));
     componentsVersion_ += 1;
     componentHooks_ |= p->Hooks();
@@ -86,11 +87,6 @@ Component::~Component() {
 }
 
 Transform& Component::transform() const { return owner_->transform(); }
-Time Component::time() const {
-    World* w = GetWorld();
-    BW_ASSERT(w, "a component asks for its clocks only inside a world");
-    return w->time();
-}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;

@@ -309,7 +309,10 @@ void World::Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* pa
         Preorder(root, all);
         for (GameObject* o : all) {
             o->world_ = this;
-            for (const auto& c : o->Components()) c->world_ = this;
+            for (const auto& c : o->Components()) {
+                c->world_ = this;
+                c->clocks_ = &clock_;
+            }
             o->activeInHierarchy_ = false;
             impl_->Register(o);
         }
