@@ -44,13 +44,13 @@ struct Battle {
         for (int i = 0; i < 12; ++i)
             pictures.push_back(std::make_unique<Sprite>(
                 Texture::Solid(48 + 8 * i, 48 + 8 * i, Color32{static_cast<std::uint8_t>(40 + 15 * i), 120, 90, 255})));
-        GameObject* hero = CreateObject("Player");
-        auto* cam = CreateObject("Main Camera")->AddComponent<Camera>();
+        GameObject* hero = world.CreateObject("Player");
+        auto* cam = world.CreateObject("Main Camera")->AddComponent<Camera>();
         cam->target = hero;
         // Enemies and effects in a ring a little larger than the view, so some are culled.
-        GameObject* enemies = CreateObject("Enemies");
+        GameObject* enemies = world.CreateObject("Enemies");
         for (int i = 0; i < sprites; ++i) {
-            GameObject* e = CreateObject("Enemy", enemies);
+            GameObject* e = world.CreateObject("Enemy", enemies);
             e->transform().SetPosition({rng.Range(-8.0f, 8.0f), rng.Range(-13.0f, 13.0f), 0});
             // Enemies, gems and the hero stand upright; one in ten (blade arcs, darts) is turned.
             if (i % 10 == 0) e->transform().SetLocalRotation(rng.Range(0.0f, 360.0f));
@@ -61,10 +61,10 @@ struct Battle {
         }
         // The battle panel: a bar, a clock, a row of skill icons with levels,
         // a backpack grid and buttons.
-        GameObject* canvas = CreateObject("Canvas");
+        GameObject* canvas = world.CreateObject("Canvas");
         canvas->AddComponent<UiCanvas>();
         auto rect = [&](const char* name, GameObject* parent, Vec2 pos, Vec2 size) {
-            GameObject* o = CreateObject(name, parent);
+            GameObject* o = world.CreateObject(name, parent);
             auto* rt = o->AddComponent<RectTransform>();
             rt->anchoredPosition = pos;
             rt->sizeDelta = size;

@@ -17,7 +17,7 @@ struct Target : engine::Component {
     float angle = 0;
     float radius = 30;  // of the circle it walks
     void Update() override {
-        angle += 0.5f * engine::Time::DeltaTime();
+        angle += 0.5f * time().DeltaTime();
         transform().SetPosition({radius * std::cos(angle), radius * std::sin(angle), 0});
     }
 };

@@ -35,6 +35,9 @@
 #include "sim/SimProfile.h"
 #include "sim/StateHash.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "app/WebState.h"
+#endif
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
 #include "app/WebBattle.h"
 #endif
@@ -207,8 +210,8 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
     // the verifier plays it from. (A hook's state lives outside it: the
     // world may call a copy.)
     auto seen = std::make_shared<engine::Handle<BattleInput>>();
-    world.OnPhase(engine::Phase::Input, [path = recordOut, seen] {
-        BattleInput* input = BattleInput::Current();
+    world.OnPhase(engine::Phase::Input, [path = recordOut, seen, &world] {
+        BattleInput* input = BattleInput::Of(world);
         if (!input || input == seen->Get()) return;
         *seen = input;
         std::ofstream(path + ".start.json", std::ios::trunc) << SimProfile::FromGameData().ToJson() << "\n";
@@ -216,7 +219,7 @@ void WriteRecordsOut(engine::World& world, const std::string& recordOut) {
     world.OnPhase(engine::Phase::Input, [recordChanged, &world] {
         if (!*recordChanged) return;
         *recordChanged = false;
-        BattleInput* input = BattleInput::Current();
+        BattleInput* input = BattleInput::Of(world);
         if (!input) return;
         const BattleRecord& r = input->Record();
         const FightView* view = input->gameObject().GetComponent<FightView>();
@@ -330,6 +333,9 @@ int RunApp(const AppOptions& o) {
     context.SetResources(&store);
     context.SetFont(font.get());
     if (int code = OpenBackend(o, context, backend, mixer)) return code;
+#ifdef __EMSCRIPTEN__
+    WebStateShows(&context.world());
+#endif
 
 #if defined(__EMSCRIPTEN__) && defined(BW_HAVE_SIM)
     // The page's battle address: one silent battle as bladewave-sim plays it.

@@ -23,8 +23,9 @@ namespace {
 constexpr float kPageWidth = 11.25f, kPageHeight = 20;
 constexpr float kPageStep = 30;  // world units between page centres
 
+// A label under `parent` (a page, in its world).
 engine::GameObject* Label(engine::GameObject* parent, const std::string& text, engine::Vec3 at, int size) {
-    engine::GameObject* o = engine::CreateObject("label", parent);
+    engine::GameObject* o = parent->GetWorld()->CreateObject("label", parent);
     o->transform().SetLocalPosition(at);
     auto* t = o->AddComponent<engine::Text>();
     t->text = text;
@@ -62,7 +63,7 @@ void Gallery::Start() {
     if (!store) return;
     const float cellW = kPageWidth / columns, cellH = (kPageHeight - 2) / rows;
     auto newPage = [&](int index) {
-        engine::GameObject* page = engine::CreateObject("page" + std::to_string(index), &gameObject());
+        engine::GameObject* page = GetWorld()->CreateObject("page" + std::to_string(index), &gameObject());
         page->transform().SetLocalPosition({index * kPageStep, 0, 0});
         pages_.push_back(page);
         return page;
@@ -86,7 +87,7 @@ void Gallery::Start() {
         }
         ++pictures_;
         engine::Vec3 at = cellAt(k, columns, cellW, cellH);
-        engine::GameObject* o = engine::CreateObject(paths[i], page);
+        engine::GameObject* o = GetWorld()->CreateObject(paths[i], page);
         o->transform().SetLocalPosition(at + engine::Vec3{0, 0.25f, 0});
         float fit = 0.8f * std::min(cellW, cellH - 0.5f) / std::max(sprite->WorldWidth(), sprite->WorldHeight());
         o->transform().SetLocalScale({fit, fit, 1});
@@ -176,7 +177,7 @@ void Gallery::ShowPage(int page) {
 
 void Gallery::Update() {
     if (pages_.empty()) return;
-    float dt = engine::Time::UnscaledDeltaTime();
+    float dt = time().UnscaledDeltaTime();
     const engine::Input& in = GetWorld()->input();
     if (in.GetKeyDown("right") || in.GetKeyDown("space")) ShowPage(page_ + 1);
     else if (in.GetKeyDown("left")) ShowPage(page_ - 1);

@@ -1,5 +1,7 @@
 #include "app/WebBattle.h"
 
+#include "app/WebState.h"
+
 #include <emscripten/emscripten.h>
 
 #include <chrono>
@@ -84,6 +86,7 @@ bool StartWebBattle(engine::ResourceStore& store, engine::Backend& backend, int3
     if (!b.play->Open(setup, error)) return false;
     b.backend = &backend;
     backend.Attach(b.play->Session().World());
+    WebStateShows(&b.play->Session().World());
     emscripten_set_main_loop_arg(BattleFrame, nullptr, 0, 0);
     return true;
 }

@@ -3,6 +3,8 @@
 // read by the page (Module._bw_web_state) instead of guessing from pixels;
 // and where a UI object lies on the canvas, so that a test taps it as a
 // player would (canvas pixels, origin bottom-left).
+#include "app/WebState.h"
+
 #include <emscripten/emscripten.h>
 
 #include <string>
@@ -16,10 +18,17 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 
+namespace {
+// The page calls in without arguments, so the program names its world once.
+engine::World* shown = nullptr;
+}  // namespace
+
+void WebStateShows(engine::World* world) { shown = world; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     static std::string out;
     out = "{\"scene\":\"";
-    engine::World* world = engine::World::Current();
+    engine::World* world = shown;
     if (world) out += world->ActiveSceneName();
     out += "\"";
     // The hero as the joystick steers it.
@@ -51,7 +60,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_rect(const char* path) {
     static std::string out;
-    engine::World* world = engine::World::Current();
+    engine::World* world = shown;
     engine::GameObject* o = world && path ? world->Find(path) : nullptr;
     if (!o || !o->GetComponent<engine::RectTransform>()) return "null";
     world->ui().Layout(world->Roots());

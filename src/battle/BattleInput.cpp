@@ -56,10 +56,8 @@ void BattleInput::NoteDeveloperKey(uint16_t key) {
     record_.frames.back().choices.push_back({RecordChoice::Kind::DeveloperKey, {key}});
 }
 
-BattleInput* BattleInput::Current() {
-    engine::World* w = engine::World::Current();
-    if (!w) return nullptr;
-    for (engine::GameObject* root : w->Roots())
+BattleInput* BattleInput::Of(const engine::World& world) {
+    for (engine::GameObject* root : world.Roots())
         if (engine::GameObject* panel = root->Find("FightView"))
             if (auto* in = panel->GetComponent<BattleInput>()) return in;
     return nullptr;

@@ -46,8 +46,8 @@ public:
     // replay stops at that frame.
     void NoteDeveloperKey(uint16_t key);
 
-    // The input of the battle in the current world (nullptr when there is none).
-    static BattleInput* Current();
+    // The input of the battle in `world` (nullptr when there is none).
+    static BattleInput* Of(const engine::World& world);
 
     // --- replay ---
     void StartReplay();

@@ -20,7 +20,7 @@ void CSkillHanBingJian::Fields(engine::FieldVisitor& v) {
 void CSkillHanBingJian::Awake() { head_ = IceArrowParts::Head(gameObject()); }
 
 void CSkillHanBingJian::InitData(engine::Vec3 targetpos, const Skill& sdata) {
-    engine::Destroy(&gameObject(), kMaxLife);
+    GetWorld()->Destroy(&gameObject(), kMaxLife);
     skilldata.attack = sdata.attack;
     skilldata.aoe = sdata.aoe;
     skilldata.frozen = sdata.frozen;
@@ -36,7 +36,7 @@ void CSkillHanBingJian::Update() {
         Strike();
         return;
     }
-    const engine::Vec2 step = Direction.Normalized() * (kSpeed * engine::Time::DeltaTime());
+    const engine::Vec2 step = Direction.Normalized() * (kSpeed * time().DeltaTime());
     transform().Translate({step, 0});
 }
 
@@ -44,5 +44,5 @@ void CSkillHanBingJian::Strike() {
     IsBox = true;
     if (Bao) Bao->Play("bao");
     IceArrowParts::Burst(gameObject(), Tail.Get());
-    engine::Destroy(&gameObject(), 0.5f);
+    GetWorld()->Destroy(&gameObject(), 0.5f);
 }

@@ -22,12 +22,12 @@ void CSkillYuJianShu::Fields(engine::FieldVisitor& v) {
 }
 
 void CSkillYuJianShu::InitData(const std::vector<engine::Vec3>& alltargetPos, const Skill& sdata) {
-    engine::Destroy(&gameObject(), kMaxLife);
+    GetWorld()->Destroy(&gameObject(), kMaxLife);
     skilldata.attack = sdata.attack;
     skilldata.aoe = sdata.aoe;
     skilldata.isSuperSkill = sdata.isSuperSkill;
     if (alltargetPos.empty()) {
-        engine::Destroy(&gameObject());
+        GetWorld()->Destroy(&gameObject());
         return;
     }
     TargetPos = alltargetPos;
@@ -43,10 +43,10 @@ void CSkillYuJianShu::InitData(const std::vector<engine::Vec3>& alltargetPos, co
 
 void CSkillYuJianShu::Update() {
     if (!isstart) return;
-    percent += percentspeed * engine::Time::DeltaTime();
+    percent += percentspeed * time().DeltaTime();
     if (percent >= 1) {
         percent = 1;
-        engine::Destroy(&gameObject());
+        GetWorld()->Destroy(&gameObject());
     }
     // The curve starts where the sword is in this frame, so it bends toward
     // the target as it goes and ends exactly on it.

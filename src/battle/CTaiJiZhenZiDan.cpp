@@ -22,11 +22,11 @@ void CTaiJiZhenZiDan::Initdata(engine::Vec3 targetDir, const Skill& skill) {
 }
 
 void CTaiJiZhenZiDan::DestroySelf() {
-    if (!gameObject().RemovalPending()) engine::Destroy(&gameObject());
+    if (!gameObject().RemovalPending()) GetWorld()->Destroy(&gameObject());
 }
 
 void CTaiJiZhenZiDan::Update() {
-    const float dt = engine::Time::DeltaTime();
+    const float dt = time().DeltaTime();
     if (dt > 0) transform().Rotate(kSpin);
     if (isStart) transform().Translate(TargetDir.Normalized() * (kSpeed * dt));
 }

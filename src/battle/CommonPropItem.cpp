@@ -13,12 +13,12 @@ BW_COMPONENT(CommonPropItem);
 void CommonPropItem::InitData(const std::shared_ptr<CommonProp>& dt) {
     data = dt;
     if (auto* sprite = gameObject().GetComponent<engine::SpriteRenderer>())
-        sprite->sprite = dt ? LoadResources::LoadSprite("Commonprop/" + dt->res) : nullptr;
+        sprite->sprite = dt ? LoadResources::LoadSprite(*GetWorld(), "Commonprop/" + dt->res) : nullptr;
 }
 
 void CommonPropItem::OnTriggerEnter(engine::TriggerArea& other) {
     // Only the hero picks it up, once.
     if (!other.gameObject().CompareTag(Tags::Player) || gameObject().RemovalPending() || !data) return;
     EventManager::Fire(EventType::AddCommonProp, data);
-    engine::Destroy(&gameObject());
+    GetWorld()->Destroy(&gameObject());
 }

@@ -8,5 +8,5 @@ BW_COMPONENT(DestorySelf);
 
 void DestorySelf::Start() {
     anim = gameObject().GetComponent<engine::AnimationPlayer>();
-    engine::Destroy(&gameObject(), anim ? anim->CurrentLength() : 0);
+    GetWorld()->Destroy(&gameObject(), anim ? anim->CurrentLength() : 0);
 }

@@ -51,7 +51,7 @@ void EnemyController::Fields(engine::FieldVisitor& v) {
 }
 
 void EnemyController::Awake() {
-    player = engine::FindWithTag(Tags::Player);
+    player = GetWorld()->FindWithTag(Tags::Player);
     spr = gameObject().GetComponent<engine::SpriteRenderer>();
     animator = gameObject().GetComponent<engine::AnimationPlayer>();
     agent = gameObject().GetComponent<engine::NavAgent>();
@@ -101,7 +101,7 @@ void EnemyController::UpdateRoutine(bool fromSearch) {
         if (ownSpr_) ownSpr_->flipX = hero.x > pos.x;
     }
     if (fromSearch) return;
-    const float dt = engine::Time::DeltaTime();
+    const float dt = time().DeltaTime();
     if (PlayerCollider) {
         if (IsBingDong) return;  // a frozen enemy neither hits nor flies back
         TotleTime += dt;
@@ -334,7 +334,7 @@ void EnemyController::ShowHurt(int32_t hurt) {
     if (!HurtText) return;
     if (!hurtTextsLooked_) {
         hurtTextsLooked_ = true;
-        if (engine::GameObject* texts = engine::Find("HurtTexts"))
+        if (engine::GameObject* texts = GetWorld()->Find("HurtTexts"))
             hurtTexts = texts->GetComponent<engine::FloatingTexts>();
     }
     // The number rises from 0.6 above the enemy and goes with it.
@@ -345,7 +345,7 @@ void EnemyController::ShowHurt(int32_t hurt) {
         else hurtTexts->Add(gameObject(), {0, 0.6f}, std::to_string(hurt));
         return;
     }
-    engine::GameObject* number = engine::Instantiate(HurtText, transform().Position(), 0, &gameObject());
+    engine::GameObject* number = GetWorld()->Instantiate(HurtText, transform().Position(), 0, &gameObject());
     if (!number) return;
     number->transform().SetLocalPosition({0, 0.6f, 0});
     number->SetActive(true);
@@ -356,7 +356,7 @@ void EnemyController::ShowHurt(int32_t hurt) {
             text->fontSize = 36;
         }
     }
-    engine::Destroy(number, 1);
+    GetWorld()->Destroy(number, 1);
 }
 
 void EnemyController::Play(std::string_view state) {
@@ -381,7 +381,7 @@ void EnemyController::Die() {
 
     const engine::Vec3 pos = transform().Position();
     // An experience gem, six times in ten.
-    if (Util::GetRandombl(60)) engine::Instantiate(LoadResources::LoadPerfab("JingYan"), pos);
+    if (Util::GetRandombl(60)) GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), "JingYan"), pos);
 
     // A common prop, once in a hundred; each drops at most once per battle.
     if (Util::GetRandombl(1) && !GameData::Commonprop.empty()) {
@@ -395,7 +395,7 @@ void EnemyController::Die() {
             default: break;  // a rarity without a template drops nothing
         }
         if (perfab) {
-            if (engine::GameObject* drop = engine::Instantiate(LoadResources::LoadPerfab(perfab), pos))
+            if (engine::GameObject* drop = GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), perfab), pos))
                 if (auto* item = drop->GetComponent<CommonPropItem>()) item->InitData(record);
             GameData::Commonprop.erase(GameData::Commonprop.begin() + k);
         }
@@ -411,7 +411,7 @@ void EnemyController::Die() {
             std::shared_ptr<SuperProp> prop = GetPropFromID(key);
             // Without a prop record there is nothing to pick up.
             if (prop)
-                if (engine::GameObject* drop = engine::Instantiate(LoadResources::LoadPerfab("propitem"), pos))
+                if (engine::GameObject* drop = GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), "propitem"), pos))
                     if (auto* item = drop->GetComponent<PropItem>()) item->InitData(skill, prop);
             break;
         }
@@ -419,12 +419,12 @@ void EnemyController::Die() {
 
     if (gameObject().CompareTag(Tags::Enemy)) {
         // The puff of smoke it leaves (removes itself when it has played).
-        engine::Instantiate(LoadResources::LoadPerfab("DiePuff"), pos);
-        engine::Destroy(&gameObject());
+        GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), "DiePuff"), pos);
+        GetWorld()->Destroy(&gameObject());
     } else if (gameObject().CompareTag(Tags::Boss)) {
         Play("Die");
         if (auto* box = gameObject().GetComponent<engine::BoxTrigger>()) box->SetEnabled(false);
         if (agent) agent->canMove = false;  // it sinks where it fell
-        engine::Destroy(&gameObject(), 2);
+        GetWorld()->Destroy(&gameObject(), 2);
     }
 }

@@ -61,7 +61,7 @@ engine::Vec3 GameMainController::PlayerPosition() const {
 
 void GameMainController::Awake() {
     if (!Fightview)
-        if (engine::GameObject* panel = engine::Find(kFightViewPath)) Fightview = panel->GetComponent<BattlePanel>();
+        if (engine::GameObject* panel = GetWorld()->Find(kFightViewPath)) Fightview = panel->GetComponent<BattlePanel>();
 
     // Keep the hero of the weapon in use; the others leave the scene.
     const auto& weapons = GameData::WeaponInfoData;
@@ -76,7 +76,7 @@ void GameMainController::Awake() {
         if (static_cast<int>(i) != chosen) {
             // Hidden at once, so no other hero starts or is found by the tag "Player".
             hero->SetActive(false);
-            engine::Destroy(hero);
+            GetWorld()->Destroy(hero);
             continue;
         }
         player = hero;
@@ -191,11 +191,11 @@ void GameMainController::BothEnemy() {
         y = Util::GetRandomValue(py - 10, py + 10);
     }
 
-    engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(kind.perfab), {x, y, 0});
+    engine::GameObject* obj = GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), kind.perfab), {x, y, 0});
     EnemyController* enemy = obj ? obj->GetComponent<EnemyController>() : nullptr;
     if (!enemy) {
         // An enemy without its template never comes, so the battle does not wait for it.
-        if (obj) engine::Destroy(obj);
+        if (obj) GetWorld()->Destroy(obj);
         TotleEnemyCount -= 1;
         engine::Log("no enemy template \"" + kind.perfab + "\"; the battle counts one enemy less");
     } else {
@@ -221,10 +221,10 @@ void GameMainController::RushBoss(int32_t count) {
             data.move = boss->move * c->move;
         }
         engine::GameObject* obj =
-            engine::Instantiate(LoadResources::LoadPerfab(boss->perfab), NearHero(PlayerPosition()));
+            GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), boss->perfab), NearHero(PlayerPosition()));
         EnemyController* enemy = obj ? obj->GetComponent<EnemyController>() : nullptr;
         if (!enemy) {
-            if (obj) engine::Destroy(obj);
+            if (obj) GetWorld()->Destroy(obj);
             engine::Log("no boss template \"" + boss->perfab + "\"");
             continue;
         }
@@ -266,7 +266,7 @@ void GameMainController::EnemyDieCallBak() {
     DieEnemyCount += 1;
     if (DieEnemyCount == TotleEnemyCount) {
         engine::Log("结束");
-        engine::Time::SetTimeScale(0);
+        time().SetTimeScale(0);
         EventManager::Fire(EventType::GameSucess);
     }
     RemoveDieEnemy();
@@ -279,7 +279,7 @@ void GameMainController::Update() {
     const engine::Input& in = GetWorld()->input();
     auto& skills = GameData::UserData.HaveSkill;
     // A battle played with them is never a fair one: its record says so.
-    BattleInput* seam = BattleInput::Current();
+    BattleInput* seam = BattleInput::Of(*GetWorld());
     if (in.GetKeyDown("space") && index >= 0 && static_cast<size_t>(index) < skills.size()) {
         if (seam) seam->NoteDeveloperKey(' ');
         EventManager::Fire(EventType::SkillChang, skills[index]);

@@ -31,12 +31,12 @@
 
 namespace {
 
-// A new effect from the template "Prefabs/NAME" at `position`, turned by
-// `rotation` degrees; its component C, or nothing when the template or the
-// component is missing.
+// A new effect in `world` from the template "Prefabs/NAME" at `position`,
+// turned by `rotation` degrees; its component C, or nothing when the template
+// or the component is missing.
 template <class C>
-C* CreateEffect(std::string_view name, engine::Vec3 position, float rotation = 0) {
-    engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(name), position, rotation);
+C* CreateEffect(engine::World& world, std::string_view name, engine::Vec3 position, float rotation = 0) {
+    engine::GameObject* obj = world.Instantiate(LoadResources::LoadPerfab(world, name), position, rotation);
     return obj ? obj->GetComponent<C>() : nullptr;
 }
 
@@ -93,7 +93,7 @@ void GameMainController::ReleaseYuJianShu() {
     if (times <= 0) return;
     for (int32_t i = 0; i < times; ++i) {
         if (skill.isSuperSkill) {
-            if (auto* sword = CreateEffect<CSkillYuJianShu>("CYuJianShu", PlayerPosition()))
+            if (auto* sword = CreateEffect<CSkillYuJianShu>(*GetWorld(), "CYuJianShu", PlayerPosition()))
                 sword->InitData(one, skill);
         } else {
             const int32_t m = Count(AllEnemy);
@@ -101,7 +101,7 @@ void GameMainController::ReleaseYuJianShu() {
             std::vector<engine::Vec3> targets;
             for (int32_t e : Util::GetRandomSequence(m, k))
                 if (engine::GameObject* enemy = AllEnemy[e].Get()) targets.push_back(enemy->transform().Position());
-            if (auto* sword = CreateEffect<SkillYuJianShu>("YuJianShu", PlayerPosition()))
+            if (auto* sword = CreateEffect<SkillYuJianShu>(*GetWorld(), "YuJianShu", PlayerPosition()))
                 sword->InitData(targets, skill);
         }
         PlayYinXiao(YinXiao::YuJianShu);
@@ -124,7 +124,7 @@ void GameMainController::ReleaseTianLeiYin() {
         if (!enemy) continue;
         const char* name = skill.isSuperSkill ? "CTianLeiYun" : "TianLeiYun";
         if (auto* strike =
-                CreateEffect<SkiillTianLeiYin>(name, enemy->transform().Position() - engine::Vec3{0, 1.5f, 0}))
+                CreateEffect<SkiillTianLeiYin>(*GetWorld(), name, enemy->transform().Position() - engine::Vec3{0, 1.5f, 0}))
             strike->InitData(enemy->GetComponent<EnemyController>(), skill);
         PlayYinXiao(YinXiao::TianLeiYin);
     }
@@ -145,9 +145,9 @@ void GameMainController::ReleaseFeiLaiYun() {
         const engine::Vec3 start{x0, py + 11, 0};
         const engine::Vec3 target{x, y, 0};
         if (skill.isSuperSkill) {
-            if (auto* meteor = CreateEffect<CFeiLaiYun>("CFeiLaiYun", start)) meteor->InitData(target, skill);
+            if (auto* meteor = CreateEffect<CFeiLaiYun>(*GetWorld(), "CFeiLaiYun", start)) meteor->InitData(target, skill);
         } else {
-            if (auto* meteor = CreateEffect<SkillFeiLaiYun>("FeiLaiYun", start)) meteor->InitData(target, skill);
+            if (auto* meteor = CreateEffect<SkillFeiLaiYun>(*GetWorld(), "FeiLaiYun", start)) meteor->InitData(target, skill);
         }
         PlayYinXiao(YinXiao::YunShi);
     }
@@ -161,7 +161,7 @@ void GameMainController::ReleaseXuKongShi() {
         const engine::Vec3 hero = PlayerPosition();
         const float x = Util::GetRandomValue(hero.x - 4, hero.x + 4);
         const float y = Util::GetRandomValue(hero.y - 8, hero.y + 2);
-        if (auto* stone = CreateEffect<SkillXuKongShi>(skill.isSuperSkill ? "CXuKongShi" : "XuKongShi", {x, y, 0}))
+        if (auto* stone = CreateEffect<SkillXuKongShi>(*GetWorld(), skill.isSuperSkill ? "CXuKongShi" : "XuKongShi", {x, y, 0}))
             stone->InitData(skill);
         PlayYinXiao(YinXiao::XuKongShi);
     }
@@ -182,7 +182,7 @@ void GameMainController::ReleasePoHunBiao() {
     }
     for (const engine::Vec3& dir : directions) {
         if (auto* dart =
-                CreateEffect<SkillPoHunBiao>(skill.isSuperSkill ? "CPoHunBiao" : "PoHunBiao", PlayerPosition()))
+                CreateEffect<SkillPoHunBiao>(*GetWorld(), skill.isSuperSkill ? "CPoHunBiao" : "PoHunBiao", PlayerPosition()))
             dart->InitData(dir, skill);
         PlayYinXiao(YinXiao::PoHunBiao);
     }
@@ -196,7 +196,7 @@ void GameMainController::ReleaseTaiJiZhen() {
     if (!TaiJiZhenData) return;
     const Skill& skill = *TaiJiZhenData;
     if (!TaiJiZhenObj) {
-        if (auto* array = CreateEffect<Skill_TaiJiZhen>("tajizhen", PlayerPosition())) {
+        if (auto* array = CreateEffect<Skill_TaiJiZhen>(*GetWorld(), "tajizhen", PlayerPosition())) {
             array->InitData(skill);
             TaiJiZhenObj = array;
         }
@@ -213,14 +213,14 @@ void GameMainController::ReleaseTaiJiZhenZiDan() {
     const Skill& skill = *TaiJiZhenData;
     const size_t n = std::min(AllDirction2.size(), static_cast<size_t>(std::max(skill.count2, 0)));
     for (size_t i = 0; i < n; ++i)
-        if (auto* bullet = CreateEffect<CTaiJiZhenZiDan>("taijizhenzidan", PlayerPosition()))
+        if (auto* bullet = CreateEffect<CTaiJiZhenZiDan>(*GetWorld(), "taijizhenzidan", PlayerPosition()))
             bullet->Initdata(AllDirction2[i], skill);
 }
 
 // Fire balls: the old set goes, count new ones circle the hero, evenly spaced.
 void GameMainController::ReleaseLieHuoQiu() {
     for (auto& ball : LieHuoQiuObj)
-        if (ball) engine::Destroy(&ball->gameObject());
+        if (ball) GetWorld()->Destroy(&ball->gameObject());
     LieHuoQiuObj.clear();
     if (!LieHuoQiuData) return;
     const Skill& skill = *LieHuoQiuData;
@@ -229,7 +229,7 @@ void GameMainController::ReleaseLieHuoQiu() {
     const float step = 360.0f / static_cast<float>(count);
     for (int32_t i = 0; i < count; ++i) {
         const char* name = skill.isSuperSkill ? "CLieHuoQiu" : "LieHuoqiu";
-        if (auto* ball = CreateEffect<SkillLieHuoQiu>(name, PlayerPosition(), step * static_cast<float>(i))) {
+        if (auto* ball = CreateEffect<SkillLieHuoQiu>(*GetWorld(), name, PlayerPosition(), step * static_cast<float>(i))) {
             ball->InitData(skill);
             LieHuoQiuObj.push_back(ball);
         }
@@ -249,10 +249,10 @@ void GameMainController::ReleaseHanBingJian() {
         if (!enemy) continue;
         const engine::Vec3 target = enemy->transform().Position();
         if (skill.isSuperSkill) {
-            if (auto* arrow = CreateEffect<CSkillHanBingJian>("CHanBingJian", PlayerPosition()))
+            if (auto* arrow = CreateEffect<CSkillHanBingJian>(*GetWorld(), "CHanBingJian", PlayerPosition()))
                 arrow->InitData(target, skill);
         } else {
-            if (auto* arrow = CreateEffect<SkillHanBingjJian>("HanBingJian", PlayerPosition()))
+            if (auto* arrow = CreateEffect<SkillHanBingjJian>(*GetWorld(), "HanBingJian", PlayerPosition()))
                 arrow->InitData(target, skill);
         }
         PlayYinXiao(YinXiao::HanBingZhang);
@@ -269,7 +269,7 @@ void GameMainController::ReleaseDuTanJue() {
         engine::GameObject* enemy = AllEnemy[Util::GetRandomValue(0, Count(AllEnemy))].Get();
         if (!enemy) continue;
         const char* name = skill.isSuperSkill ? "CDuTanJue" : "DuTanJue";
-        if (auto* pool = CreateEffect<Skill_DuTanJue>(name, enemy->transform().Position())) pool->InitData(skill);
+        if (auto* pool = CreateEffect<Skill_DuTanJue>(*GetWorld(), name, enemy->transform().Position())) pool->InitData(skill);
         PlayYinXiao(YinXiao::ZhongDu);
     }
 }
@@ -284,10 +284,10 @@ void GameMainController::ReleaseQiGongZhang() {
     const int32_t times = std::min(skill.count, Count(AllEnemy));
     for (int32_t i = 0; i < times; ++i) {
         auto* wave =
-            CreateEffect<SkillQiGongZhang>(skill.isSuperSkill ? "CQiGongZhang" : "QiGongZhang", PlayerPosition());
+            CreateEffect<SkillQiGongZhang>(*GetWorld(), skill.isSuperSkill ? "CQiGongZhang" : "QiGongZhang", PlayerPosition());
         engine::GameObject* enemy = AllEnemy[Util::GetRandomValue(0, Count(AllEnemy))].Get();
         if (!wave) continue;
         if (enemy) wave->InitData(enemy->transform().Position(), skill);
-        else engine::Destroy(&wave->gameObject());
+        else GetWorld()->Destroy(&wave->gameObject());
     }
 }

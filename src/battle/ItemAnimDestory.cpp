@@ -6,7 +6,7 @@
 
 BW_COMPONENT(ItemAnimDestory);
 
-void ItemAnimDestory::DestorySelf() { engine::Destroy(&gameObject()); }
+void ItemAnimDestory::DestorySelf() { GetWorld()->Destroy(&gameObject()); }
 
 void ItemAnimDestory::Start() {
     // The animation's event "DestorySelf" calls the removal.

@@ -13,7 +13,7 @@ BW_COMPONENT(JingYanItem);
 void JingYanItem::Fields(engine::FieldVisitor& v) { v("isMove", isMove); }
 
 void JingYanItem::Start() {
-    player = engine::FindWithTag(Tags::Player);
+    player = GetWorld()->FindWithTag(Tags::Player);
     isMove = true;
 }
 
@@ -23,6 +23,6 @@ void JingYanItem::Update() {
     const engine::Vec3 goal = player->transform().Position() - engine::Vec3{0, 0.7f, 0};
     const engine::Vec3 pos = transform().Position();
     if (engine::Distance(pos, goal) > 1) return;
-    const float k = std::min(1.0f, engine::Time::DeltaTime() * 10);
+    const float k = std::min(1.0f, time().DeltaTime() * 10);
     transform().SetPosition(pos + (goal - pos) * k);
 }

@@ -65,8 +65,8 @@ void PlayerController::Start() {
 
 void PlayerController::Update() {
     if (guardLeft_ > 0) {
-        guardLeft_ -= engine::Time::DeltaTime();
-        guardAge_ += engine::Time::DeltaTime();
+        guardLeft_ -= time().DeltaTime();
+        guardAge_ += time().DeltaTime();
         Blink();
     }
     // The body bobs while the hero moves; a swing runs to its end first.
@@ -100,7 +100,7 @@ void PlayerController::BeAttack(EnemyController* enemy) {
     const int32_t damage = static_cast<int32_t>(attack + (Defened / -100.0f) * attack);
     SetHp(Hp() - damage);
     if (Hp() <= 0) {
-        engine::Time::SetTimeScale(0);
+        time().SetTimeScale(0);
         EventManager::Fire(EventType::GameFail);
     }
 }
@@ -139,5 +139,5 @@ void PlayerController::OnTriggerEnter(engine::TriggerArea& other) {
     if (!obj.CompareTag(Tags::JingYan) || obj.RemovalPending()) return;
     CurGameExp += GameData::EeachExp;
     EventManager::Fire(EventType::AddExp, CurGameExp);
-    engine::Destroy(&obj);
+    GetWorld()->Destroy(&obj);
 }

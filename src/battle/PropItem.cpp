@@ -14,11 +14,11 @@ void PropItem::InitData(const std::shared_ptr<Skill>& data, const std::shared_pt
     propdata = pdata;
     skilldata = data;
     if (auto* sprite = gameObject().GetComponent<engine::SpriteRenderer>())
-        sprite->sprite = pdata ? LoadResources::LoadSprite("ChaoSkillIcon/" + pdata->res) : nullptr;
+        sprite->sprite = pdata ? LoadResources::LoadSprite(*GetWorld(), "ChaoSkillIcon/" + pdata->res) : nullptr;
 }
 
 void PropItem::OnTriggerEnter(engine::TriggerArea& other) {
     if (!other.gameObject().CompareTag(Tags::Player) || gameObject().RemovalPending() || !propdata) return;
     EventManager::Fire(EventType::AddProp, propdata);
-    engine::Destroy(&gameObject());
+    GetWorld()->Destroy(&gameObject());
 }

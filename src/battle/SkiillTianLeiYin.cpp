@@ -12,9 +12,9 @@ void SkiillTianLeiYin::InitData(engine::Handle<EnemyController> enemy, const Ski
     skilldata.attack = sdata.attack;
     skilldata.aoe = sdata.aoe;
     if (!enemy) {
-        engine::Destroy(&gameObject());
+        GetWorld()->Destroy(&gameObject());
         return;
     }
     enemy->BeTianLeiYinAttack(skilldata.attack);
-    engine::Destroy(&gameObject(), 1);
+    GetWorld()->Destroy(&gameObject(), 1);
 }

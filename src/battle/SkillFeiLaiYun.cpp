@@ -33,17 +33,17 @@ void SkillFeiLaiYun::InitData(engine::Vec3 targetPos, const Skill& sdata) {
 
 void SkillFeiLaiYun::Update() {
     if (!isStart) return;
-    const engine::Vec3 pos = engine::MoveTowards(transform().Position(), TargetPos, Speed * engine::Time::DeltaTime());
+    const engine::Vec3 pos = engine::MoveTowards(transform().Position(), TargetPos, Speed * time().DeltaTime());
     transform().SetPosition(pos);
     if (pos != TargetPos) return;
 
     // Landed: the crater takes over the meteor's numbers (its aoe is this template's).
     isStart = false;
     engine::GameObject* crater =
-        engine::Instantiate(LoadResources::LoadPerfab(CraterPerfab()), TargetPos + engine::Vec3{0, 0.5f, 0});
+        GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), CraterPerfab()), TargetPos + engine::Vec3{0, 0.5f, 0});
     if (crater) {
         if (auto* keng = crater->GetComponent<SkillFeiLaiYunHuoKeng>()) keng->InitData(skilldata);
-        engine::Destroy(crater, skilldata.staytime);
+        GetWorld()->Destroy(crater, skilldata.staytime);
     }
-    engine::Destroy(&gameObject());
+    GetWorld()->Destroy(&gameObject());
 }

@@ -19,7 +19,7 @@ void SkillFeiLaiYunHuoKeng::InitData(const Skill& sdata) {
 }
 
 void SkillFeiLaiYunHuoKeng::Update() {
-    TotleTime += engine::Time::DeltaTime();
+    TotleTime += time().DeltaTime();
     if (TotleTime < 0.5f) return;
     TotleTime = 0;
     // Every switch back on gives the enemies inside a fresh contact.

@@ -29,7 +29,7 @@ void SkillHanBingjJian::InitData(engine::Vec3 target, const Skill& sdata) {
     Direction = (target - transform().Position()).xy();
     transform().SetRight(Direction);
     // An arrow that strikes nothing does not fly on for the rest of the battle.
-    engine::Destroy(&gameObject(), kMaxLife);
+    GetWorld()->Destroy(&gameObject(), kMaxLife);
 }
 
 void SkillHanBingjJian::Update() {
@@ -38,7 +38,7 @@ void SkillHanBingjJian::Update() {
         Strike();
         return;
     }
-    const engine::Vec2 step = Direction.Normalized() * (kSpeed * engine::Time::DeltaTime());
+    const engine::Vec2 step = Direction.Normalized() * (kSpeed * time().DeltaTime());
     transform().Translate({step, 0});
 }
 
@@ -48,5 +48,5 @@ void SkillHanBingjJian::Strike() {
     if (engine::GameObject* bao = gameObject().Find("Bao"))
         if (auto* player = bao->GetComponent<engine::AnimationPlayer>()) player->Play("bao");
     IceArrowParts::Burst(gameObject(), Tail.Get());
-    engine::Destroy(&gameObject(), 0.5f);
+    GetWorld()->Destroy(&gameObject(), 0.5f);
 }

@@ -13,7 +13,7 @@ void SkillLieHuoQiu::Fields(engine::FieldVisitor& v) {
     v("IsStart", IsStart);
 }
 
-void SkillLieHuoQiu::Start() { Player = engine::FindWithTag(Tags::Player); }
+void SkillLieHuoQiu::Start() { Player = GetWorld()->FindWithTag(Tags::Player); }
 
 void SkillLieHuoQiu::InitData(const Skill& sdata) {
     skilldata.attack = sdata.attack;
@@ -27,7 +27,7 @@ void SkillLieHuoQiu::Update() {
     if (!IsStart) return;
     if (Player) transform().SetPosition(Player->transform().Position());
     // Degrees per frame, not per second; a paused game stands still.
-    if (engine::Time::DeltaTime() > 0) transform().Rotate(skilldata.rotatespeed);
+    if (time().DeltaTime() > 0) transform().Rotate(skilldata.rotatespeed);
     // The flame stays upright while it circles.
     if (Fire) Fire->transform().SetRotation(0);
 }

@@ -25,10 +25,10 @@ void SkillPoHunBiao::InitData(engine::Vec3 targetDir, const Skill& data) {
     Invoke("DestroyObj", kLifetime, [this] { DestroyObj(); });
 }
 
-void SkillPoHunBiao::DestroyObj() { engine::Destroy(&gameObject()); }
+void SkillPoHunBiao::DestroyObj() { GetWorld()->Destroy(&gameObject()); }
 
 void SkillPoHunBiao::Update() {
-    const float dt = engine::Time::DeltaTime();
+    const float dt = time().DeltaTime();
     // The spin is per frame; a paused game stands still.
     if (dt > 0) transform().Rotate(kSpin);
     if (isStart) transform().Translate(TargetDir.Normalized() * (kSpeed * dt));

@@ -32,10 +32,10 @@ void SkillQiGongZhang::InitData(engine::Vec3 targetpos, const Skill& sdata) {
 
 void SkillQiGongZhang::Update() {
     if (!isMove) return;
-    const engine::Vec3 pos = engine::MoveTowards(transform().Position(), TargetPos, Speed * engine::Time::DeltaTime());
+    const engine::Vec3 pos = engine::MoveTowards(transform().Position(), TargetPos, Speed * time().DeltaTime());
     transform().SetPosition(pos);
     if (pos == TargetPos) {
         isMove = false;
-        engine::Destroy(&gameObject());
+        GetWorld()->Destroy(&gameObject());
     }
 }

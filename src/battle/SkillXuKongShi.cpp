@@ -18,11 +18,11 @@ void SkillXuKongShi::InitData(const Skill& data) {
     skilldata.aoe = data.aoe;
     skilldata.staytime = data.staytime;
     transform().SetLocalScale({skilldata.aoe, skilldata.aoe, 1});
-    engine::Destroy(&gameObject(), skilldata.staytime);
+    GetWorld()->Destroy(&gameObject(), skilldata.staytime);
 }
 
 void SkillXuKongShi::Update() {
-    TotleTime += engine::Time::DeltaTime();
+    TotleTime += time().DeltaTime();
     if (TotleTime < 0.5f) return;
     TotleTime = 0;
     // Every switch back on gives the enemies inside a fresh contact.

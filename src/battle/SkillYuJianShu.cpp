@@ -14,12 +14,12 @@ void SkillYuJianShu::Fields(engine::FieldVisitor& v) {
 }
 
 void SkillYuJianShu::InitData(const std::vector<engine::Vec3>& alltargetPos, const Skill& sdata) {
-    engine::Destroy(&gameObject(), kMaxLife);
+    GetWorld()->Destroy(&gameObject(), kMaxLife);
     skilldata.attack = sdata.attack;
     skilldata.aoe = sdata.aoe;
     skilldata.isSuperSkill = sdata.isSuperSkill;
     if (alltargetPos.empty()) {
-        engine::Destroy(&gameObject());
+        GetWorld()->Destroy(&gameObject());
         return;
     }
     TargetPos = alltargetPos;
@@ -28,7 +28,7 @@ void SkillYuJianShu::InitData(const std::vector<engine::Vec3>& alltargetPos, con
 }
 
 void SkillYuJianShu::Update() {
-    const engine::Vec2 step = Direction.Normalized() * (kSpeed * engine::Time::DeltaTime());
+    const engine::Vec2 step = Direction.Normalized() * (kSpeed * time().DeltaTime());
     transform().Translate({step, 0});
 }
 
@@ -37,7 +37,7 @@ void SkillYuJianShu::OnTriggerEnter(engine::TriggerArea& other) {
     if (!obj.CompareTag(Tags::Enemy) && !obj.CompareTag(Tags::Boss)) return;
     if (!TargetPos.empty()) TargetPos.erase(TargetPos.begin());
     if (TargetPos.empty()) {
-        engine::Destroy(&gameObject());
+        GetWorld()->Destroy(&gameObject());
         return;
     }
     Direction = (TargetPos.front() - transform().Position()).xy();

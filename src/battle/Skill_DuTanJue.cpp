@@ -14,5 +14,5 @@ void Skill_DuTanJue::InitData(const Skill& data) {
     skilldata.poisontime = data.poisontime;
     transform().SetLocalScale({skilldata.aoe, skilldata.aoe, 1});
     if (auto* area = gameObject().GetComponent<engine::CircleTrigger>()) area->SetEnabled(true);
-    engine::Destroy(&gameObject(), kLifetime);
+    GetWorld()->Destroy(&gameObject(), kLifetime);
 }

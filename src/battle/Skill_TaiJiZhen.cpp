@@ -21,7 +21,7 @@ void Skill_TaiJiZhen::Fields(engine::FieldVisitor& v) {
     v("AllDirction", AllDirction);
 }
 
-void Skill_TaiJiZhen::Start() { Player = engine::FindWithTag(Tags::Player); }
+void Skill_TaiJiZhen::Start() { Player = GetWorld()->FindWithTag(Tags::Player); }
 
 void Skill_TaiJiZhen::InitData(const Skill& sdata) {
     skilldata.attack = sdata.attack;
@@ -33,7 +33,7 @@ void Skill_TaiJiZhen::InitData(const Skill& sdata) {
     if (auto* spr = gameObject().GetComponent<engine::SpriteRenderer>()) {
         if (!normalSprite) normalSprite = spr->sprite;
         const engine::Sprite* gold =
-            sdata.isSuperSkill ? LoadResources::LoadSprite("sprites/fx/tajizhen_super") : nullptr;
+            sdata.isSuperSkill ? LoadResources::LoadSprite(*GetWorld(), "sprites/fx/tajizhen_super") : nullptr;
         spr->sprite = gold ? gold : normalSprite;
     }
     isStart = true;
@@ -42,7 +42,7 @@ void Skill_TaiJiZhen::InitData(const Skill& sdata) {
 void Skill_TaiJiZhen::Update() {
     if (!isStart) return;
     if (Player) transform().SetPosition(Player->transform().Position() - engine::Vec3{0, kBelowHero, 0});
-    const float dt = engine::Time::DeltaTime();
+    const float dt = time().DeltaTime();
     // One degree per frame; a paused game stands still.
     if (dt > 0) transform().Rotate(1);
     TotleTime += dt;
@@ -56,7 +56,7 @@ void Skill_TaiJiZhen::ReleaseZiDan() {
     const size_t n = std::min(AllDirction.size(), static_cast<size_t>(std::max(skilldata.count2, 0)));
     for (size_t i = 0; i < n; ++i) {
         engine::GameObject* obj =
-            engine::Instantiate(LoadResources::LoadPerfab("taijizhenzidan"), transform().Position());
+            GetWorld()->Instantiate(LoadResources::LoadPerfab(*GetWorld(), "taijizhenzidan"), transform().Position());
         if (!obj) return;
         if (auto* bullet = obj->GetComponent<CTaiJiZhenZiDan>()) bullet->Initdata(AllDirction[i], skilldata);
     }

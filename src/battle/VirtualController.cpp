@@ -115,7 +115,7 @@ void VirtualController::Steer(int8_t dx, int8_t dy) {
 void VirtualController::FixedUpdate() {
     if (!Player || (Directon.x == 0 && Directon.y == 0)) return;
     // Full speed for any drag, whatever its length.
-    engine::Vec2 step = Directon.Normalized() * (engine::Time::DeltaTime() * Speed * 2.5f);
+    engine::Vec2 step = Directon.Normalized() * (time().DeltaTime() * Speed * 2.5f);
     engine::Vec3 p = Player->transform().Position();
     Player->transform().SetPosition({p.x + step.x, p.y + step.y, p.z});
 }

@@ -138,7 +138,7 @@ void FightView::Update() {
         const bool moved = pad && (pad->Directon.x != 0 || pad->Directon.y != 0);
         if (moved || curtimesecond > 8) MoveHint->SetActive(false);
     }
-    if (pass_ == PassState::Retrying && engine::Time::UnscaledTime() >= retryAt_) SendPass();
+    if (pass_ == PassState::Retrying && time().UnscaledTime() >= retryAt_) SendPass();
 }
 
 void FightView::LateUpdate() {
@@ -169,13 +169,13 @@ bool FightView::PausingPanelOpen() const {
 }
 
 void FightView::Resume() {
-    if (!PausingPanelOpen()) engine::Time::SetTimeScale(1);
+    if (!PausingPanelOpen()) time().SetTimeScale(1);
 }
 
 void FightView::BtnPauseClick() {
     // Another panel already holds the battle; the pause panel does not cover it.
     if (!PauseView || PausingPanelOpen()) return;
-    engine::Time::SetTimeScale(0);
+    time().SetTimeScale(0);
     PauseView->SetActive(true);
 }
 
@@ -189,8 +189,8 @@ void FightView::BtnQuitClick() {
     // scene opens on the chapter list (isFight stays set).
     engine::Log("退出战斗，记为失败");
     if (PauseView) PauseView->SetActive(false);
-    engine::Time::SetTimeScale(1);
-    engine::LoadScene("MainScene");
+    time().SetTimeScale(1);
+    GetWorld()->LoadScene("MainScene");
 }
 
 void FightView::ShowTime() {
@@ -265,7 +265,7 @@ void FightView::PassAnswered(const std::string& text, bool taken, const PassLvRe
         // network, so the report goes again a little later.
         PassLvRet refusal;
         pass_ = ServerReply::Parse(text, refusal) ? PassState::Refused : PassState::Retrying;
-        retryAt_ = engine::Time::UnscaledTime() + kPassRetrySeconds;
+        retryAt_ = time().UnscaledTime() + kPassRetrySeconds;
     }
     ShowSucessView();
 }
@@ -279,7 +279,7 @@ void FightView::ShowSucessView() {
     for (size_t k = 0; k < stars.size(); ++k) {
         engine::GameObject* star = SucessView ? SucessView->Find("Panel/Stars/Star" + std::to_string(k)) : nullptr;
         if (auto* img = star ? star->GetComponent<engine::Image>() : nullptr)
-            img->sprite = LoadResources::LoadSprite(stars[k] ? "sprites/ui/star_on" : "sprites/ui/star_off");
+            img->sprite = LoadResources::LoadSprite(*GetWorld(), stars[k] ? "sprites/ui/star_on" : "sprites/ui/star_off");
     }
     FillRewards();
     if (SucessView) SucessView->SetActive(true);
@@ -305,17 +305,17 @@ void FightView::GameFail() {
 std::string FightView::SummaryText() const { return "第" + std::to_string(GameData::TempChapterLv) + "章"; }
 
 void FightView::BtnSucessGet() {
-    engine::Time::SetTimeScale(1);
-    engine::LoadScene("MainScene");
+    time().SetTimeScale(1);
+    GetWorld()->LoadScene("MainScene");
 }
 
 void FightView::BtnFailGet() {
-    engine::Time::SetTimeScale(1);
-    engine::LoadScene("MainScene");
+    time().SetTimeScale(1);
+    GetWorld()->LoadScene("MainScene");
 }
 
 // Nothing is doubled here: any reward is the server's.
-void FightView::DoubleGet() { engine::Time::SetTimeScale(1); }
+void FightView::DoubleGet() { time().SetTimeScale(1); }
 
 void FightView::BtnFuHuo() {
     if (revived_) return;

@@ -171,7 +171,7 @@ public:
     // What the panel shows of a prop of either kind.
     static std::string PropNameOf(const BaseProp& prop);
     static std::string PropDescriptOf(const BaseProp& prop);
-    static const engine::Sprite* PropIconOf(const BaseProp& prop);
+    const engine::Sprite* PropIconOf(const BaseProp& prop) const;
 
 private:
     // The pick of one offer card: candidate `index` of `candidates`, upgrade `num`.

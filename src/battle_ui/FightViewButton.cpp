@@ -64,7 +64,7 @@ void FightViewButton::Press() {
     if (placement && RewardedAdvert::Current) {
         waiting_ = true;
         engine::Handle<FightViewButton> self(this);
-        RewardedAdvert::Current->Show(*placement, [self](bool rewarded) {
+        RewardedAdvert::Current->Show(*GetWorld(), *placement, [self](bool rewarded) {
             if (!self) return;  // the battle ended while the video played
             self->waiting_ = false;
             if (rewarded) BattleInput::Choose(self->gameObject());

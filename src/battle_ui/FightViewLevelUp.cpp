@@ -59,7 +59,7 @@ void FightView::AddExp(float exp) {
             hero->SetHp(hero->Hp() + hero->HealLv);
             if (hero->Hp() >= hero->HP) hero->SetHp(hero->HP);
         }
-        engine::Time::SetTimeScale(0);
+        time().SetTimeScale(0);
         if (MusicController::instance) MusicController::instance->PlayAudioSources(YinXiao::ShengJi);
         ShowSelectSkillView();
     }
@@ -107,7 +107,7 @@ void FightView::ShowSelectSkillView() {
             t->text = c->ishave ? U[num]->desript : c->descript;
         if (engine::Text* t = engine::FindComponent<engine::Text>(card, "name")) t->text = c->name;
         if (engine::Image* i = engine::FindComponent<engine::Image>(card, "skillicon"))
-            i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + c->icon);
+            i->sprite = LoadResources::LoadSprite(*GetWorld(), "UI/SkillIcon/" + c->icon);
         // What the pick does to the level, for the player.
         if (engine::Text* t = engine::FindComponent<engine::Text>(card, "tag")) {
             if (!c->ishave) t->text = "新技能";
@@ -165,12 +165,12 @@ void FightView::AddSkillCallBack(const std::shared_ptr<Skill>& skill) {
     if (!layout || !SkillItem) return;
     // Removal is deferred: every child present goes, even one made this frame.
     const std::vector<engine::GameObject*> old = layout->transform().Children();
-    for (engine::GameObject* child : old) engine::Destroy(child);
+    for (engine::GameObject* child : old) GetWorld()->Destroy(child);
     for (const auto& s : GameData::UserData.HaveSkill) {
         if (!s->ishave) continue;
-        engine::GameObject* icon = engine::Instantiate(*SkillItem, layout);
+        engine::GameObject* icon = GetWorld()->Instantiate(*SkillItem, layout);
         if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "skillimg"))
-            i->sprite = LoadResources::LoadSprite("UI/SkillIcon/" + s->icon);
+            i->sprite = LoadResources::LoadSprite(*GetWorld(), "UI/SkillIcon/" + s->icon);
         if (engine::Text* t = engine::FindComponent<engine::Text>(icon, "Text")) t->text = std::to_string(s->lv);
         icon->SetActive(true);
     }

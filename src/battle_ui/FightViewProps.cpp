@@ -63,14 +63,14 @@ std::string FightView::PropDescriptOf(const BaseProp& prop) {
     return {};
 }
 
-const engine::Sprite* FightView::PropIconOf(const BaseProp& prop) {
-    if (auto* s = dynamic_cast<const SuperProp*>(&prop)) return LoadResources::LoadSprite("ChaoSkillIcon/" + s->res);
-    if (auto* c = dynamic_cast<const CommonProp*>(&prop)) return LoadResources::LoadSprite("Commonprop/" + c->res);
+const engine::Sprite* FightView::PropIconOf(const BaseProp& prop) const {
+    if (auto* s = dynamic_cast<const SuperProp*>(&prop)) return LoadResources::LoadSprite(*GetWorld(), "ChaoSkillIcon/" + s->res);
+    if (auto* c = dynamic_cast<const CommonProp*>(&prop)) return LoadResources::LoadSprite(*GetWorld(), "Commonprop/" + c->res);
     return nullptr;
 }
 
 void FightView::GetProp(const std::shared_ptr<SuperProp>& prop) {
-    engine::Time::SetTimeScale(0);
+    time().SetTimeScale(0);
     Show(FrameView.Get(), false);  // no detail box left over from the last prop
     Show(PropView.Get(), true);
     curProp = prop;
@@ -86,7 +86,7 @@ void FightView::GetCommonProp(const std::shared_ptr<CommonProp>& data) {
         }
         return;
     }
-    engine::Time::SetTimeScale(0);
+    time().SetTimeScale(0);
     Show(FrameView.Get(), false);
     Show(PropView.Get(), true);
     curProp = data;
@@ -124,9 +124,9 @@ void FightView::FillPropRow(engine::GameObject* layout, engine::GameObject* item
     if (!layout || !item) return;
     // Removal is deferred: every child present goes, even one made this frame.
     const std::vector<engine::GameObject*> old = layout->transform().Children();
-    for (engine::GameObject* child : old) engine::Destroy(child);
+    for (engine::GameObject* child : old) GetWorld()->Destroy(child);
     for (const auto& prop : GameData::HaveProp) {
-        engine::GameObject* icon = engine::Instantiate(*item, layout);
+        engine::GameObject* icon = GetWorld()->Instantiate(*item, layout);
         if (engine::Image* i = engine::FindComponent<engine::Image>(icon, "icon")) i->sprite = PropIconOf(*prop);
         icon->SetActive(true);
         if (engine::Button* b = engine::FindComponent<engine::Button>(icon, "Button")) {
@@ -209,7 +209,7 @@ void FightView::BtnDiuQiClick() {
 }
 
 void FightView::BeiBaoDianJi() {
-    engine::Time::SetTimeScale(0);
+    time().SetTimeScale(0);
     Show(BeiBaoFrameView.Get(), false);
     Show(BeiBaoView.Get(), true);
     UpdateBeiBaoView();

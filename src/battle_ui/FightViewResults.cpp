@@ -29,21 +29,21 @@ void Clear(engine::GameObject* layout) {
     if (!layout) return;
     // Removal is deferred: every child present goes, even one made this frame.
     const std::vector<engine::GameObject*> old = layout->transform().Children();
-    for (engine::GameObject* child : old) engine::Destroy(child);
+    for (engine::GameObject* child : old) layout->GetWorld()->Destroy(child);
 }
 
 // The picture of a damage source: the equipped weapon for the blade, the
 // skill's icon for a skill.
-const engine::Sprite* SourceIcon(size_t source) {
+const engine::Sprite* SourceIcon(const engine::World& world, size_t source) {
     if (source == DamageBook::kBlade) {
         static constexpr const char* kWeapons[] = {"qinggang", "chixiao", "zhanlu", "xuanyuan"};
         size_t used = 0;
         for (size_t i = 0; i < GameData::WeaponInfoData.size() && i < std::size(kWeapons); ++i)
             if (GameData::WeaponInfoData[i].used) used = i;
-        return LoadResources::LoadSprite(std::string("sprites/ui/weapon_") + kWeapons[used]);
+        return LoadResources::LoadSprite(world, std::string("sprites/ui/weapon_") + kWeapons[used]);
     }
     for (const auto& s : GameData::UserData.HaveSkill)
-        if (s && s->ID == static_cast<int32_t>(source)) return LoadResources::LoadSprite("UI/SkillIcon/" + s->icon);
+        if (s && s->ID == static_cast<int32_t>(source)) return LoadResources::LoadSprite(world, "UI/SkillIcon/" + s->icon);
     return nullptr;
 }
 }  // namespace
@@ -70,8 +70,8 @@ void FightView::FillResults(engine::GameObject* view) {
     const double top = sources.empty() ? 1.0 : static_cast<double>(damage_.damage[sources.front()]);
     for (size_t i = 0; i < shown; ++i) {
         const size_t k = sources[i];
-        engine::GameObject* row = engine::Instantiate(*DamageRow, layout);
-        if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon")) icon->sprite = SourceIcon(k);
+        engine::GameObject* row = GetWorld()->Instantiate(*DamageRow, layout);
+        if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon")) icon->sprite = SourceIcon(*GetWorld(), k);
         if (engine::Image* bar = engine::FindComponent<engine::Image>(row, "bar/Fill"))
             bar->fillAmount = static_cast<float>(static_cast<double>(damage_.damage[k]) / top);
         SetText(row, "value", std::to_string(damage_.damage[k]));
@@ -126,9 +126,9 @@ void FightView::FillRewards() {
     SetText(view, "Panel/BtnGet/Text", pass_ == PassState::Taken ? "领取" : "返回");
     if (!layout || !RewardRow) return;
     for (const Reward& r : rewards) {
-        engine::GameObject* row = engine::Instantiate(*RewardRow, layout);
+        engine::GameObject* row = GetWorld()->Instantiate(*RewardRow, layout);
         if (engine::Image* icon = engine::FindComponent<engine::Image>(row, "icon"))
-            icon->sprite = LoadResources::LoadSprite(r.icon);
+            icon->sprite = LoadResources::LoadSprite(*GetWorld(), r.icon);
         SetText(row, "amount", "+" + std::to_string(r.amount));
         row->SetActive(true);
     }

@@ -6,28 +6,22 @@
 #include "engine/scene/World.h"
 
 namespace {
-// The store of the world whose frame runs (or that was made last).
-engine::ResourceStore* Store() {
-    engine::World* world = engine::World::Current();
-    return world ? world->Resources() : nullptr;
-}
-
-const engine::Template* LoadTemplateAt(const std::string& path) {
-    engine::ResourceStore* store = Store();
+const engine::Template* LoadTemplateAt(const engine::World& world, const std::string& path) {
+    engine::ResourceStore* store = world.Resources();
     if (!store || store->Kind(path) != engine::AssetKind::Template) return nullptr;
     return store->LoadTemplate(path);
 }
 }  // namespace
 
-const engine::Sprite* LoadResources::LoadSprite(std::string_view resname) {
-    engine::ResourceStore* store = Store();
+const engine::Sprite* LoadResources::LoadSprite(const engine::World& world, std::string_view resname) {
+    engine::ResourceStore* store = world.Resources();
     return store ? store->LoadSprite(resname) : nullptr;
 }
 
-const engine::Template* LoadResources::LoadPerfab(std::string_view resname) {
-    return LoadTemplateAt("Prefabs/" + std::string(resname));
+const engine::Template* LoadResources::LoadPerfab(const engine::World& world, std::string_view resname) {
+    return LoadTemplateAt(world, "Prefabs/" + std::string(resname));
 }
 
-const engine::Template* LoadResources::LoadPerfab2(std::string_view resname) {
-    return LoadTemplateAt("Perfab/" + std::string(resname));
+const engine::Template* LoadResources::LoadPerfab2(const engine::World& world, std::string_view resname) {
+    return LoadTemplateAt(world, "Perfab/" + std::string(resname));
 }

@@ -51,7 +51,7 @@ public:
 
     void Awake() override {
         instance = this;
-        engine::DontDestroyOnLoad(&gameObject());
+        GetWorld()->DontDestroyOnLoad(&gameObject());
     }
     void Start() override { UpdateMusic(); }
     void OnDestroy() override {
@@ -62,7 +62,7 @@ public:
     // track is left as it is).
     void UpdateMusic() {
         if (!GameData::IsOpenYinYue) return;
-        const std::string& scene = engine::ActiveSceneName();
+        const std::string& scene = GetWorld()->ActiveSceneName();
         if (scene == "MainScene") Play(MainBGAudio);
         else if (scene == "Fight") Play(FightBGAduio);
     }
@@ -70,7 +70,7 @@ public:
     // Music on: the open scene's track plays, the other stops.
     void KaiQiYinYue() {
         GameData::IsOpenYinYue = true;
-        const std::string& scene = engine::ActiveSceneName();
+        const std::string& scene = GetWorld()->ActiveSceneName();
         if (scene == "MainScene") {
             Play(MainBGAudio);
             Stop(FightBGAduio);

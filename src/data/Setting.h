@@ -85,7 +85,7 @@ public:
     }
 
     // Back to the main scene; the time scale is left as it is.
-    void QuitToMain() { engine::LoadScene("MainScene"); }
+    void QuitToMain() { GetWorld()->LoadScene("MainScene"); }
 
 private:
     template <class F>

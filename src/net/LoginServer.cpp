@@ -62,7 +62,7 @@ void LoginServer::Update() {
     // Any request of the chain still out: after a moment the player sees that
     // the game is connecting, with a ring that fills and empties in turn.
     const bool waiting = ServerManager::Instance && ServerManager::Instance->Runner().InFlight() > 0;
-    const double now = engine::Time::UnscaledTime();
+    const double now = time().UnscaledTime();
     if (!waiting) waitingSince_ = -1;
     else if (waitingSince_ < 0) waitingSince_ = now;
     const bool show = waiting && now - waitingSince_ >= kShowWaitAfter;
@@ -196,7 +196,7 @@ void LoginServer::OnSkillReply(const std::string& text) {
     if (!ServerReply::IsSuccess(reply)) return;
     GameData::SkillFragData = std::move(reply.skill);
     GameData::FragmentData = std::move(reply.fragments);
-    engine::LoadScene("MainScene");
+    GetWorld()->LoadScene("MainScene");
 }
 
 std::string LoginServer::RefusalMessage(const std::string& code) {

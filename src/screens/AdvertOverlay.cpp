@@ -53,7 +53,7 @@ void AdvertOverlay::Begin(const AdvertSdk::Request& request, AdvertSdk::Callback
 
 void AdvertOverlay::Update() {
     if (phase_ == Phase::Closed) return;
-    elapsed_ += engine::Time::UnscaledDeltaTime();
+    elapsed_ += time().UnscaledDeltaTime();
     if (phase_ == Phase::Loading && elapsed_ >= loadSeconds) {
         phase_ = Phase::Playing;
         elapsed_ = 0;
@@ -116,7 +116,7 @@ void AdvertOverlay::Close() {
     if (phase_ == Phase::Rewarded) Report(AdvertSdk::kRewardVerify);  // unless heard already
     else if (phase_ != Phase::Refused) Report(AdvertSdk::kAdClose);
     phase_ = Phase::Closed;
-    engine::Destroy(&gameObject());
+    GetWorld()->Destroy(&gameObject());
 }
 
 void AdvertOverlay::OnDestroy() {

@@ -46,7 +46,7 @@ std::string AdvertSdk::FunctionFor(std::string_view placement) {
     return "";
 }
 
-void AdvertSdk::Dispatcher(const std::string& function, Callback callback, bool reportAsItGoes) {
+void AdvertSdk::Dispatcher(engine::World& world, const std::string& function, Callback callback, bool reportAsItGoes) {
     auto fail = [&](const std::string& why) {
         std::string text = std::string(kError) + " " + function + ": " + why;
         engine::Log("AdvertSdk: " + text);
@@ -56,12 +56,11 @@ void AdvertSdk::Dispatcher(const std::string& function, Callback callback, bool 
     if (!request) return fail("unknown ad function");
     if (request->placement.empty()) return fail("no placement id");
     request->reportAsItGoes = reportAsItGoes;
-    if (!engine::World::Current()) return fail("no screen to show it on");
-    const engine::Template* overlay = LoadResources::LoadPerfab("UI/AdvertOverlay");
-    engine::GameObject* obj = overlay ? engine::Instantiate(overlay) : nullptr;
+    const engine::Template* overlay = LoadResources::LoadPerfab(world, "UI/AdvertOverlay");
+    engine::GameObject* obj = overlay ? world.Instantiate(overlay) : nullptr;
     AdvertOverlay* player = obj ? obj->GetComponent<AdvertOverlay>() : nullptr;
     if (!player) {
-        if (obj) engine::Destroy(obj);
+        if (obj) world.Destroy(obj);
         return fail("no advert overlay");
     }
     player->Begin(*request, std::move(callback));

@@ -10,7 +10,7 @@
 // The texts go on with the placement and the reward asked for, for the log.
 // A video watched to its end counts in GameData::KanGuangGao.
 //
-//   AdvertSdk::Dispatcher("reward_rebirth_v", [self = engine::Handle<FightView>(this)](const std::string& text) {
+//   AdvertSdk::Dispatcher(*GetWorld(), "reward_rebirth_v", [self = engine::Handle<FightView>(this)](const std::string& text) {
 //       if (self && AdvertSdk::IsRewarded(text)) self->Revive();
 //   });
 //
@@ -21,6 +21,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace engine {
+class World;
+}
 
 class AdvertSdk {
 public:
@@ -59,10 +63,10 @@ public:
     // The ad-function name of a placement id (one of GameData's five); "" for none.
     static std::string FunctionFor(std::string_view placement);
 
-    // Loads and shows the advert `function` names, then calls `callback`
-    // once. An unknown name, an empty placement id or a missing overlay
+    // Loads and shows the advert `function` names over `world`'s screen,
+    // then calls `callback` once. An unknown name, an empty placement id or a missing overlay
     // template calls it at once with an "onError" text.
-    static void Dispatcher(const std::string& function, Callback callback, bool reportAsItGoes = false);
+    static void Dispatcher(engine::World& world, const std::string& function, Callback callback, bool reportAsItGoes = false);
 
     // Whether a callback text reports the reward as granted.
     static bool IsRewarded(std::string_view text) { return text.starts_with(kRewardVerify); }

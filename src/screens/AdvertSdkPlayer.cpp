@@ -13,7 +13,7 @@ AdvertSdkPlayer& AdvertSdkPlayer::Instance() {
     return player;
 }
 
-void AdvertSdkPlayer::Show(const std::string& placement, std::function<void(bool rewarded)> done) {
+void AdvertSdkPlayer::Show(engine::World& world, const std::string& placement, std::function<void(bool rewarded)> done) {
     const std::string function = AdvertSdk::FunctionFor(placement);
     if (function.empty()) {
         engine::Log("AdvertSdk: no advert for the placement \"" + placement + "\"");
@@ -22,7 +22,7 @@ void AdvertSdkPlayer::Show(const std::string& placement, std::function<void(bool
     }
     // A revived hero or new cards must not go on behind the overlay.
     AdvertSdk::Dispatcher(
-        function,
+        world, function,
         [done = std::move(done)](const std::string& text) {
             if (done) done(AdvertSdk::IsRewarded(text));
         },

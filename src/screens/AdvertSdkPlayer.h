@@ -10,7 +10,7 @@
 
 class AdvertSdkPlayer : public RewardedAdvert {
 public:
-    void Show(const std::string& placement, std::function<void(bool rewarded)> done) override;
+    void Show(engine::World& world, const std::string& placement, std::function<void(bool rewarded)> done) override;
 
     // The one player, installed in RewardedAdvert::Current at start-up.
     static AdvertSdkPlayer& Instance();

@@ -193,7 +193,7 @@ void ChapterView::StartGame() {
         self->waitingForTicket = false;
         if (self->StartButton) self->StartButton->interactable = true;
         if (GameData::TempChapterLv != chosen) return;
-        StartBattle(seed, ticket);
+        self->StartBattle(seed, ticket);
     });
 }
 
@@ -202,7 +202,7 @@ void ChapterView::StartBattle(uint64_t seed, const std::string& ticket) {
     GameData::BattleTicket = ticket;
     InitLevelData();
     engine::Rng().Seed(seed);
-    engine::LoadScene("Fight");
+    GetWorld()->LoadScene("Fight");
 }
 
 std::shared_ptr<CharUpgrade> ChapterView::GetCharUpDataByLv(int32_t id, int32_t lv) {

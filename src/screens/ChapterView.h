@@ -48,7 +48,7 @@ public:
     // The battle itself, once its seed is known: the chapter start, the
     // random source seeded, and the scene "Fight" (the replay of a record
     // does the same in the same order, src/sim/BattleSession.cpp).
-    static void StartBattle(uint64_t seed, const std::string& ticket);
+    void StartBattle(uint64_t seed, const std::string& ticket);
 
     // The chapter start: the battle's working state from the pristine copies
     // and the hero's values, in the game's fixed order. Expects what

@@ -72,14 +72,14 @@ void ChengJiuView::UpdateUI() {
     std::vector<engine::GameObject*> old = content->transform().Children();
     for (engine::GameObject* child : old) {
         child->SetActive(false);
-        engine::Destroy(child);
+        GetWorld()->Destroy(child);
     }
     if (!Item) return;
     const int32_t curChapter = GameData::UserLoginData.role_data.CurChapterLv;
     for (const auto& [type, rows] : GameData::AllChengJiu) {
         std::shared_ptr<ChengJiu> r = GetChengJiuFromLv(type, GameData::ChengJiuData.Get(type));
         if (!r) continue;  // every step of this type is claimed
-        engine::GameObject* entry = engine::Instantiate(*Item, content);
+        engine::GameObject* entry = GetWorld()->Instantiate(*Item, content);
         entry->SetActive(true);
         SetText(entry, "NotGet/descript", r->title);
         engine::GameObject* slide = entry->Find("NotGet/slidebg/slide");

@@ -86,7 +86,7 @@ void RenWuPeiYang::UpdateUI() {
         if (belowMax) price->text = "X" + std::to_string(next->cost);
     }
     if (engine::Image* icon = ZiLiIcon.Get())
-        icon->sprite = current ? LoadResources::LoadSprite("UI/RenWuYangCheng/" + current->res) : nullptr;
+        icon->sprite = current ? LoadResources::LoadSprite(*GetWorld(), "UI/RenWuYangCheng/" + current->res) : nullptr;
     if (engine::Text* t = ZiLiVal.Get()) t->text = "LV" + std::to_string(lv);
     if (engine::Text* t = AddBuftitle.Get()) t->text = current ? current->title : "";
     if (engine::Text* t = TitleRuiJinVal.Get()) t->text = std::to_string(GameData::UserLoginData.role_data.Gold);

@@ -35,7 +35,7 @@ void Show(const engine::Handle<engine::AnimationPlayer>& a, bool shown) {
 void Remove(engine::GameObject* o) {
     if (!o) return;
     o->SetActive(false);
-    engine::Destroy(o);
+    o->GetWorld()->Destroy(o);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void ShopView::BtnWuPin_1_Click() {
     // The server pays the advert's spirit stones (the overlay reports the
     // finished video); the shop logs what happened and shows the new totals.
     engine::Handle<ShopView> self(this);
-    AdvertSdk::Dispatcher(AdvertSdk::kRewardNormal, [self](const std::string& text) {
+    AdvertSdk::Dispatcher(*GetWorld(), AdvertSdk::kRewardNormal, [self](const std::string& text) {
         engine::Log(text);
         if (self) self->UpdateUI();
     });
@@ -207,11 +207,11 @@ void ShopView::ShowItem(const RecordList<Item>& allitem) {
     Show(QiuYuanView, true);
     if (!Layout) return;
     for (const auto& item : allitem) {
-        engine::GameObject* entry = SuiPianItem ? engine::Instantiate(SuiPianItem) : nullptr;
+        engine::GameObject* entry = SuiPianItem ? GetWorld()->Instantiate(SuiPianItem) : nullptr;
         if (!entry) continue;
         if (engine::GameObject* icon = entry->Find("icon"))
             if (auto* img = icon->GetComponent<engine::Image>())
-                img->sprite = LoadResources::LoadSprite("SuiPian/" + item->res);
+                img->sprite = LoadResources::LoadSprite(*GetWorld(), "SuiPian/" + item->res);
         entry->transform().SetParent(Layout.Get(), false);
         entry->SetActive(true);
     }
@@ -235,11 +235,11 @@ void ShopView::RevealStep(const RecordList<Item>& items, engine::AnimationPlayer
         chest->Play("play");
     }
     if (CurAnimItem) Remove(CurAnimItem.Get());
-    engine::GameObject* fly = animitem ? engine::Instantiate(animitem) : nullptr;
+    engine::GameObject* fly = animitem ? GetWorld()->Instantiate(animitem) : nullptr;
     if (fly) {
         fly->transform().SetParent(ChouKaAnimView.Get(), false);
         if (auto* img = fly->GetComponent<engine::Image>())
-            img->sprite = LoadResources::LoadSprite("SuiPian/" + items[static_cast<size_t>(index)]->res);
+            img->sprite = LoadResources::LoadSprite(*GetWorld(), "SuiPian/" + items[static_cast<size_t>(index)]->res);
         if (auto* rect = fly->GetComponent<engine::RectTransform>()) rect->anchoredPosition = {0, -250};
         fly->SetActive(true);
         if (auto* anim = fly->GetComponent<engine::AnimationPlayer>()) anim->Play("Move");

@@ -137,7 +137,7 @@ void SkillView::UpdateUI() {
         const int32_t id = GameData::SkillFragData[i].id;
         std::shared_ptr<Skill> s = GetSkillResById(id);
         if (auto* img = b->gameObject().GetComponent<engine::Image>())
-            img->sprite = s ? LoadResources::LoadSprite("UI/GameOver/JiNengQiangHua/" + s->icon) : nullptr;
+            img->sprite = s ? LoadResources::LoadSprite(*GetWorld(), "UI/GameOver/JiNengQiangHua/" + s->icon) : nullptr;
         SetChildShown(b, "Image", id == curSelectSkill);
         if (engine::GameObject* o = b->gameObject().Find("Text"))
             if (auto* t = o->GetComponent<engine::Text>()) t->text = s ? s->name : "";
@@ -153,7 +153,7 @@ void SkillView::UpdateUI() {
         b->gameObject().SetActive(i < itemCount);
         if (i >= itemCount) continue;
         if (auto* img = b->gameObject().GetComponent<engine::Image>())
-            img->sprite = LoadResources::LoadSprite("JiNengSuiPian/" + (*items)[i]->res);
+            img->sprite = LoadResources::LoadSprite(*GetWorld(), "JiNengSuiPian/" + (*items)[i]->res);
         SetChildShown(b, "Image", static_cast<int32_t>(i) == curSelectindex);
         const int32_t index = static_cast<int32_t>(i);
         b->Bind([this, index] { SelectAttribute(index); });

@@ -18,16 +18,17 @@ void Tips::Fields(engine::FieldVisitor& v) { v("TipText", TipText); }
 void Tips::InitStr(const std::string& str) {
     if (engine::Text* text = TipText.Get()) text->text = str;
     Invoke(
-        "Remove", kLifetime, [this] { engine::Destroy(&gameObject()); }, engine::Clock::Real);
+        "Remove", kLifetime, [this] { GetWorld()->Destroy(&gameObject()); }, engine::Clock::Real);
 }
 
 Tips* Tips::Show(engine::GameObject& panel, const std::string& str) {
-    const engine::Template* perfab = LoadResources::LoadPerfab2("Tips");
-    engine::GameObject* obj = perfab ? engine::Instantiate(perfab) : nullptr;
+    engine::World& world = *panel.GetWorld();
+    const engine::Template* perfab = LoadResources::LoadPerfab2(world, "Tips");
+    engine::GameObject* obj = perfab ? world.Instantiate(perfab) : nullptr;
     Tips* tips = obj ? obj->GetComponent<Tips>() : nullptr;
     if (!tips) {
         engine::Log("Tips: no pop-up template for \"" + str + "\"");
-        if (obj) engine::Destroy(obj);
+        if (obj) world.Destroy(obj);
         return nullptr;
     }
     engine::GameObject* parent = panel.transform().Parent();
@@ -56,5 +57,5 @@ Tips* Tips::Show(engine::GameObject& panel, const std::string& str) {
 
 void Tips::Update() {
     // The panel that raised it has closed (or gone): the message goes with it.
-    if (!panel_ || !panel_->ActiveInHierarchy()) engine::Destroy(&gameObject());
+    if (!panel_ || !panel_->ActiveInHierarchy()) GetWorld()->Destroy(&gameObject());
 }

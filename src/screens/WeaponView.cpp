@@ -261,7 +261,7 @@ void WeaponView::PlayBurst() {
     if (!source) return;
     engine::GameObject* bg = gameObject().Find("bg");
     if (!bg) bg = source->gameObject().transform().Parent();
-    engine::GameObject* copy = engine::Instantiate(source->gameObject(), bg, false);
+    engine::GameObject* copy = GetWorld()->Instantiate(source->gameObject(), bg, false);
     copy->transform().SetLocalPosition(source->transform().LocalPosition());
     engine::AnimationPlayer* burst = copy->GetComponent<engine::AnimationPlayer>();
     burst->Play("play");
@@ -269,7 +269,7 @@ void WeaponView::PlayBurst() {
     // The copy goes once its burst has played.
     engine::Handle<engine::GameObject> done(copy);
     burst->onFinished.Add([done](const std::string&) {
-        if (done) engine::Destroy(done.Get());
+        if (done) done->GetWorld()->Destroy(done.Get());
     });
 }
 

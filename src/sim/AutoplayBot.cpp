@@ -138,14 +138,14 @@ int AutoplayBot::CardScore(const Skill& skill, int owned) {
 }
 
 void AutoplayBot::Start() {
-    startTime_ = engine::Time::GameTime();
+    startTime_ = time().GameTime();
     startKills_ = GameData::KillEnemyCount;
     FindParts();
 }
 
 bool AutoplayBot::FindParts() {
     if (director_ && stick_ && view_) return true;
-    engine::World* world = engine::World::Current();
+    engine::World* world = GetWorld();
     if (!world) return false;
     for (engine::GameObject* root : world->Roots()) {
         if (auto* d = root->GetComponent<GameMainController>()) {
@@ -160,7 +160,7 @@ bool AutoplayBot::FindParts() {
 }
 
 bool AutoplayBot::Ready(const void* panel, float look) {
-    const double now = engine::Time::UnscaledTime();
+    const double now = time().UnscaledTime();
     if (panel_ != panel) {
         panel_ = panel;
         panelSince_ = now;
@@ -207,9 +207,9 @@ void AutoplayBot::Update() {
         return;
     }
     panel_ = nullptr;
-    if (engine::Time::TimeScale() <= 0) return;
-    if (engine::Time::GameTime() >= nextSteer_) {
-        nextSteer_ = engine::Time::GameTime() + steerInterval;
+    if (time().TimeScale() <= 0) return;
+    if (time().GameTime() >= nextSteer_) {
+        nextSteer_ = time().GameTime() + steerInterval;
         Steer();
     }
 }
@@ -326,7 +326,7 @@ bool AutoplayBot::AnswerEnd() {
         // The battle's summary, once, for whoever watches a headless game.
         const bool won = panel == view->SucessView.Get();
         engine::Log(std::string("autoplay: ") + (won ? "win" : "loss") + " after " +
-                    Util::FormatTime(static_cast<int>(engine::Time::GameTime() - startTime_)) + ", level " +
+                    Util::FormatTime(static_cast<int>(time().GameTime() - startTime_)) + ", level " +
                     std::to_string(GameData::CurExpLv) + ", " + std::to_string(GameData::KillEnemyCount - startKills_) +
                     " kills");
     }
@@ -384,7 +384,7 @@ void AutoplayBot::Steer() {
 
 // When the blade swings next: the swing shows on the hero's body.
 AutoplayBot::Stance AutoplayBot::ReadStance(engine::GameObject& hero) {
-    const double now = engine::Time::GameTime();
+    const double now = time().GameTime();
     PlayerController* pc = hero.GetComponent<PlayerController>();
     const bool swinging = pc && pc->animator && pc->animator->CurrentState() == "Attack";
     if (swinging && !swinging_) lastSwing_ = now;
@@ -419,7 +419,7 @@ std::vector<AutoplayBot::Pull> AutoplayBot::Lures(engine::Vec3 h3, const Stance&
                                                   const std::vector<Pull>& threats) {
     const engine::Vec2 h{h3.x, h3.y};
     std::vector<Pull> lures;
-    engine::World* world = engine::World::Current();
+    engine::World* world = GetWorld();
     float nearestGem = kNowhere;
     engine::Vec2 nearestGemPos{};
     for (engine::GameObject* gem : world->FindAllWithTag(Tags::JingYan)) {
@@ -434,8 +434,8 @@ std::vector<AutoplayBot::Pull> AutoplayBot::Lures(engine::Vec3 h3, const Stance&
     }
     // With no gem near, the nearest one far away still draws a little.
     if (lures.empty() && nearestGem < kNowhere) lures.push_back({nearestGemPos, kFarGemLure});
-    if (engine::Time::GameTime() >= nextPropScan_) {
-        nextPropScan_ = engine::Time::GameTime() + kPropScanInterval;
+    if (time().GameTime() >= nextPropScan_) {
+        nextPropScan_ = time().GameTime() + kPropScanInterval;
         havePropTarget_ = false;
         float best = kPropRadius;
         for (engine::GameObject* root : world->Roots()) {

@@ -73,8 +73,9 @@ bool FrameBench::Open(const Setup& setup, std::string& error) {
         const Enemy& kind = *kinds[static_cast<size_t>(i) % kinds.size()];
         const float a = Util::GetRandomValue(0.0f, 2 * std::numbers::pi_v<float>);
         const float r = 2 + 11 * std::sqrt(Util::GetRandomValue(0.0f, 1.0f));
-        engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(kind.perfab),
-                                                      {hero.x + r * engine::Cos(a), hero.y + r * engine::Sin(a), 0});
+        engine::World& world = session_.World();
+        engine::GameObject* obj = world.Instantiate(LoadResources::LoadPerfab(world, kind.perfab),
+                                                    {hero.x + r * engine::Cos(a), hero.y + r * engine::Sin(a), 0});
         EnemyController* enemy = obj ? obj->GetComponent<EnemyController>() : nullptr;
         if (!enemy) {
             error = "no enemy template \"" + kind.perfab + "\"";

@@ -32,7 +32,7 @@ engine::Button* HandlerButton(engine::GameObject* root, std::string_view handler
 
 bool IdlePlayer::FindView() {
     if (view_) return true;
-    engine::World* world = engine::World::Current();
+    engine::World* world = GetWorld();
     if (!world) return false;
     for (engine::GameObject* root : world->Roots())
         if (auto* d = root->GetComponent<GameMainController>(); d && d->Fightview)

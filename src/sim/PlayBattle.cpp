@@ -88,7 +88,7 @@ bool BattlePlay::Step() {
         r.lowestHp = std::min(r.lowestHp, std::max(0.0, static_cast<double>(hero->Hp()) / hero->HP));
     if (session.GameSeconds() <= options_.openingSeconds)
         r.enemiesSeen = std::max(r.enemiesSeen, EnemiesInView(session));
-    paused_ = engine::Time::TimeScale() <= 0 && !session.Ended() ? paused_ + 1 : 0;
+    paused_ = session.World().time().TimeScale() <= 0 && !session.Ended() ? paused_ + 1 : 0;
     if (options_.onFrame) options_.onFrame(session.Frames(), BattleStateHash(session.World()));
     return true;
 }

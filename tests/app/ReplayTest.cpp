@@ -28,7 +28,7 @@ class Scatter : public engine::Component {
 public:
     void Update() override {
         if (++frames_ % 4 == 0) {
-            engine::GameObject* o = engine::CreateObject("gem");
+            engine::GameObject* o = GetWorld()->CreateObject("gem");
             o->transform().SetPosition({engine::Rng().Range(-5.0f, 5.0f), engine::Rng().Range(-9.0f, 9.0f), 0});
             o->AddComponent<engine::SpriteRenderer>()->sprite =
                 GetWorld()->Resources()->LoadSprite("sprites/pickup/jingyan_0");

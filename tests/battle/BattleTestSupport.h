@@ -67,7 +67,7 @@ protected:
         context = std::make_unique<engine::Context>();
         world = &context->world();
         world->SetResources(store.get());
-        engine::Time::SetTimeScale(1);
+        world->time().SetTimeScale(1);
         previousSink = engine::SetLogSink([this](std::string_view line) { logLines.emplace_back(line); });
         events.Subscribe();
     }
@@ -95,7 +95,7 @@ protected:
     void Step() { world->Frame(engine::Time::FixedDeltaTime); }
 
     engine::GameObject* Spawn(const std::string& perfab, engine::Vec3 pos = {}) {
-        return engine::Instantiate(LoadResources::LoadPerfab(perfab), pos);
+        return world->Instantiate(LoadResources::LoadPerfab(*world, perfab), pos);
     }
 
     // A bare hero: tag "Player", a trigger area and its controller (no blade).
@@ -103,7 +103,7 @@ protected:
         GameData::UserData.Hp = hp;
         GameData::UserData.Attack = attack;
         GameData::UserData.Speed = 1;
-        engine::GameObject* obj = engine::CreateObject("Hero");
+        engine::GameObject* obj = world->CreateObject("Hero");
         obj->SetTag("Player");
         obj->transform().SetPosition(pos);
         obj->AddComponent<engine::CircleTrigger>()->radius = 0.45f;
@@ -126,7 +126,7 @@ protected:
 
     // A skill effect touching whatever stands at `pos`: its tag and its own numbers.
     SkillBase* MakeEffect(const std::string& tag, engine::Vec3 pos, const Skill& skill, float radius = 0.5f) {
-        engine::GameObject* obj = engine::CreateObject("Effect" + tag);
+        engine::GameObject* obj = world->CreateObject("Effect" + tag);
         obj->SetTag(tag);
         obj->transform().SetPosition(pos);
         obj->AddComponent<engine::CircleTrigger>()->radius = radius;

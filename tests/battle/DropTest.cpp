@@ -43,15 +43,15 @@ TEST_F(BattleTest, CommonPropDropsByItsRarityAndOnlyOnce) {
         NextDeathDropsAProp(false);
         e->Die();
         if (c.perfab) {
-            engine::GameObject* drop = engine::Find(c.perfab);
+            engine::GameObject* drop = world->Find(c.perfab);
             ASSERT_NE(drop, nullptr);
             EXPECT_EQ(drop->transform().Position(), (engine::Vec3{4, 5, 0}));
             EXPECT_EQ(drop->GetComponent<CommonPropItem>()->data, prop);
             EXPECT_TRUE(GameData::Commonprop.empty());
-            engine::Destroy(drop);
+            world->Destroy(drop);
         } else {
             // A rarity without a template drops nothing and keeps the prop.
-            for (const char* name : {"ZiProp", "LanProp", "LveProp"}) EXPECT_EQ(engine::Find(name), nullptr);
+            for (const char* name : {"ZiProp", "LanProp", "LveProp"}) EXPECT_EQ(world->Find(name), nullptr);
             EXPECT_EQ(GameData::Commonprop.size(), 1u);
         }
         Step();
@@ -63,7 +63,7 @@ TEST_F(BattleTest, NoCommonPropDropsWhenNoneIsLeft) {
     EnemyController* e = MakeEnemy({0, 0, 0}, 1);
     NextDeathDropsAProp(false);
     e->Die();
-    for (const char* name : {"ZiProp", "LanProp", "LveProp"}) EXPECT_EQ(engine::Find(name), nullptr);
+    for (const char* name : {"ZiProp", "LanProp", "LveProp"}) EXPECT_EQ(world->Find(name), nullptr);
 }
 
 // A boss drops the super prop of the first skill whose upgrade list is empty
@@ -86,21 +86,21 @@ TEST_F(BattleTest, BossDropsTheSuperPropOfTheFirstFullyUpgradedSkill) {
 
     EnemyController* grunt = MakeEnemy({0, 0, 0}, 1);
     grunt->Die();
-    EXPECT_EQ(engine::Find("propitem"), nullptr);
+    EXPECT_EQ(world->Find("propitem"), nullptr);
     EXPECT_FALSE(GameData::isHaveSprop.Get(2));
 
     for (int expected : {2, 3}) {
         SCOPED_TRACE(expected);
         EnemyController* boss = MakeEnemy({1, 2, 0}, 1, 10, 1.5f, "langwang");
         boss->Die();
-        engine::GameObject* drop = engine::Find("propitem");
+        engine::GameObject* drop = world->Find("propitem");
         ASSERT_NE(drop, nullptr);
         EXPECT_EQ(drop->transform().Position(), (engine::Vec3{1, 2, 0}));
         PropItem* item = drop->GetComponent<PropItem>();
         EXPECT_EQ(item->propdata, GameData::AllProp[expected - 1]);
         EXPECT_EQ(item->skilldata, GameData::UserData.HaveSkill[expected - 1]);
         EXPECT_TRUE(GameData::isHaveSprop.Get(expected));
-        engine::Destroy(drop);
+        world->Destroy(drop);
         Step();
     }
     EXPECT_FALSE(GameData::isHaveSprop.Get(1));
@@ -108,5 +108,5 @@ TEST_F(BattleTest, BossDropsTheSuperPropOfTheFirstFullyUpgradedSkill) {
     // Every fully upgraded skill has had its prop: no more drops.
     EnemyController* boss = MakeEnemy({0, 0, 0}, 1, 10, 1.5f, "langwang");
     boss->Die();
-    EXPECT_EQ(engine::Find("propitem"), nullptr);
+    EXPECT_EQ(world->Find("propitem"), nullptr);
 }

@@ -107,8 +107,8 @@ protected:
         for (int i = 0; i < n; ++i) Frame(dt);
     }
     void RunFor(double seconds, const std::function<void()>& each = {}) {
-        const double end = engine::Time::GameTime() + seconds;
-        while (engine::Time::GameTime() < end - 1e-9) {
+        const double end = world->time().GameTime() + seconds;
+        while (world->time().GameTime() < end - 1e-9) {
             Frame();
             if (each) each();
         }
@@ -116,7 +116,7 @@ protected:
 
     template <class C>
     C* Make(const char* perfab, engine::Vec3 pos, float rotation = 0) {
-        engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(perfab), pos, rotation);
+        engine::GameObject* obj = world->Instantiate(LoadResources::LoadPerfab(*world, perfab), pos, rotation);
         EXPECT_NE(obj, nullptr) << perfab;
         C* c = obj ? obj->GetComponent<C>() : nullptr;
         EXPECT_NE(c, nullptr) << perfab;
@@ -230,19 +230,19 @@ TEST_F(EffectsTest, InitDataCopiesExactlyItsFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perfab);
-        const engine::Template* t = LoadResources::LoadPerfab(c.perfab);
+        const engine::Template* t = LoadResources::LoadPerfab(*world, c.perfab);
         ASSERT_NE(t, nullptr);
         const SkillBase* proto = t->Root().GetComponent<SkillBase>();
         ASSERT_NE(proto, nullptr);
         const Skill templ = proto->skilldata;
-        engine::GameObject* obj = engine::Instantiate(t);
+        engine::GameObject* obj = world->Instantiate(t);
         c.init(*obj);
         const Skill& now = obj->GetComponent<SkillBase>()->skilldata;
         for (const SkillField& f : SkillFields()) {
             const bool copied = std::find(c.copied.begin(), c.copied.end(), f.name) != c.copied.end();
             EXPECT_EQ(f.get(now), copied ? f.get(live) : f.get(templ)) << f.name;
         }
-        engine::Destroy(obj);
+        world->Destroy(obj);
         Frame();
     }
 }
@@ -264,14 +264,14 @@ TEST_F(EffectsTest, TemplatesCarryTheirTagsAndAreas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perfab);
-        const engine::Template* t = LoadResources::LoadPerfab(c.perfab);
+        const engine::Template* t = LoadResources::LoadPerfab(*world, c.perfab);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->Root().Tag(), c.tag);
         EXPECT_NE(t->Root().GetComponent<SkillBase>(), nullptr);
         EXPECT_NE(t->Root().GetComponent<engine::TriggerArea>(), nullptr);
     }
     for (const char* perfab : {"TianLeiYun", "CTianLeiYun", "FeiLaiYun", "CFeiLaiYun"})
-        EXPECT_NE(LoadResources::LoadPerfab(perfab), nullptr) << perfab;
+        EXPECT_NE(LoadResources::LoadPerfab(*world, perfab), nullptr) << perfab;
 }
 
 // A curving sword released 8 units from its target arrives after 1 second,
@@ -297,7 +297,7 @@ TEST_F(EffectsTest, CurvingSwordEndsOnItsTarget) {
     sword->InitData({{1, 9, 0}}, Record());
     engine::Handle<CSkillYuJianShu> h = sword;
     engine::Vec3 last;
-    engine::CreateObject("Probe")->AddComponent<Probe>()->fn = [&] {
+    world->CreateObject("Probe")->AddComponent<Probe>()->fn = [&] {
         if (h) last = h->transform().Position();
     };
     while (h) Frame();
@@ -348,7 +348,7 @@ TEST_F(EffectsTest, SwordTurnsAtEveryEnemyItTouches) {
     SkillYuJianShu* sword = Make<SkillYuJianShu>("YuJianShu", {0, 0, 0});
     engine::Handle<SkillYuJianShu> h = sword;
     sword->InitData({{6, 0, 0}, {1, 6, 0}, {-6, 0, 0}}, Record(25));
-    while (h && h->TargetPos.size() == 3 && engine::Time::GameTime() < 2) Frame();
+    while (h && h->TargetPos.size() == 3 && world->time().GameTime() < 2) Frame();
     ASSERT_TRUE(h);
     ASSERT_EQ(h->TargetPos.size(), 2u);
     EXPECT_EQ(h->TargetPos.front(), (engine::Vec3{1, 6, 0}));
@@ -375,7 +375,7 @@ TEST_F(EffectsTest, IceArrowStopsAndFreezesItsBurst) {
         SCOPED_TRACE(perfab);
         EnemyController* first = MakeEnemy({4, 0, 0}, 100);
         EnemyController* beyond = MakeEnemy({7, 0, 0}, 100);
-        engine::GameObject* arrow = engine::Instantiate(LoadResources::LoadPerfab(perfab), {0, 0, 0});
+        engine::GameObject* arrow = world->Instantiate(LoadResources::LoadPerfab(*world, perfab), {0, 0, 0});
         engine::Handle<engine::GameObject> h = arrow;
         Skill s = Record(40, 1.2f);
         s.frozen = 3;
@@ -385,7 +385,7 @@ TEST_F(EffectsTest, IceArrowStopsAndFreezesItsBurst) {
             if (auto* n = h->GetComponent<SkillHanBingjJian>()) return n->IsBox;
             return h->GetComponent<CSkillHanBingJian>()->IsBox;
         };
-        while (!struck() && engine::Time::GameTime() < 5) Frame();
+        while (!struck() && world->time().GameTime() < 5) Frame();
         ASSERT_TRUE(struck());
         const engine::Vec3 stop = h->transform().Position();
         EXPECT_LT(stop.x, 4.0f);
@@ -408,7 +408,7 @@ TEST_F(EffectsTest, IceArrowStopsAndFreezesItsBurst) {
         EnemyController* late = MakeEnemy(stop, 100);
         RunFor(0.1);
         EXPECT_FALSE(late->IsBingDong);
-        for (EnemyController* e : {first, beyond, walker, late}) engine::Destroy(&e->gameObject());
+        for (EnemyController* e : {first, beyond, walker, late}) world->Destroy(&e->gameObject());
         Frame();
     }
 }
@@ -418,7 +418,7 @@ TEST_F(EffectsTest, IceArrowStopsAndFreezesItsBurst) {
 TEST_F(EffectsTest, IceArrowThatMissesEndsAfterTenSeconds) {
     for (const char* perfab : {"HanBingJian", "CHanBingJian"}) {
         SCOPED_TRACE(perfab);
-        engine::GameObject* arrow = engine::Instantiate(LoadResources::LoadPerfab(perfab), {0, 0, 0});
+        engine::GameObject* arrow = world->Instantiate(LoadResources::LoadPerfab(*world, perfab), {0, 0, 0});
         engine::Handle<engine::GameObject> h = arrow;
         if (auto* n = arrow->GetComponent<SkillHanBingjJian>()) n->InitData({3, 4, 0}, Record());
         if (auto* c = arrow->GetComponent<CSkillHanBingJian>()) c->InitData({3, 4, 0}, Record());
@@ -441,7 +441,7 @@ TEST_F(EffectsTest, SuperIceArrowPlaysItsBurst) {
     CSkillHanBingJian* arrow = Make<CSkillHanBingJian>("CHanBingJian", {0, 0, 0});
     ASSERT_TRUE(arrow->Bao);
     arrow->InitData({2, 0, 0}, Record());
-    while (!arrow->IsBox && engine::Time::GameTime() < 3) Frame();
+    while (!arrow->IsBox && world->time().GameTime() < 3) Frame();
     ASSERT_TRUE(arrow->IsBox);
     EXPECT_EQ(arrow->Bao->CurrentState(), "bao");
 }
@@ -461,7 +461,7 @@ TEST_F(EffectsTest, BulletsPassThrough) {
             row.push_back(MakeEnemy({x, 0, 0}, 100));
             row.back()->defense = 0;
         }
-        engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(c.perfab), {0, 0, 0});
+        engine::GameObject* obj = world->Instantiate(LoadResources::LoadPerfab(*world, c.perfab), {0, 0, 0});
         engine::Handle<engine::GameObject> h = obj;
         Skill s = Record(12);
         s.attack2 = 37;
@@ -470,8 +470,8 @@ TEST_F(EffectsTest, BulletsPassThrough) {
         RunFor(2);
         ASSERT_TRUE(h) << "it flies on";
         for (EnemyController* e : row) EXPECT_EQ(e->Hp, c.hpAfter);
-        for (EnemyController* e : row) engine::Destroy(&e->gameObject());
-        engine::Destroy(obj);
+        for (EnemyController* e : row) world->Destroy(&e->gameObject());
+        world->Destroy(obj);
         Frame();
     }
 }
@@ -558,11 +558,11 @@ TEST_F(EffectsTest, FireBallTurnsPerFrame) {
         hero->transform().SetPosition({-4, 1, 0});
         Frame(dt);
         EXPECT_EQ(ball->transform().Position(), (engine::Vec3{-4, 1, 0}));
-        engine::Time::SetTimeScale(0);
+        world->time().SetTimeScale(0);
         Frames(5, dt);
         EXPECT_FLOAT_EQ(ball->transform().Rotation(), 153);
-        engine::Time::SetTimeScale(1);
-        engine::Destroy(&ball->gameObject());
+        world->time().SetTimeScale(1);
+        world->Destroy(&ball->gameObject());
         hero->transform().SetPosition({2, 3, 0});
     }
 }
@@ -614,24 +614,24 @@ TEST_F(EffectsTest, PulsingAreasHitOnceASecond) {
     for (const char* perfab : {"XuKongShi", "CXuKongShi", "HuoKeng", "CHuoKeng"}) {
         SCOPED_TRACE(perfab);
         EnemyController* e = MakeEnemy({0, 0, 0}, 1000);
-        engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(perfab), {0, 0, 0});
+        engine::GameObject* obj = world->Instantiate(LoadResources::LoadPerfab(*world, perfab), {0, 0, 0});
         Skill s = Record(10, 2);
         s.staytime = 10;
         if (auto* stone = obj->GetComponent<SkillXuKongShi>()) stone->InitData(s);
         if (auto* crater = obj->GetComponent<SkillFeiLaiYunHuoKeng>()) crater->InitData(s);
         if (auto* crater = obj->GetComponent<CHuoKeng>()) crater->InitData(s);
-        const double start = engine::Time::GameTime();
+        const double start = world->time().GameTime();
         std::vector<double> hits;  // seconds after placing
         int hp = e->Hp;
         RunFor(3.2, [&] {
             if (e->Hp == hp) return;
             hp = e->Hp;
-            hits.push_back(engine::Time::GameTime() - start);
+            hits.push_back(world->time().GameTime() - start);
         });
         ExpectTimes(hits, {0, 1, 2, 3});
         EXPECT_EQ(e->Hp, 1000 - 4 * 10);
-        engine::Destroy(obj);
-        engine::Destroy(&e->gameObject());
+        world->Destroy(obj);
+        world->Destroy(&e->gameObject());
         Frame();
     }
 }
@@ -660,7 +660,7 @@ TEST_F(EffectsTest, MeteorLeavesItsCrater) {
     };
     for (const Case& c : {Case{"FeiLaiYun", false}, Case{"CFeiLaiYun", true}}) {
         SCOPED_TRACE(c.perfab);
-        engine::GameObject* obj = engine::Instantiate(LoadResources::LoadPerfab(c.perfab), {2, 11, 0});
+        engine::GameObject* obj = world->Instantiate(LoadResources::LoadPerfab(*world, c.perfab), {2, 11, 0});
         engine::Handle<engine::GameObject> meteor = obj;
         const float templateAoe = obj->GetComponent<SkillBase>()->skilldata.aoe;
         Skill s = Record(33, 9);
@@ -670,10 +670,10 @@ TEST_F(EffectsTest, MeteorLeavesItsCrater) {
         EXPECT_NEAR(obj->transform().Rotation(), -90, 1e-3) << "faces its fall";
         Frames(63);
         ASSERT_TRUE(meteor);
-        EXPECT_TRUE(engine::World::Current()->FindAllWithTag("FeiLaiYun").empty());
+        EXPECT_TRUE(world->FindAllWithTag("FeiLaiYun").empty());
         Frame();
         EXPECT_FALSE(meteor) << "8 units at 8 a second";
-        auto craters = engine::World::Current()->FindAllWithTag("FeiLaiYun");
+        auto craters = world->FindAllWithTag("FeiLaiYun");
         ASSERT_EQ(craters.size(), 1u);
         engine::Handle<engine::GameObject> crater = craters[0];
         EXPECT_EQ(crater->transform().Position(), (engine::Vec3{2, 3.5f, 0}));
@@ -704,7 +704,7 @@ TEST_F(EffectsTest, ThunderStrike) {
     EXPECT_FALSE(h);
 
     engine::Handle<EnemyController> gone = e;
-    engine::Destroy(&e->gameObject());
+    world->Destroy(&e->gameObject());
     Frame();
     strike = Make<SkiillTianLeiYin>("CTianLeiYun", {});
     h = strike;
@@ -722,13 +722,13 @@ TEST_F(EffectsTest, TaiChiArray) {
     Skill s = Record(7, 2.5f);
     s.hurtinterval = 0.25f;
     array->InitData(s);
-    const double start = engine::Time::GameTime();
+    const double start = world->time().GameTime();
     std::vector<double> hits;
     int hp = e->Hp;
     RunFor(1.1, [&] {
         if (e->Hp == hp) return;
         hp = e->Hp;
-        hits.push_back(engine::Time::GameTime() - start);
+        hits.push_back(world->time().GameTime() - start);
     });
     ExpectTimes(hits, {0, 0.5, 1.0});
     EXPECT_EQ(e->Hp, 1000 - 3 * 7);

@@ -33,9 +33,9 @@ const HandlerCase kHandlers[] = {
 };
 
 // The battle's one list of floating damage numbers, as the fight scene has it.
-engine::FloatingTexts* MakeHurtTexts() {
-    auto* texts = engine::CreateObject("HurtTexts")->AddComponent<engine::FloatingTexts>();
-    texts->templ = LoadResources::LoadPerfab("HurtText");
+engine::FloatingTexts* MakeHurtTexts(engine::World* world) {
+    auto* texts = world->CreateObject("HurtTexts")->AddComponent<engine::FloatingTexts>();
+    texts->templ = LoadResources::LoadPerfab(*world, "HurtText");
     return texts;
 }
 
@@ -44,7 +44,7 @@ engine::FloatingTexts* MakeHurtTexts() {
 // Every handler takes attack - trunc(attack * defense), or the full attack for
 // the two that ignore defence; the number shown is the damage taken.
 TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
-    engine::FloatingTexts* numbers = MakeHurtTexts();
+    engine::FloatingTexts* numbers = MakeHurtTexts(world);
     for (const HandlerCase& c : kHandlers) {
         for (int defense : {0, 1}) {
             SCOPED_TRACE(std::string(c.name) + " defense " + std::to_string(defense));
@@ -60,7 +60,7 @@ TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
             EXPECT_EQ(number.text, std::to_string(expected));
             EXPECT_EQ(number.offset, (engine::Vec2{0, 0.6f}));
             // A killed enemy takes its numbers with it.
-            engine::Destroy(&e->gameObject());
+            world->Destroy(&e->gameObject());
             Step();
             Step();
             EXPECT_TRUE(numbers->Items().empty());
@@ -71,7 +71,7 @@ TEST_F(BattleTest, DamageHandlersApplyDefenceOrNot) {
 // The number rises and fades as the HurtText template says, is gone after a
 // second and stands still while the game is paused.
 TEST_F(BattleTest, DamageNumberRisesFadesAndEndsAfterOneSecond) {
-    engine::FloatingTexts* numbers = MakeHurtTexts();
+    engine::FloatingTexts* numbers = MakeHurtTexts(world);
     EnemyController* e = MakeEnemy({1, 2, 0}, 100);
     e->BeYuJianShuSkillAttack(5);
     Run(0.7f);
@@ -80,11 +80,11 @@ TEST_F(BattleTest, DamageNumberRisesFadesAndEndsAfterOneSecond) {
     EXPECT_NEAR(look.at.tx, 1, 1e-3);
     EXPECT_NEAR(look.at.ty, 2 + 0.6f + 0.42f, 0.02f);
     EXPECT_NEAR(look.color.a, 0.5f, 0.05f);
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     Run(3);
     ASSERT_EQ(numbers->Items().size(), 1u);
     EXPECT_NEAR(numbers->LookOf(*numbers->Items()[0]).at.ty, look.at.ty, 1e-5);
-    engine::Time::SetTimeScale(1);
+    world->time().SetTimeScale(1);
     Run(0.35f);
     EXPECT_TRUE(numbers->Items().empty());
 }
@@ -107,7 +107,7 @@ TEST_F(BattleTest, BladeDealsTheHerosAttack) {
     e->defense = 1;
     Step();
     ASSERT_EQ(hero->Attack, 23);
-    engine::GameObject* blade = engine::CreateObject("Dao");
+    engine::GameObject* blade = world->CreateObject("Dao");
     blade->SetTag("Dao");
     blade->AddComponent<engine::CircleTrigger>()->radius = 1;
     Step();
@@ -178,8 +178,8 @@ TEST_F(BattleTest, ContactDispatchesByTheEffectsTag) {
         MakeEffect(c.tag, {0, 0, 0}, s);
         Step();
         EXPECT_EQ(e->Hp, 100 - c.expectedDamage);
-        engine::Destroy(&e->gameObject());
-        for (auto* fx : engine::World::Current()->FindAllWithTag(c.tag)) engine::Destroy(fx);
+        world->Destroy(&e->gameObject());
+        for (auto* fx : world->FindAllWithTag(c.tag)) world->Destroy(fx);
         Step();
     }
 }
@@ -232,7 +232,7 @@ TEST_F(BattleTest, PalmWaveKnocksBackByTheUnnormalisedOffset) {
     s.repel = 0.5f;
     SkillBase* fx = MakeEffect("QiGongZhang", {3, 4, 0}, s, 0.2f);
     Step();
-    engine::Destroy(&fx->gameObject());
+    world->Destroy(&fx->gameObject());
     EXPECT_TRUE(e->IsHouTui);
     EXPECT_EQ(e->HouTuiDir, (engine::Vec3{3, 4, 0}));
     EXPECT_FALSE(e->agent->canMove);
@@ -280,7 +280,7 @@ TEST_F(BattleTest, PoisonTicksOncePerSecondAndEnds) {
     s.poisontime = 3.9f;  // truncated to 3 ticks
     SkillBase* fx = MakeEffect("DuTanJue", {0, 0, 0}, s);
     Step();
-    engine::Destroy(&fx->gameObject());
+    world->Destroy(&fx->gameObject());
     EXPECT_EQ(e->ZhongDuCount, 3);
     EXPECT_EQ(e->animator->CurrentState(), "ZhongDu");
     const int expected[] = {100, 94, 88, 82, 82};
@@ -300,7 +300,7 @@ TEST_F(BattleTest, PoisonTickThatKillsStopsTheChain) {
     s.poisontime = 5;
     SkillBase* fx = MakeEffect("DuTanJue", {0, 0, 0}, s);
     Step();
-    engine::Destroy(&fx->gameObject());
+    world->Destroy(&fx->gameObject());
     Run(1);
     EXPECT_EQ(e->Hp, 4);
     Run(1);
@@ -376,7 +376,7 @@ TEST_F(BattleTest, EnemyKeepsChasingWhenItsComponentsChange) {
     e->InitData(data);
     Run(0.2f);
     EXPECT_TRUE(e->spr->flipX);
-    engine::Destroy(e->spr.Get());
+    world->Destroy(e->spr.Get());
     Step();
     EXPECT_FALSE(e->spr);
     e->gameObject().AddComponent<engine::SpriteRenderer>();
@@ -390,7 +390,7 @@ TEST_F(BattleTest, EnemyKeepsChasingWhenItsComponentsChange) {
 // A hit that takes at least 30 % of the enemy's full hit points floats in
 // yellow at 36 px instead of white at 30; smaller hits keep the plain look.
 TEST_F(BattleTest, HeavyHitsFloatLargerInYellow) {
-    engine::FloatingTexts* numbers = MakeHurtTexts();
+    engine::FloatingTexts* numbers = MakeHurtTexts(world);
     struct Case {
         int hit;
         bool heavy;
@@ -406,7 +406,7 @@ TEST_F(BattleTest, HeavyHitsFloatLargerInYellow) {
         EXPECT_EQ(numbers->LookOf(number).color.b, tint.b) << "the template's white times the tint";
     }
     // Without the battle's list the number's own text takes the look.
-    engine::Destroy(&numbers->gameObject());
+    world->Destroy(&numbers->gameObject());
     Step();
     EnemyController* e = MakeEnemy({0, 0, 0}, 100);
     e->BeYuJianShuSkillAttack(50);

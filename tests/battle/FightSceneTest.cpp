@@ -31,7 +31,7 @@ protected:
         GameData::UserData.Attack = 40;
         GameData::UserData.Speed = 1;
         world->LoadSceneNow("Fight");
-        director = engine::Find("Director")->GetComponent<GameMainController>();
+        director = world->Find("Director")->GetComponent<GameMainController>();
     }
     GameMainController* director = nullptr;
 };
@@ -47,7 +47,7 @@ TEST_F(BattleTest, EveryEnemyOfTheTableHasItsTemplate) {
     ASSERT_FALSE(GameData::AllEnemy.empty());
     for (const auto& e : GameData::AllEnemy) {
         SCOPED_TRACE(e->perfab);
-        const engine::Template* t = LoadResources::LoadPerfab(e->perfab);
+        const engine::Template* t = LoadResources::LoadPerfab(*world, e->perfab);
         ASSERT_NE(t, nullptr);
         const engine::GameObject& root = t->Root();
         EXPECT_NE(root.GetComponent<EnemyController>(), nullptr);
@@ -63,27 +63,27 @@ TEST_F(BattleTest, EveryEnemyOfTheTableHasItsTemplate) {
         }
     }
     for (const char* name : {"JingYan", "ZiProp", "LanProp", "LveProp", "propitem", "HurtText", "DiePuff"})
-        EXPECT_NE(LoadResources::LoadPerfab(name), nullptr) << name;
+        EXPECT_NE(LoadResources::LoadPerfab(*world, name), nullptr) << name;
 }
 
 // The scene keeps the hero of the weapon in use and wires it in.
 TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
     OpenFight(2);
     ASSERT_NE(director, nullptr);
-    engine::GameObject* hero = engine::Find("Hero2");
+    engine::GameObject* hero = world->Find("Hero2");
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(director->player.Get(), hero);
     EXPECT_EQ(director->AllMapFunction.size(), 4u);
     for (auto& tile : director->AllMapFunction) EXPECT_EQ(tile->player.Get(), hero);
     EXPECT_EQ(director->virtualcontrl->Player.Get(), hero);
     EXPECT_EQ(engine::Camera::Main(*world)->target.Get(), hero);
-    EXPECT_NE(engine::Find("Canvas/FightView"), nullptr);
+    EXPECT_NE(world->Find("Canvas/FightView"), nullptr);
     // The enemies' damage numbers are drawn by the scene's one list of floating texts.
-    engine::GameObject* numbers = engine::Find("HurtTexts");
+    engine::GameObject* numbers = world->Find("HurtTexts");
     ASSERT_NE(numbers, nullptr);
     ASSERT_NE(numbers->GetComponent<engine::FloatingTexts>(), nullptr);
     engine::FloatingTexts* texts = numbers->GetComponent<engine::FloatingTexts>();
-    EXPECT_EQ(texts->templ, LoadResources::LoadPerfab("HurtText"));
+    EXPECT_EQ(texts->templ, LoadResources::LoadPerfab(*world, "HurtText"));
     EnemyController* enemy = MakeEnemy({3, 3, 0}, 100);
     enemy->BeYuJianShuSkillAttack(9);
     ASSERT_EQ(texts->Items().size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(FightSceneTest, SceneKeepsTheHeroOfTheWeaponInUse) {
         return n;
     }());
     Step();
-    for (const char* other : {"Hero0", "Hero1", "Hero3"}) EXPECT_EQ(engine::Find(other), nullptr) << other;
+    for (const char* other : {"Hero0", "Hero1", "Hero3"}) EXPECT_EQ(world->Find(other), nullptr) << other;
     EXPECT_EQ(world->FindAllWithTag("Player").size(), 1u);
     // The joystick's speed is the hero's.
     EXPECT_FLOAT_EQ(director->virtualcontrl->Speed, 1);
@@ -128,7 +128,7 @@ TEST_F(FightSceneTest, RoadOfOneKill) {
     EXPECT_EQ(events.enemyDie, 1);
     EXPECT_EQ(director->DieEnemyCount, 1);
     EXPECT_EQ(GameData::KillEnemyCount, 1);
-    engine::GameObject* gem = engine::FindWithTag("JingYan");
+    engine::GameObject* gem = world->FindWithTag("JingYan");
     ASSERT_NE(gem, nullptr);
     EXPECT_EQ(gem->transform().Position(), (engine::Vec3{2, 0, 0}));
 
@@ -138,7 +138,7 @@ TEST_F(FightSceneTest, RoadOfOneKill) {
     const float before = hero->CurGameExp;
     director->player->transform().SetPosition({2, 0.7f, 0});
     Run(0.1f);
-    EXPECT_EQ(engine::FindWithTag("JingYan"), nullptr);
+    EXPECT_EQ(world->FindWithTag("JingYan"), nullptr);
     ASSERT_EQ(events.addExp.size(), announced + 1);
     EXPECT_FLOAT_EQ(events.addExp.back(), before + GameData::EeachExp);
     EXPECT_FLOAT_EQ(hero->CurGameExp, before + GameData::EeachExp);

@@ -72,10 +72,10 @@ protected:
     // The director over a bare hero and two labels; its set-up runs when it is shown.
     GameMainController* MakeDirector() {
         hero = MakeHero({});
-        engine::GameObject* labels = engine::CreateObject("Labels");
+        engine::GameObject* labels = world->CreateObject("Labels");
         waveText = labels->AddComponent<engine::Text>();
-        countText = engine::CreateObject("Count")->AddComponent<engine::Text>();
-        engine::GameObject* obj = engine::CreateObject("Director");
+        countText = world->CreateObject("Count")->AddComponent<engine::Text>();
+        engine::GameObject* obj = world->CreateObject("Director");
         obj->SetActive(false);
         GameMainController* d = obj->AddComponent<GameMainController>();
         d->AllPlayer = {&hero->gameObject()};
@@ -229,7 +229,7 @@ TEST_F(DirectorTest, LastDeathWinsTheBattleOnce) {
     e[3]->Die();
     EXPECT_EQ(d->DieEnemyCount, 4);
     EXPECT_EQ(events.gameSucess, 1);
-    EXPECT_EQ(engine::Time::TimeScale(), 0);
+    EXPECT_EQ(world->time().TimeScale(), 0);
     EXPECT_TRUE(Logged("结束"));
 }
 
@@ -274,7 +274,7 @@ TEST_F(DirectorTest, PruningAndRegrouping) {
                    &gone->gameObject()};
     dead1->IsDie = true;
     dead2->IsDie = true;
-    engine::Destroy(&gone->gameObject());
+    world->Destroy(&gone->gameObject());
     Step();
     d->RemoveDieEnemy();
     ASSERT_EQ(d->AllEnemy.size(), 2u);
@@ -297,12 +297,12 @@ TEST_F(DirectorTest, KeepsTheHeroOfTheWeaponInUse) {
                                 WeaponInfo{false, false, 1, 3, 0}};
     std::vector<engine::GameObject*> heroes;
     for (int i = 0; i < 3; ++i) heroes.push_back(&MakeHero()->gameObject());
-    VirtualController* stick = engine::CreateObject("Stick")->AddComponent<VirtualController>();
-    MapFunction* tile = engine::CreateObject("Tile")->AddComponent<MapFunction>();
-    MapGridUpdate* grid = engine::CreateObject("Grid")->AddComponent<MapGridUpdate>();
-    FakePanel* panel = engine::CreateObject("Panel")->AddComponent<FakePanel>();
+    VirtualController* stick = world->CreateObject("Stick")->AddComponent<VirtualController>();
+    MapFunction* tile = world->CreateObject("Tile")->AddComponent<MapFunction>();
+    MapGridUpdate* grid = world->CreateObject("Grid")->AddComponent<MapGridUpdate>();
+    FakePanel* panel = world->CreateObject("Panel")->AddComponent<FakePanel>();
 
-    engine::GameObject* obj = engine::CreateObject("Director");
+    engine::GameObject* obj = world->CreateObject("Director");
     obj->SetActive(false);
     GameMainController* d = obj->AddComponent<GameMainController>();
     d->AllPlayer = {heroes[0], heroes[1], heroes[2]};
@@ -319,7 +319,7 @@ TEST_F(DirectorTest, KeepsTheHeroOfTheWeaponInUse) {
     EXPECT_EQ(grid->Player.Get(), heroes[1]);
     EXPECT_TRUE(grid->isstart);
     EXPECT_EQ(panel->player, heroes[1]->GetComponent<PlayerController>());
-    EXPECT_EQ(engine::FindWithTag("Player"), heroes[1]);
+    EXPECT_EQ(world->FindWithTag("Player"), heroes[1]);
     engine::Handle<engine::GameObject> h0 = heroes[0], h2 = heroes[2];
     Step();
     EXPECT_FALSE(h0);
@@ -351,7 +351,7 @@ TEST_F(DirectorTest, UnsubscribesWhenTheSceneCloses) {
     const size_t before = EventManager::HandlerCount(EventType::EnmeyDie);
     GameMainController* d = MakeDirector();
     EXPECT_EQ(EventManager::HandlerCount(EventType::EnmeyDie), before + 1);
-    engine::Destroy(&d->gameObject());
+    world->Destroy(&d->gameObject());
     Step();
     EXPECT_EQ(EventManager::HandlerCount(EventType::EnmeyDie), before);
 }

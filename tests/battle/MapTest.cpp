@@ -9,8 +9,8 @@ using battletest::BattleTest;
 
 namespace {
 
-MapFunction* Tile(engine::Vec3 pos) {
-    engine::GameObject* obj = engine::CreateObject("Tile");
+MapFunction* Tile(engine::World* world, engine::Vec3 pos) {
+    engine::GameObject* obj = world->CreateObject("Tile");
     obj->transform().SetPosition(pos);
     return obj->AddComponent<MapFunction>();
 }
@@ -18,7 +18,7 @@ MapFunction* Tile(engine::Vec3 pos) {
 }  // namespace
 
 TEST_F(BattleTest, TileBlockIsTwoByTwoTilesOfFortyUnits) {
-    MapFunction* tile = Tile({});
+    MapFunction* tile = Tile(world, {});
     EXPECT_FLOAT_EQ(tile->TotleWeith, 80);
     EXPECT_FLOAT_EQ(tile->TotleHeigh, 80);
 }
@@ -39,22 +39,22 @@ TEST_F(BattleTest, TilesLeapfrogToTheHerosSide) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MapFunction* tile = Tile(c.tile);
-        engine::GameObject* hero = engine::CreateObject("Hero");
+        MapFunction* tile = Tile(world, c.tile);
+        engine::GameObject* hero = world->CreateObject("Hero");
         hero->transform().SetPosition(c.hero);
         tile->SetPlayer(hero);
         EXPECT_TRUE(tile->isstart);
         Step();
         EXPECT_EQ(tile->transform().Position(), c.expected);
-        engine::Destroy(&tile->gameObject());
-        engine::Destroy(hero);
+        world->Destroy(&tile->gameObject());
+        world->Destroy(hero);
         Step();
     }
 }
 
 TEST_F(BattleTest, TilesWaitForTheHero) {
-    MapFunction* tile = Tile({});
-    engine::GameObject* hero = engine::CreateObject("Hero");
+    MapFunction* tile = Tile(world, {});
+    engine::GameObject* hero = world->CreateObject("Hero");
     hero->transform().SetPosition({100, 0, 0});
     tile->player = hero;  // known but not started
     Step();
@@ -79,11 +79,11 @@ TEST_F(BattleTest, GridRescansOnlyAtFiftyUnitsFromItsCentre) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::GameObject* nav = engine::CreateObject("Navigation");
+        engine::GameObject* nav = world->CreateObject("Navigation");
         engine::Pathfinder* pathfind = nav->AddComponent<engine::Pathfinder>();
         MapGridUpdate* grid = nav->AddComponent<MapGridUpdate>();
         grid->pathfind = pathfind;
-        engine::GameObject* hero = engine::CreateObject("Hero");
+        engine::GameObject* hero = world->CreateObject("Hero");
         grid->SetPlayer(hero);
         Step();  // start: takes the first graph
         ASSERT_EQ(grid->meshgraph, pathfind->FirstGraph());
@@ -100,8 +100,8 @@ TEST_F(BattleTest, GridRescansOnlyAtFiftyUnitsFromItsCentre) {
             EXPECT_EQ(grid->meshgraph->center, (engine::Vec3{}));
             EXPECT_EQ(grid->meshgraph->version, version);
         }
-        engine::Destroy(nav);
-        engine::Destroy(hero);
+        world->Destroy(nav);
+        world->Destroy(hero);
         Step();
     }
 }

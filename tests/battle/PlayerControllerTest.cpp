@@ -13,8 +13,8 @@ using battletest::PeekRange;
 namespace {
 
 // An enemy that only carries an attack value, for BeAttack.
-EnemyController* Attacker(int attack) {
-    engine::GameObject* obj = engine::CreateObject("Attacker");
+EnemyController* Attacker(engine::World* world, int attack) {
+    engine::GameObject* obj = world->CreateObject("Attacker");
     EnemyController* e = obj->AddComponent<EnemyController>();
     e->attack = attack;
     return e;
@@ -63,7 +63,7 @@ TEST_F(BattleTest, HeroDamageDodgeAndDefence) {
         hero->Defened = c.defened;
         const int roll = PeekRange(1, 100);
         hero->Miss = static_cast<float>(roll + c.missOffset);
-        hero->BeAttack(Attacker(c.attack));
+        hero->BeAttack(Attacker(world, c.attack));
         EXPECT_EQ(hero->Hp(), 100 - c.damage);
         EXPECT_EQ(events.gameFail, 0);
     }
@@ -71,7 +71,7 @@ TEST_F(BattleTest, HeroDamageDodgeAndDefence) {
 
 TEST_F(BattleTest, HeroWithMissZeroNeverDodgesAndWith99AlwaysDoes) {
     PlayerController* hero = MakeHero({}, 100000);
-    EnemyController* enemy = Attacker(1);
+    EnemyController* enemy = Attacker(world, 1);
     hero->Miss = 0;
     for (int i = 0; i < 200; ++i) hero->BeAttack(enemy);
     EXPECT_EQ(hero->Hp(), 100000 - 200);
@@ -82,14 +82,14 @@ TEST_F(BattleTest, HeroWithMissZeroNeverDodgesAndWith99AlwaysDoes) {
 
 TEST_F(BattleTest, HitToZeroPausesAndFailsTheBattleOnce) {
     PlayerController* hero = MakeHero({}, 10);
-    hero->BeAttack(Attacker(9));
+    hero->BeAttack(Attacker(world, 9));
     EXPECT_EQ(hero->Hp(), 1);
     EXPECT_EQ(events.gameFail, 0);
-    EXPECT_EQ(engine::Time::TimeScale(), 1);
-    hero->BeAttack(Attacker(1));
+    EXPECT_EQ(world->time().TimeScale(), 1);
+    hero->BeAttack(Attacker(world, 1));
     EXPECT_EQ(hero->Hp(), 0);
     EXPECT_EQ(events.gameFail, 1);
-    EXPECT_EQ(engine::Time::TimeScale(), 0);
+    EXPECT_EQ(world->time().TimeScale(), 0);
 }
 
 TEST_F(BattleTest, RegenerationStopsAtTheMaximum) {
@@ -114,7 +114,7 @@ TEST_F(BattleTest, RegenerationTicksEverySecondAndStopsWhilePaused) {
     EXPECT_EQ(hero->Hp(), 52);
     Run(1);
     EXPECT_EQ(hero->Hp(), 54);
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     Run(3);
     EXPECT_EQ(hero->Hp(), 54);
 }
@@ -163,7 +163,7 @@ TEST_F(BattleTest, HealingPropPlaysTheHealOnTheHero) {
 // Setting the speed also sets the joystick's.
 TEST_F(BattleTest, HeroSpeedReachesTheJoystick) {
     PlayerController* hero = MakeHero();
-    VirtualController* stick = engine::CreateObject("Stick")->AddComponent<VirtualController>();
+    VirtualController* stick = world->CreateObject("Stick")->AddComponent<VirtualController>();
     hero->playcontroller = stick;
     hero->SetSpeed(2.5f);
     EXPECT_FLOAT_EQ(stick->Speed, 2.5f);

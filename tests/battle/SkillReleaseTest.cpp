@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         BattleTest::SetUp();
         hero = MakeHero({0, 0, 0});
-        engine::GameObject* obj = engine::CreateObject("Director");
+        engine::GameObject* obj = world->CreateObject("Director");
         director = obj->AddComponent<GameMainController>();
         director->player = &hero->gameObject();
         Frame();  // the director's start: the direction lists
@@ -74,7 +74,7 @@ protected:
     void Frame() { world->Frame(kFrame); }
     // Runs frames until the game clock reaches `t`, calling `each` after every frame.
     void RunUntil(double t, const std::function<void()>& each = {}) {
-        while (engine::Time::GameTime() < t - 1e-9) {
+        while (world->time().GameTime() < t - 1e-9) {
             Frame();
             if (each) each();
         }
@@ -86,12 +86,12 @@ protected:
         return e;
     }
 
-    size_t Tagged(const char* tag) const { return engine::World::Current()->FindAllWithTag(tag).size(); }
+    size_t Tagged(const char* tag) const { return world->FindAllWithTag(tag).size(); }
 
     template <class C>
     std::vector<C*> All(const char* tag) const {
         std::vector<C*> out;
-        for (engine::GameObject* o : engine::World::Current()->FindAllWithTag(tag))
+        for (engine::GameObject* o : world->FindAllWithTag(tag))
             if (C* c = o->GetComponent<C>()) out.push_back(c);
         return out;
     }
@@ -109,9 +109,9 @@ TEST_F(SkillReleaseTest, CooldownTimerIsReArmedOnEveryChange) {
     std::vector<double> releases;
     size_t seen = 0;
     auto watch = [&] {
-        for (size_t n = Tagged("XuKongShi"); seen < n; ++seen) releases.push_back(engine::Time::GameTime());
+        for (size_t n = Tagged("XuKongShi"); seen < n; ++seen) releases.push_back(world->time().GameTime());
     };
-    const double start = engine::Time::GameTime();
+    const double start = world->time().GameTime();
     EventManager::Fire(EventType::SkillChang, stone);
     RunUntil(start + 4, watch);
     stone->cd = 1.5f;
@@ -128,10 +128,10 @@ TEST_F(SkillReleaseTest, CooldownTimerIsReArmedOnEveryChange) {
 TEST_F(SkillReleaseTest, ReleasesReadTheLiveRecord) {
     auto stone = MakeSkill(5, 1, 2);
     EventManager::Fire(EventType::SkillChang, stone);
-    RunUntil(engine::Time::GameTime() + 1);
+    RunUntil(world->time().GameTime() + 1);
     EXPECT_EQ(Tagged("XuKongShi"), 1u);
     stone->count = 3;
-    RunUntil(engine::Time::GameTime() + 2);
+    RunUntil(world->time().GameTime() + 2);
     EXPECT_EQ(Tagged("XuKongShi"), 4u);
 }
 
@@ -143,7 +143,7 @@ TEST_F(SkillReleaseTest, TwoChangesInOneFrameLeaveOneTimer) {
     sword->ejection = 1;
     EventManager::Fire(EventType::SkillChang, sword);
     EventManager::Fire(EventType::SkillChang, sword);
-    const double start = engine::Time::GameTime();
+    const double start = world->time().GameTime();
     RunUntil(start + 1);
     EXPECT_EQ(Tagged("YuJianShu"), 1u);
     RunUntil(start + 2.9);
@@ -166,7 +166,7 @@ TEST_F(SkillReleaseTest, UnknownSkillIdChangesNoTimer) {
         for (const char* routine : kRoutines)
             EXPECT_EQ(director->IsInvoking(routine), std::string(routine) == "ReleaseXuKongShi") << routine;
     }
-    const double start = engine::Time::GameTime();
+    const double start = world->time().GameTime();
     RunUntil(start + 3);
     EXPECT_EQ(Tagged("XuKongShi"), 2u);  // at 1 s and 3 s, as armed
 }
@@ -186,9 +186,9 @@ TEST_F(SkillReleaseTest, WithoutEnemiesOnlyTheUntargetedSkillsRelease) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         FieldOf(*director, c.id) = MakeSkill(c.id, 2);
-        const size_t before = engine::World::Current()->ObjectCount();
+        const size_t before = world->ObjectCount();
         Release(*director, c.id);
-        EXPECT_EQ(engine::World::Current()->ObjectCount() > before, c.releases);
+        EXPECT_EQ(world->ObjectCount() > before, c.releases);
     }
     EXPECT_TRUE(director->AllEnemy.empty());
 }
@@ -211,7 +211,7 @@ TEST_F(SkillReleaseTest, SwordCountsFollowTheEnemies) {
         for (const engine::Vec3& p : s->TargetPos) EXPECT_TRUE(p == a || p == b);
         EXPECT_EQ(s->skilldata.attack, sword->attack);
     }
-    for (SkillYuJianShu* s : normal) engine::Destroy(&s->gameObject());
+    for (SkillYuJianShu* s : normal) world->Destroy(&s->gameObject());
     Frame();
 
     sword->isSuperSkill = true;
@@ -299,7 +299,7 @@ TEST_F(SkillReleaseTest, SoulDartDirections) {
         ASSERT_EQ(darts.size(), c.expected);
         const auto& dirs = c.super ? director->AllDirction : director->AllDirction2;
         for (size_t i = 0; i < darts.size(); ++i) EXPECT_EQ(darts[i]->TargetDir, dirs[i]);
-        for (SkillPoHunBiao* d : darts) engine::Destroy(&d->gameObject());
+        for (SkillPoHunBiao* d : darts) world->Destroy(&d->gameObject());
         Frame();
     }
 }
@@ -327,7 +327,7 @@ TEST_F(SkillReleaseTest, TaiChiArrayIsMadeOnceAndItsSuperFormThrowsBullets) {
     auto bullets = All<CTaiJiZhenZiDan>("TaiJiZhenZiDan");
     ASSERT_EQ(bullets.size(), 8u);
     for (size_t i = 0; i < bullets.size(); ++i) EXPECT_EQ(bullets[i]->TargetDir, director->AllDirction2[i]);
-    RunUntil(engine::Time::GameTime() + 0.5);
+    RunUntil(world->time().GameTime() + 0.5);
     EXPECT_EQ(Tagged("TaiJiZhenZiDan"), 16u);
 }
 
@@ -351,7 +351,7 @@ TEST_F(SkillReleaseTest, TaiChiBulletsEndWithTheirSuperForm) {
     }
     EXPECT_NE(spr->sprite, normal);
     const size_t before = Tagged("TaiJiZhenZiDan");
-    RunUntil(engine::Time::GameTime() + 0.5);
+    RunUntil(world->time().GameTime() + 0.5);
     EXPECT_EQ(Tagged("TaiJiZhenZiDan"), before + 8);  // one volley, not two
 
     taiji->isSuperSkill = false;
@@ -359,7 +359,7 @@ TEST_F(SkillReleaseTest, TaiChiBulletsEndWithTheirSuperForm) {
     Frame();
     EXPECT_FALSE(director->IsInvoking("ReleaseTaiJiZhenZiDan"));
     EXPECT_EQ(spr->sprite, normal);
-    RunUntil(engine::Time::GameTime() + 12);  // the last bullets live 10 s
+    RunUntil(world->time().GameTime() + 12);  // the last bullets live 10 s
     EXPECT_EQ(Tagged("TaiJiZhenZiDan"), 0u);
     EXPECT_EQ(Tagged("TaiJiZhen"), 1u);  // the array itself stays
 }
@@ -372,18 +372,18 @@ TEST_F(SkillReleaseTest, Placement) {
     for (int id : {2, 4, 5, 8, 9}) FieldOf(*director, id) = MakeSkill(id, 6);
     director->ReleaseTianLeiYin();
     ASSERT_EQ(Tagged("TianLeiYin"), 1u);  // no more strikes than enemies
-    for (engine::GameObject* o : engine::World::Current()->FindAllWithTag("TianLeiYin"))
+    for (engine::GameObject* o : world->FindAllWithTag("TianLeiYin"))
         EXPECT_EQ(o->transform().Position(), (enemyAt - engine::Vec3{0, 1.5f, 0}));
     director->ReleaseDuTanJue();
     ASSERT_EQ(Tagged("DuTanJue"), 6u);
-    for (engine::GameObject* o : engine::World::Current()->FindAllWithTag("DuTanJue"))
+    for (engine::GameObject* o : world->FindAllWithTag("DuTanJue"))
         EXPECT_EQ(o->transform().Position(), enemyAt);
     director->ReleaseHanBingJian();
     ASSERT_EQ(Tagged("HanBingJian"), 1u);
-    for (engine::GameObject* o : engine::World::Current()->FindAllWithTag("HanBingJian"))
+    for (engine::GameObject* o : world->FindAllWithTag("HanBingJian"))
         EXPECT_EQ(o->transform().Position(), (engine::Vec3{10, -4, 0}));
     director->ReleaseXuKongShi();
-    auto stones = engine::World::Current()->FindAllWithTag("XuKongShi");
+    auto stones = world->FindAllWithTag("XuKongShi");
     ASSERT_EQ(stones.size(), 6u);
     for (engine::GameObject* o : stones) {
         const engine::Vec3 p = o->transform().Position();
@@ -391,7 +391,7 @@ TEST_F(SkillReleaseTest, Placement) {
     }
     director->ReleaseFeiLaiYun();
     size_t meteors = 0;
-    for (engine::GameObject* root : engine::World::Current()->Roots()) {
+    for (engine::GameObject* root : world->Roots()) {
         if (root->Name() != "FeiLaiYun") continue;
         ++meteors;
         EXPECT_EQ(root->transform().Position().y, 7);  // 11 units above the hero

@@ -21,12 +21,12 @@ struct Stick {
 
 // The joystick as the battle scene builds it: a full-screen layer, the ring
 // (192 px, so r = 96) and the knob, steering a hero with its bar.
-Stick MakeStick() {
-    engine::GameObject* layer = engine::CreateObject("Touch");
-    engine::GameObject* ringObj = engine::CreateObject("Ring", layer);
+Stick MakeStick(engine::World* world) {
+    engine::GameObject* layer = world->CreateObject("Touch");
+    engine::GameObject* ringObj = world->CreateObject("Ring", layer);
     engine::RectTransform* ring = ringObj->AddComponent<engine::RectTransform>();
     ring->sizeDelta = {192, 192};
-    engine::GameObject* knobObj = engine::CreateObject("Knob", ringObj);
+    engine::GameObject* knobObj = world->CreateObject("Knob", ringObj);
     engine::RectTransform* knob = knobObj->AddComponent<engine::RectTransform>();
     knob->sizeDelta = {96, 96};
     ringObj->SetActive(false);
@@ -34,8 +34,8 @@ Stick MakeStick() {
     stick->background = ring;
     stick->pointer = knob;
     stick->Speed = 2;
-    engine::GameObject* hero = engine::CreateObject("Hero");
-    engine::GameObject* bar = engine::CreateObject("HpBG", hero);
+    engine::GameObject* hero = world->CreateObject("Hero");
+    engine::GameObject* bar = world->CreateObject("HpBG", hero);
     stick->SetPlayer(hero);
     return {stick, hero, bar, ring, knob};
 }
@@ -43,7 +43,7 @@ Stick MakeStick() {
 }  // namespace
 
 TEST_F(BattleTest, JoystickTakesItsRestingPlaceAndRadius) {
-    Stick s = MakeStick();
+    Stick s = MakeStick(world);
     s.knob->anchoredPosition = {3, 4};
     Step();
     EXPECT_EQ(s.stick->centerPos, (engine::Vec2{3, 4}));
@@ -53,7 +53,7 @@ TEST_F(BattleTest, JoystickTakesItsRestingPlaceAndRadius) {
 // A tap shows the ring where the finger is and moves nothing; the release
 // takes the ring away (no ghost joystick is left on screen).
 TEST_F(BattleTest, TapShowsTheRingUntilTheFingerLifts) {
-    Stick s = MakeStick();
+    Stick s = MakeStick(world);
     Step();
     s.stick->OnPointerDown({{200, 300}, {}, {200, 300}});
     EXPECT_TRUE(s.ring->gameObject().ActiveSelf());
@@ -70,7 +70,7 @@ TEST_F(BattleTest, TapShowsTheRingUntilTheFingerLifts) {
 TEST_F(BattleTest, DragMovesAtFullSpeedWhateverItsLength) {
     for (float length : {5.0f, 500.0f}) {
         SCOPED_TRACE(length);
-        Stick s = MakeStick();
+        Stick s = MakeStick(world);
         Step();
         s.stick->PointerDown({100, 100});
         s.stick->BeginDrag({100, 100});
@@ -88,8 +88,8 @@ TEST_F(BattleTest, DragMovesAtFullSpeedWhateverItsLength) {
         const engine::Vec3 stop = s.hero->transform().Position();
         Run(0.5f);
         EXPECT_EQ(s.hero->transform().Position(), stop);
-        engine::Destroy(&s.stick->gameObject());
-        engine::Destroy(s.hero);
+        world->Destroy(&s.stick->gameObject());
+        world->Destroy(s.hero);
         Step();
     }
 }
@@ -105,7 +105,7 @@ TEST_F(BattleTest, HeroFacesTheDragAndItsBarStaysReadable) {
         {"right", {150, 100}, -1}, {"straight up", {100, 150}, -1}, {"left", {50, 100}, 1}, {"down left", {90, 20}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Stick s = MakeStick();
+        Stick s = MakeStick(world);
         Step();
         s.stick->PointerDown({100, 100});
         s.stick->BeginDrag({100, 100});
@@ -114,8 +114,8 @@ TEST_F(BattleTest, HeroFacesTheDragAndItsBarStaysReadable) {
         EXPECT_EQ(s.hero->transform().LocalScale(), (engine::Vec3{c.scale, 1, 1}));
         EXPECT_EQ(s.bar->transform().LocalScale(), (engine::Vec3{c.scale, 1, 1}));
         EXPECT_FLOAT_EQ(s.bar->transform().LossyScale().x, 1);
-        engine::Destroy(&s.stick->gameObject());
-        engine::Destroy(s.hero);
+        world->Destroy(&s.stick->gameObject());
+        world->Destroy(s.hero);
         Step();
     }
 }
@@ -128,7 +128,7 @@ TEST_F(BattleTest, WasdSteersLikeTheArrows) {
     } cases[] = {{"a", {-5, 0, 0}}, {"d", {5, 0, 0}}, {"w", {0, 5, 0}}, {"s", {0, -5, 0}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        Stick s = MakeStick();
+        Stick s = MakeStick(world);
         Step();
         world->input().KeyDown(c.key);
         world->input().BeginFrame();
@@ -141,14 +141,14 @@ TEST_F(BattleTest, WasdSteersLikeTheArrows) {
         world->input().KeyUp(c.key);
         world->input().BeginFrame();
         Step();
-        engine::Destroy(&s.stick->gameObject());
-        engine::Destroy(s.hero);
+        world->Destroy(&s.stick->gameObject());
+        world->Destroy(s.hero);
         Step();
     }
 }
 
 TEST_F(BattleTest, ArrowKeysSteerWhileNoFingerDrags) {
-    Stick s = MakeStick();
+    Stick s = MakeStick(world);
     Step();
     world->input().KeyDown("left");
     world->input().BeginFrame();
@@ -181,8 +181,8 @@ TEST_F(BattleTest, TheBattlesJoystickShowsUnderTheFingerAndGoesWithIt) {
     world->LoadSceneNow("Fight");
     backend->Attach(*world);
     Run(0.5f);
-    engine::GameObject* ring = engine::Find("Joystick/Touch/Ring");
-    engine::GameObject* knob = engine::Find("Joystick/Touch/Ring/Knob");
+    engine::GameObject* ring = world->Find("Joystick/Touch/Ring");
+    engine::GameObject* knob = world->Find("Joystick/Touch/Ring/Knob");
     ASSERT_TRUE(ring && knob);
     engine::Input& in = world->input();
     auto centre = [](engine::GameObject* o) {

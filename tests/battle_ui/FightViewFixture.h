@@ -72,7 +72,7 @@ protected:
         context = std::make_unique<engine::Context>();
         world = &context->world();
         world->SetResources(&store);
-        engine::Time::SetTimeScale(1);
+        world->time().SetTimeScale(1);
         previousSink = engine::SetLogSink([this](std::string_view line) { logLines.emplace_back(line); });
         LoadTables();
         announced = {};
@@ -112,8 +112,8 @@ protected:
         GameData::UserData.Attack = 90;
         GameData::UserData.Speed = 1;
         world->LoadSceneFromText(kScene, "Fight");
-        view = engine::Find("Canvas/FightView")->GetComponent<FightView>();
-        engine::GameObject* heroObj = engine::CreateObject("Hero");
+        view = world->Find("Canvas/FightView")->GetComponent<FightView>();
+        engine::GameObject* heroObj = world->CreateObject("Hero");
         heroObj->SetTag("Player");
         hero = heroObj->AddComponent<PlayerController>();
         view->SetPlayer(hero);
@@ -141,7 +141,7 @@ protected:
         }
     }
 
-    engine::GameObject* Obj(const std::string& path) { return engine::Find("Canvas/FightView/" + path); }
+    engine::GameObject* Obj(const std::string& path) { return world->Find("Canvas/FightView/" + path); }
     bool Shown(const std::string& path) {
         engine::GameObject* o = Obj(path);
         return o && o->ActiveInHierarchy();

@@ -29,7 +29,7 @@ protected:
     // What the panel shows now, checked.
     void Check(const std::string& moment) {
         showntexts::LayOut(world->Roots());
-        for (engine::Text* t : showntexts::ShownUnder(*engine::Find("Canvas"))) {
+        for (engine::Text* t : showntexts::ShownUnder(*world->Find("Canvas"))) {
             missing +=
                 showntexts::MissingEntries(*engine::GetTranslation(), t->text, moment + " " + t->gameObject().Path());
             overflow += showntexts::Overflow(*t);
@@ -78,7 +78,7 @@ TEST_F(BattleLanguageTest, EveryMomentOfTheBattlePanelIsShownInEnglishAndFits) {
     Check("the loss panel");
     Restart();
     Open();
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameSucess);
     Frame();
     Frame();

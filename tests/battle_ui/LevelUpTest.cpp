@@ -47,10 +47,10 @@ TEST_F(FightViewTest, ExperienceGivesLevelsOneChoicePerLevelUpAndNoneBeyondTheLa
             c.fill >= 0 ? c.fill : c.exp / static_cast<float>(rows[static_cast<size_t>(c.level)]->TotleLv);
         EXPECT_FLOAT_EQ(BarFill(view), fill);
         EXPECT_EQ(Shown("SelectView"), c.choice);
-        EXPECT_EQ(engine::Time::TimeScale(), c.choice ? 0.0f : 1.0f);
+        EXPECT_EQ(world->time().TimeScale(), c.choice ? 0.0f : 1.0f);
         if (c.choice) PressCard(0);
         EXPECT_FALSE(Shown("SelectView"));
-        EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+        EXPECT_EQ(world->time().TimeScale(), 1.0f);
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(FightViewTest, StartingExperiencePastTheFirstRowOpensWithAChoice) {
     Open(1000, 50, 60);
     EXPECT_EQ(view->Lv->text, "Lv.2");
     EXPECT_TRUE(Shown("SelectView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
 }
 
 TEST_F(FightViewTest, ANewSkillIsOfferedWithItsOwnDescriptionAndLearnedAtItsTableLevel) {
@@ -111,7 +111,7 @@ TEST_F(FightViewTest, ANewSkillIsOfferedWithItsOwnDescriptionAndLearnedAtItsTabl
     EXPECT_EQ(CardText(0, "adddes"), s->descript);
     EXPECT_EQ(CardText(0, "tag"), "新技能");
     EXPECT_EQ(Card(0)->Find("skillicon")->GetComponent<engine::Image>()->sprite,
-              LoadResources::LoadSprite("UI/SkillIcon/" + s->icon));
+              LoadResources::LoadSprite(*world, "UI/SkillIcon/" + s->icon));
     const int lv = s->lv;
     const size_t rows = GameData::SkillExpLv.Find(s->ID)->size();
 
@@ -122,7 +122,7 @@ TEST_F(FightViewTest, ANewSkillIsOfferedWithItsOwnDescriptionAndLearnedAtItsTabl
     ASSERT_EQ(announced.skillChang.size(), 1u);
     EXPECT_EQ(announced.skillChang[0], s);  // the live record, for the director
     EXPECT_FALSE(Shown("SelectView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
 
     // The owned-skill row: one icon with the skill's level.
     Frame();
@@ -130,7 +130,7 @@ TEST_F(FightViewTest, ANewSkillIsOfferedWithItsOwnDescriptionAndLearnedAtItsTabl
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0]->Find("Text")->GetComponent<engine::Text>()->text, std::to_string(lv));
     EXPECT_EQ(icons[0]->Find("skillimg")->GetComponent<engine::Image>()->sprite,
-              LoadResources::LoadSprite("UI/SkillIcon/" + s->icon));
+              LoadResources::LoadSprite(*world, "UI/SkillIcon/" + s->icon));
 
     // Once owned, the next choice may offer its upgrades: only it is left.
     OnlyCandidates({s->ID});
@@ -204,7 +204,7 @@ TEST_F(FightViewTest, ReachingTheTopLevelDropsTheRemainingRowsAndAnEmptyChoiceRe
     EXPECT_EQ(GameData::CurExpLv, 3);
     EXPECT_EQ(hero->Hp(), 950) << "healed at both level-ups";
     EXPECT_FALSE(Shown("SelectView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
 }
 
 TEST_F(FightViewTest, TakeAllAppliesEveryOfferOnceAndTheRowShowsEachOwnedSkillOnce) {
@@ -225,7 +225,7 @@ TEST_F(FightViewTest, TakeAllAppliesEveryOfferOnceAndTheRowShowsEachOwnedSkillOn
         EXPECT_EQ(owned, c.taken);
         EXPECT_EQ(announced.skillChang.size(), c.taken);
         EXPECT_FALSE(Shown("SelectView"));
-        EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+        EXPECT_EQ(world->time().TimeScale(), 1.0f);
         Frame();
         EXPECT_EQ(Entries("Hud/SkillLayout").size(), c.taken);
     }
@@ -240,7 +240,7 @@ TEST_F(FightViewTest, ARedrawKeepsThePauseAndDropsTheOldOffers) {
     // The redraw button, as bound in the panel's file (no advert player installed).
     Press("SelectView/Panel/BtnReFresh");
     EXPECT_TRUE(Shown("SelectView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
     // The same skill may come again, with its own listener only.
     const size_t rows = GameData::SkillExpLv.Find(5)->size();
     PressCard(0);

@@ -24,7 +24,7 @@ TEST_F(FightViewTest, TheSixSubscriptionsComeWithThePanelAndGoWithItsScene) {
 
     world->LoadScene("MainScene");
     Frame();
-    ASSERT_TRUE(engine::Find("MainScreen"));
+    ASSERT_TRUE(world->Find("MainScreen"));
     for (EventType e : kPanelEvents) EXPECT_FALSE(EventManager::HasEntry(e)) << static_cast<int>(e);
     // The next battle's events reach no dead panel.
     EventManager::Fire(EventType::AddExp, 500.0f);
@@ -59,43 +59,43 @@ TEST_F(FightViewTest, TheClockCountsGameSecondsAndStandsStillWhilePaused) {
 
 TEST_F(FightViewTest, LosingShowsTheLossPanelWhoseButtonsResumeOrGoBack) {
     Open();
-    engine::Time::SetTimeScale(0);  // the hero pauses before it reports
+    world->time().SetTimeScale(0);  // the hero pauses before it reports
     EventManager::Fire(EventType::GameFail);
     EXPECT_TRUE(Shown("FailView"));
 
     // Revive resumes with full hit points, and the panel steps aside.
     hero->SetHp(0);
     Press("FailView/Panel/BtnFuHuo");
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     EXPECT_FALSE(Shown("FailView"));
     EXPECT_EQ(hero->Hp(), hero->HP);
 
     EventManager::Fire(EventType::GameFail);
     EXPECT_TRUE(Shown("FailView"));
     EXPECT_FALSE(Shown("FailView/Panel/BtnFuHuo")) << "a revive is offered once a battle";
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     Press("FailView/Panel/BtnGet");
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     Frame();
-    EXPECT_TRUE(engine::Find("MainScreen"));
+    EXPECT_TRUE(world->Find("MainScreen"));
 }
 
 TEST_F(FightViewTest, WithoutAServerTheWinPanelShowsAtOnceAndCollectGoesBack) {
     Open();
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameSucess);
     EXPECT_TRUE(Shown("SucessView"));
     Press("SucessView/Panel/BtnGet");
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     Frame();
-    EXPECT_TRUE(engine::Find("MainScreen"));
+    EXPECT_TRUE(world->Find("MainScreen"));
 }
 
 // An advert player that answers when told to.
 struct FakeAdvert : RewardedAdvert {
     std::string placement;
     std::function<void(bool)> done;
-    void Show(const std::string& p, std::function<void(bool)> d) override {
+    void Show(engine::World&, const std::string& p, std::function<void(bool)> d) override {
         placement = p;
         done = std::move(d);
     }
@@ -106,21 +106,21 @@ TEST_F(FightViewTest, AdvertButtonsGoOnOnlyOnceTheVideoWasWatched) {
     RewardedAdvert::Current = &advert;
     GameData::Rebirth = "rv_rebirth";
     Open();
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameFail);
 
     Press("FailView/Panel/BtnFuHuo");
     EXPECT_EQ(advert.placement, "rv_rebirth");
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "nothing before the video ends";
+    EXPECT_EQ(world->time().TimeScale(), 0.0f) << "nothing before the video ends";
     advert.done(false);
     EXPECT_TRUE(Shown("FailView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
 
     Press("FailView/Panel/BtnFuHuo");
     advert.done(true);
     world->Frame(0);  // the watched video's revive reaches the battle at the next frame's start
     EXPECT_FALSE(Shown("FailView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     RewardedAdvert::Current = nullptr;
 }
 
@@ -138,7 +138,7 @@ protected:
     void AddServerManager(const std::string& url) {
         ServerManager::SetTestUrl(url);
         ServerManager::HttpTimeoutSeconds = 5;
-        engine::GameObject* obj = engine::CreateObject("ServerManager");
+        engine::GameObject* obj = world->CreateObject("ServerManager");
         obj->AddComponent<ServerManager>();
     }
     void TearDown() override {
@@ -165,7 +165,7 @@ protected:
         login.role_data.LingShi = 40;
         GameData::TempChapterLv = chosen;
         Open();
-        engine::Time::SetTimeScale(0);  // the director pauses before it reports
+        world->time().SetTimeScale(0);  // the director pauses before it reports
         EventManager::Fire(EventType::GameSucess);
     }
     std::unique_ptr<TestHttpServer> server;
@@ -193,7 +193,7 @@ TEST_F(PassLevelTest, OnlyClearingTheHighestChapterUnlocksTheNextOne) {
         EXPECT_EQ(request.path, "/vekt/levelpassed");
         EXPECT_EQ(request.query, "uid=7&session=s3ss&time=1700000000123&level=" + std::to_string(c.sent));
         EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 120) << "the server's total replaces ours";
-        EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "paused until collected";
+        EXPECT_EQ(world->time().TimeScale(), 0.0f) << "paused until collected";
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(PassLevelTest, AWinWithATicketIsReportedWithItsRecord) {
         for (int i = 0; i < 10; ++i) Frame();
         EventManager::Fire(EventType::EnmeyDie);
         EventManager::Fire(EventType::EnmeyDie);
-        engine::Time::SetTimeScale(0);
+        world->time().SetTimeScale(0);
         EventManager::Fire(EventType::GameSucess);
         ASSERT_TRUE(RunUntil([&] { return Shown("SucessView"); }));
 
@@ -278,7 +278,7 @@ TEST_F(PassLevelTest, AnUnreachableServerStillEndsInTheWinPanel) {
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 40);
     Press("SucessView/Panel/BtnGet");
     Frame();
-    EXPECT_TRUE(engine::Find("MainScreen"));
+    EXPECT_TRUE(world->Find("MainScreen"));
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ TEST_F(FightViewTest, TheBattleSceneOpensWithThePanelRunningItsClock) {
     GameData::UserData.Attack = 40;
     GameData::UserData.Speed = 1;
     world->LoadSceneNow("Fight");
-    view = engine::Find("Canvas/FightView")->GetComponent<FightView>();
+    view = world->Find("Canvas/FightView")->GetComponent<FightView>();
     ASSERT_NE(view, nullptr);
     Run(2.5f);
     EXPECT_EQ(view->Times->text, "00:03");

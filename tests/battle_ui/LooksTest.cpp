@@ -61,14 +61,14 @@ protected:
         world->LoadSceneFromText(kBattleScene, "Fight");
         backend->Attach(*world);
         backend->SetPresenting(false);  // drawn only for the screenshots
-        view = engine::Find("Canvas/FightView")->GetComponent<FightView>();
-        hero = engine::Find("Hero")->GetComponent<PlayerController>();
+        view = world->Find("Canvas/FightView")->GetComponent<FightView>();
+        hero = world->Find("Hero")->GetComponent<PlayerController>();
         view->SetPlayer(hero);
         for (const char* wolf : {"Wolf1", "Wolf2", "Wolf3"}) {
             Enemy e;
             e.hp = 100;
             e.attackspeed = 99;
-            engine::Find(wolf)->GetComponent<EnemyController>()->InitData(e);
+            world->Find(wolf)->GetComponent<EnemyController>()->InitData(e);
         }
         Frame();
     }
@@ -97,7 +97,7 @@ protected:
 
     // Every button a player can press now is at least 88 px each way.
     void ExpectTouchTargets() {
-        std::vector<engine::GameObject*> stack{engine::Find("Canvas/FightView")};
+        std::vector<engine::GameObject*> stack{world->Find("Canvas/FightView")};
         while (!stack.empty()) {
             engine::GameObject* o = stack.back();
             stack.pop_back();
@@ -204,7 +204,7 @@ TEST_F(LooksTest, BothEndsOfTheBattle) {
     Run(200);
     EventManager::Fire(EventType::AddExp, 1300.0f);
     view->BtnAllGetSkillClick();
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameSucess);
     Settle();
     Shot("win");

@@ -38,7 +38,7 @@ protected:
         GameData::UserData.Speed = 1;
         SkillById(1)->ishave = true;
         world->LoadSceneNow("Fight");
-        view = engine::Find("Canvas/FightView")->GetComponent<FightView>();
+        view = world->Find("Canvas/FightView")->GetComponent<FightView>();
         for (engine::GameObject* root : world->Roots())
             if (auto* d = root->GetComponent<GameMainController>()) director = d;
         ASSERT_NE(director, nullptr);
@@ -63,7 +63,7 @@ TEST_F(PauseTest, PausingStopsTheClockTheTimersThePhysicsAndTheSkills) {
 
     Press("Hud/BtnPause");
     EXPECT_TRUE(Shown("PauseView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
     for (int i = 0; i < 400; ++i) Frame(0.02f);  // eight seconds
     EXPECT_EQ(view->Times->text, clock);
     EXPECT_EQ(world->clock().gameTime, gameTime);
@@ -73,7 +73,7 @@ TEST_F(PauseTest, PausingStopsTheClockTheTimersThePhysicsAndTheSkills) {
 
     Press("PauseView/Panel/BtnResume");
     EXPECT_FALSE(Shown("PauseView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     Run(1);
     EXPECT_NE(view->Times->text, clock);
 }
@@ -84,10 +84,10 @@ TEST_F(PauseTest, EscapePAndThePadsStartButtonOpenAndClosePause) {
         SCOPED_TRACE(key);
         Tap(*world, key);
         EXPECT_TRUE(Shown("PauseView"));
-        EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+        EXPECT_EQ(world->time().TimeScale(), 0.0f);
         Tap(*world, key);
         EXPECT_FALSE(Shown("PauseView"));
-        EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+        EXPECT_EQ(world->time().TimeScale(), 1.0f);
     }
     // Not over another panel: the level-up choice keeps the battle to itself.
     EventManager::Fire(EventType::AddExp, 51.0f);
@@ -107,7 +107,7 @@ TEST_F(PauseTest, TheSoundSwitchesOfThePausePanelTurnMusicAndEffectsOff) {
     EXPECT_FALSE(GameData::IsOpenYinXiao);
     Press("PauseView/Panel/Sound/YinXiaoGuan");
     EXPECT_TRUE(GameData::IsOpenYinXiao);
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "still paused";
+    EXPECT_EQ(world->time().TimeScale(), 0.0f) << "still paused";
 }
 
 // Whatever pausing panel is open, closing another one does not resume the battle.
@@ -134,32 +134,32 @@ TEST_F(FightViewTest, APanelClosingUnderAnotherPausingPanelLeavesTheBattlePaused
         // A gem and a fatal hit in the same frame: the choice opens, then the other panel.
         EventManager::Fire(EventType::AddExp, 51.0f);
         ASSERT_TRUE(Shown("SelectView"));
-        engine::Time::SetTimeScale(0);
+        world->time().SetTimeScale(0);
         c.open();
         PressCard(0);
         EXPECT_FALSE(Shown("SelectView"));
-        EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+        EXPECT_EQ(world->time().TimeScale(), 0.0f);
         Run(1);
-        EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+        EXPECT_EQ(world->time().TimeScale(), 0.0f);
     }
 }
 
 TEST_F(FightViewTest, AReviveUnderAnOpenChoiceWaitsForThePick) {
     Open();
     EventManager::Fire(EventType::AddExp, 51.0f);
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     hero->SetHp(0);
     EventManager::Fire(EventType::GameFail);
     Press("FailView/Panel/BtnFuHuo");
     EXPECT_EQ(hero->Hp(), hero->HP);
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "the choice still holds the battle";
+    EXPECT_EQ(world->time().TimeScale(), 0.0f) << "the choice still holds the battle";
     PressCard(0);
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
 }
 
 TEST_F(FightViewTest, ReviveIsOfferedOnceABattle) {
     Open();
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameFail);
     EXPECT_TRUE(Shown("FailView/Panel/BtnFuHuo"));
     EXPECT_FALSE(Shown("FailView/Panel/Revived"));
@@ -167,13 +167,13 @@ TEST_F(FightViewTest, ReviveIsOfferedOnceABattle) {
     EXPECT_TRUE(view->Revived());
     EXPECT_TRUE(hero->Invulnerable());
 
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameFail);
     EXPECT_FALSE(Shown("FailView/Panel/BtnFuHuo"));
     EXPECT_TRUE(Shown("FailView/Panel/Revived"));
     view->BtnFuHuo();  // a second call by any way changes nothing
     EXPECT_TRUE(Shown("FailView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
 }
 
 TEST_F(FightViewTest, TheHudShowsTheHerosHitPointsAndTheFirstBattlesHint) {
@@ -209,7 +209,7 @@ TEST_F(FightViewTest, TheLossPanelShowsTimeLevelKillsAndTheDamageLongestFirst) {
     book.Add(0, 300);   // the blade
     book.Add(2, 1200);  // thunder
     book.Add(7, 600);   // fire ball
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     EventManager::Fire(EventType::GameFail);
     Frame();
     EXPECT_EQ(TextOf("FailView/Panel/FailText"), "第2章");
@@ -244,17 +244,17 @@ TEST_F(FightViewTest, TheWinStarsStandForTheWinHalfTheHitPointsAndNoRevive) {
         Restart();
         Open();
         if (c.revive) {
-            engine::Time::SetTimeScale(0);
+            world->time().SetTimeScale(0);
             EventManager::Fire(EventType::GameFail);
             Press("FailView/Panel/BtnFuHuo");
         }
         hero->SetHp(c.hp);
-        engine::Time::SetTimeScale(0);
+        world->time().SetTimeScale(0);
         EventManager::Fire(EventType::GameSucess);
         EXPECT_EQ(view->Stars(), c.stars);
         for (size_t k = 0; k < 3; ++k)
             EXPECT_EQ(Obj("SucessView/Panel/Stars/Star" + std::to_string(k))->GetComponent<engine::Image>()->sprite,
-                      LoadResources::LoadSprite(c.stars[k] ? "sprites/ui/star_on" : "sprites/ui/star_off"));
+                      LoadResources::LoadSprite(*world, c.stars[k] ? "sprites/ui/star_on" : "sprites/ui/star_off"));
     }
 }
 
@@ -269,7 +269,7 @@ protected:
         });
         ServerManager::SetTestUrl(server->BaseUrl());
         ServerManager::HttpTimeoutSeconds = 5;
-        engine::CreateObject("ServerManager")->AddComponent<ServerManager>();
+        world->CreateObject("ServerManager")->AddComponent<ServerManager>();
     }
     void TearDown() override {
         context.reset();
@@ -296,7 +296,7 @@ protected:
         GameData::TempChapterLv = 3;
     }
     void Win() {
-        engine::Time::SetTimeScale(0);
+        world->time().SetTimeScale(0);
         EventManager::Fire(EventType::GameSucess);
     }
     std::unique_ptr<TestHttpServer> server;
@@ -321,7 +321,7 @@ TEST_F(ResultsServerTest, TheWinPanelShowsWhatTheServerGranted) {
                            "sprites/ui/icon_suipian"};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]->Find("amount")->GetComponent<engine::Text>()->text, amounts[i]);
-        EXPECT_EQ(rows[i]->Find("icon")->GetComponent<engine::Image>()->sprite, LoadResources::LoadSprite(icons[i]));
+        EXPECT_EQ(rows[i]->Find("icon")->GetComponent<engine::Image>()->sprite, LoadResources::LoadSprite(*world, icons[i]));
     }
     EXPECT_FALSE(Shown("SucessView/Panel/Status"));
     EXPECT_TRUE(Shown("SucessView/Panel/BtnDouble"));
@@ -363,7 +363,7 @@ TEST_F(ResultsServerTest, AWinTheServerDidNotTakeSaysSoAndIsSentAgainUntilTaken)
     EXPECT_EQ(GameData::UserLoginData.role_data.LingShi, 140);
     EXPECT_EQ(Entries("SucessView/Panel/Rewards").size(), 4u);
     EXPECT_FALSE(Shown("SucessView/Panel/Status"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "still paused until collected";
+    EXPECT_EQ(world->time().TimeScale(), 0.0f) << "still paused until collected";
 }
 
 TEST_F(ResultsServerTest, ARefusedWinSaysNothingWasGrantedAndIsNotSentAgain) {
@@ -388,9 +388,9 @@ TEST_F(ResultsServerTest, QuittingFromThePausePanelIsALossThatReportsNothing) {
     EXPECT_TRUE(Shown("PauseView/Panel/QuitHint"));
     Press("PauseView/Panel/BtnQuit");
     Frame();
-    EXPECT_TRUE(engine::Find("MainScreen"));
+    EXPECT_TRUE(world->Find("MainScreen"));
     EXPECT_TRUE(GameData::isFight) << "the main scene opens on the chapter list";
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(GameData::UserLoginData.role_data.CurChapterLv, 3);

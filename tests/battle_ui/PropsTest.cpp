@@ -46,17 +46,17 @@ TEST_F(PropsTest, ACommonPropPausesShowsItselfAndItsBonusComesOffWhenThrownAway)
 
     PickUp(p);
     EXPECT_TRUE(Shown("PropView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
     EXPECT_EQ(view->PropName->text, "装备7");
     EXPECT_EQ(view->PropDescript->text, "说明7");
-    EXPECT_EQ(view->PropIcon->sprite, LoadResources::LoadSprite("Commonprop/tiejian"));
+    EXPECT_EQ(view->PropIcon->sprite, LoadResources::LoadSprite(*world, "Commonprop/tiejian"));
 
     Press("PropView/Panel/BtnZhuangBei");
     EXPECT_TRUE(Logged("获得普通装备"));
     ASSERT_EQ(GameData::HaveProp.size(), 1u);
     EXPECT_EQ(GameData::HaveProp[0], p);
     EXPECT_FALSE(Shown("PropView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     EXPECT_EQ(hero->Attack, 90 + 13);
     EXPECT_FLOAT_EQ(hero->Miss, 8);
     EXPECT_FLOAT_EQ(hero->Speed(), 1.1f);
@@ -67,14 +67,14 @@ TEST_F(PropsTest, ACommonPropPausesShowsItselfAndItsBonusComesOffWhenThrownAway)
     // Thrown away from the backpack: the same lines with the opposite sign.
     Press("Hud/BtnBeiBao");
     EXPECT_TRUE(Shown("BeiBaoView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
     PressButton(Icon("BeiBaoView/Panel/BeiBaoLayout", 0));
     EXPECT_TRUE(Shown("BeiBaoView/BeiBaoFrameView"));
     EXPECT_EQ(Obj("BeiBaoView/BeiBaoFrameView/title")->GetComponent<engine::Text>()->text, "装备7");
     PressButton(Obj("BeiBaoView/BeiBaoFrameView/Button")->GetComponent<engine::Button>());
     EXPECT_TRUE(GameData::HaveProp.empty());
     EXPECT_FALSE(Shown("BeiBaoView/BeiBaoFrameView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "the backpack keeps the battle paused";
+    EXPECT_EQ(world->time().TimeScale(), 0.0f) << "the backpack keeps the battle paused";
     EXPECT_EQ(hero->Attack, 90);
     EXPECT_FLOAT_EQ(hero->Miss, 5);
     EXPECT_FLOAT_EQ(hero->Speed(), 0.99f);  // 1 -> 1.1 -> 0.99
@@ -84,7 +84,7 @@ TEST_F(PropsTest, ACommonPropPausesShowsItselfAndItsBonusComesOffWhenThrownAway)
 
     Press("BeiBaoView/Panel/BtnClose");
     EXPECT_FALSE(Shown("BeiBaoView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
 }
 
 TEST_F(PropsTest, SixPropsAreTheMostAndThrowingOneAwayMakesRoom) {
@@ -97,7 +97,7 @@ TEST_F(PropsTest, SixPropsAreTheMostAndThrowingOneAwayMakesRoom) {
     Equip(seventh);  // refused without a word
     EXPECT_EQ(GameData::HaveProp.size(), 6u);
     EXPECT_TRUE(Shown("PropView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
     EXPECT_EQ(view->curProp, seventh);
 
     // Throw the third away from the prop panel's own row, then equip.
@@ -109,7 +109,7 @@ TEST_F(PropsTest, SixPropsAreTheMostAndThrowingOneAwayMakesRoom) {
     EXPECT_EQ(GameData::HaveProp.size(), 5u);
     EXPECT_FALSE(Shown("PropView/FrameView"));
     EXPECT_TRUE(Shown("PropView")) << "the new prop is still on show";
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(world->time().TimeScale(), 0.0f);
     // A second press of the same throw-away does nothing more.
     PressButton(Obj("PropView/FrameView/Button")->GetComponent<engine::Button>());
     EXPECT_EQ(GameData::HaveProp.size(), 5u);
@@ -135,7 +135,7 @@ TEST_F(PropsTest, LeavingAPropKeepsWhatIsHeldAndResumes) {
     ASSERT_EQ(GameData::HaveProp.size(), 1u);
     EXPECT_EQ(std::dynamic_pointer_cast<CommonProp>(GameData::HaveProp[0])->ID, 1);
     EXPECT_FALSE(Shown("PropView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     EXPECT_EQ(view->curProp, nullptr);
 }
 
@@ -146,7 +146,7 @@ TEST_F(PropsTest, TheHealPropHealsPastTheMaximumWithoutAPanelOrAPause) {
     PickUp(pill);
     EXPECT_EQ(hero->Hp(), 1050);
     EXPECT_FALSE(Shown("PropView"));
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(world->time().TimeScale(), 1.0f);
     EXPECT_TRUE(GameData::HaveProp.empty());
 }
 
@@ -171,7 +171,7 @@ TEST_F(PropsTest, ASuperPropTurnsItsSkillSuperAndBackAnnouncingItBothTimes) {
 
     EventManager::Fire(EventType::AddProp, prop);
     EXPECT_TRUE(Shown("PropView"));
-    EXPECT_EQ(view->PropIcon->sprite, LoadResources::LoadSprite("ChaoSkillIcon/taiji"));
+    EXPECT_EQ(view->PropIcon->sprite, LoadResources::LoadSprite(*world, "ChaoSkillIcon/taiji"));
     Press("PropView/Panel/BtnZhuangBei");
     EXPECT_TRUE(s->isSuperSkill);
     ASSERT_EQ(announced.skillChang.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(PropsTest, ThePropRowAndTheBackpackListTheSamePropsInOrder) {
     ASSERT_EQ(row.size(), 3u);
     ASSERT_EQ(bag.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        const auto* expected = LoadResources::LoadSprite(std::string("Commonprop/") + res[i]);
+        const auto* expected = LoadResources::LoadSprite(*world, std::string("Commonprop/") + res[i]);
         EXPECT_EQ(row[i]->Find("icon")->GetComponent<engine::Image>()->sprite, expected);
         EXPECT_EQ(bag[i]->Find("icon")->GetComponent<engine::Image>()->sprite, expected);
     }

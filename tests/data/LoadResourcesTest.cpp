@@ -40,27 +40,27 @@ protected:
         world_.SetResources(&store_);
     }
     KindStore store_;
-    engine::World world_;  // the current world, whose store they ask
+    engine::World world_;  // the world whose store they ask
 };
 
 TEST_F(LoadResourcesTest, LoadsByFolderAndNameAndGivesNothingForTheWrongKind) {
-    EXPECT_NE(LoadResources::LoadSprite("UI/SkillIcon/jian"), nullptr);
-    EXPECT_EQ(LoadResources::LoadSprite("jian"), nullptr);  // no folder is added
-    EXPECT_NE(LoadResources::LoadPerfab("JingYan"), nullptr);
-    EXPECT_EQ(LoadResources::LoadPerfab("Notes"), nullptr);  // a text, not a template
-    EXPECT_EQ(LoadResources::LoadPerfab("Tips"), nullptr);   // "Tips" lives under Perfab/
-    EXPECT_NE(LoadResources::LoadPerfab2("Tips"), nullptr);
-    EXPECT_EQ(LoadResources::LoadPerfab2("JingYan"), nullptr);
+    EXPECT_NE(LoadResources::LoadSprite(world_, "UI/SkillIcon/jian"), nullptr);
+    EXPECT_EQ(LoadResources::LoadSprite(world_, "jian"), nullptr);  // no folder is added
+    EXPECT_NE(LoadResources::LoadPerfab(world_, "JingYan"), nullptr);
+    EXPECT_EQ(LoadResources::LoadPerfab(world_, "Notes"), nullptr);  // a text, not a template
+    EXPECT_EQ(LoadResources::LoadPerfab(world_, "Tips"), nullptr);   // "Tips" lives under Perfab/
+    EXPECT_NE(LoadResources::LoadPerfab2(world_, "Tips"), nullptr);
+    EXPECT_EQ(LoadResources::LoadPerfab2(world_, "JingYan"), nullptr);
     // Nothing is cached: each call asks the store again.
-    LoadResources::LoadPerfab("JingYan");
+    LoadResources::LoadPerfab(world_, "JingYan");
     EXPECT_EQ(std::count(store_.asked.begin(), store_.asked.end(), "Prefabs/JingYan"), 2);
 }
 
 TEST_F(LoadResourcesTest, NoStoreGivesNothing) {
     world_.SetResources(nullptr);
-    EXPECT_EQ(LoadResources::LoadSprite("UI/SkillIcon/jian"), nullptr);
-    EXPECT_EQ(LoadResources::LoadPerfab("JingYan"), nullptr);
-    EXPECT_EQ(LoadResources::LoadPerfab2("Tips"), nullptr);
+    EXPECT_EQ(LoadResources::LoadSprite(world_, "UI/SkillIcon/jian"), nullptr);
+    EXPECT_EQ(LoadResources::LoadPerfab(world_, "JingYan"), nullptr);
+    EXPECT_EQ(LoadResources::LoadPerfab2(world_, "Tips"), nullptr);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ AnimationState Open() {
 
 struct Fixture {
     World world;
-    GameObject* obj = CreateObject("XiangziAnim2");
+    GameObject* obj = world.CreateObject("XiangziAnim2");
     SpriteRenderer* sprite = obj->AddComponent<SpriteRenderer>();
     AnimationPlayer* anim = obj->AddComponent<AnimationPlayer>();
     std::vector<std::string> finished, events;
@@ -132,7 +132,7 @@ TEST(AnimationPlayer, LengthOfTheCurrentStateFollowsTheSpeeds) {
 TEST(AnimationPlayer, FramesSwapPicturesAndSwitchesShowChildren) {
     Fixture f;
     Sprite a(Texture::Solid(4, 4, Color32::White())), b(Texture::Solid(4, 4, Color32::Black()));
-    GameObject* dao = CreateObject("Dao", f.obj);
+    GameObject* dao = f.world.CreateObject("Dao", f.obj);
     dao->SetActive(false);
     AnimationState attack;
     attack.name = "Attack";
@@ -156,7 +156,7 @@ TEST(AnimationPlayer, FramesSwapPicturesAndSwitchesShowChildren) {
 
 TEST(AnimationPlayer, RunsOnTheWorldsClockAndItsDefaultStateWhenShown) {
     World world;
-    GameObject* obj = CreateObject("BaoPo");
+    GameObject* obj = world.CreateObject("BaoPo");
     obj->SetActive(false);
     auto* anim = obj->AddComponent<AnimationPlayer>();
     anim->states = {Idle()};
@@ -166,13 +166,13 @@ TEST(AnimationPlayer, RunsOnTheWorldsClockAndItsDefaultStateWhenShown) {
     for (int i = 0; i < 30; ++i) world.Frame(1 / 60.0f);
     EXPECT_NEAR(obj->transform().LocalRotation(), 90, 1.0f);
     // Paused game time stops it, unless it runs on real time (UI).
-    Time::SetTimeScale(0);
+    world.time().SetTimeScale(0);
     for (int i = 0; i < 30; ++i) world.Frame(1 / 60.0f);
     EXPECT_NEAR(obj->transform().LocalRotation(), 90, 1.0f);
     anim->unscaledTime = true;
     for (int i = 0; i < 30; ++i) world.Frame(1 / 60.0f);
     EXPECT_NEAR(obj->transform().LocalRotation(), 180, 1.0f);
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
 }
 
 TEST(AnimationPlayer, TintFollowsComponentsAddedAndRemovedWhilePlaying) {
@@ -186,7 +186,7 @@ TEST(AnimationPlayer, TintFollowsComponentsAddedAndRemovedWhilePlaying) {
     EXPECT_NEAR(f.sprite->tint.a, 0.5f, 1e-5f);
     EXPECT_NEAR(image->tint.a, 0.5f, 1e-5f);
     // A removed one is no longer touched; the rest still are.
-    Destroy(f.sprite);
+    f.world.Destroy(f.sprite);
     f.world.Frame(0);
     EXPECT_EQ(f.obj->GetComponent<SpriteRenderer>(), nullptr);
     f.anim->Advance(0.25f);
@@ -202,7 +202,7 @@ TEST(AnimationPlayer, TintFollowsComponentsAddedAndRemovedWhilePlaying) {
 
 TEST(AnimationPlayer, SwitchesActAsTheirKeysArePassed) {
     Fixture f;
-    GameObject* fx = CreateObject("BingDongFx", f.obj);
+    GameObject* fx = f.world.CreateObject("BingDongFx", f.obj);
     AnimationState blink;
     blink.name = "Blink";
     blink.length = 1;
@@ -336,7 +336,7 @@ TEST(AnimationPlayer, FramesAreWrittenAsTheirKeysArePassed) {
     EXPECT_EQ(f.sprite->sprite, &a);
     // A picture added to the object gets the frame from the next key on.
     f.world.Frame(0);
-    Destroy(f.sprite);
+    f.world.Destroy(f.sprite);
     f.world.Frame(0);
     auto* again = f.obj->AddComponent<SpriteRenderer>();
     f.anim->Advance(0.25f);
@@ -345,7 +345,7 @@ TEST(AnimationPlayer, FramesAreWrittenAsTheirKeysArePassed) {
 
 TEST(AnimationPlayer, SwitchesFindAChildMadeAgainAfterTheFirstWasRemoved) {
     Fixture f;
-    GameObject* fx = CreateObject("BingDongFx", f.obj);
+    GameObject* fx = f.world.CreateObject("BingDongFx", f.obj);
     AnimationState blink;
     blink.name = "Blink";
     blink.length = 1;
@@ -354,9 +354,9 @@ TEST(AnimationPlayer, SwitchesFindAChildMadeAgainAfterTheFirstWasRemoved) {
     f.anim->states.push_back(blink);
     f.anim->Play("Blink");
     EXPECT_FALSE(fx->ActiveSelf());
-    Destroy(fx);
+    f.world.Destroy(fx);
     f.world.Frame(0);
-    GameObject* again = CreateObject("BingDongFx", f.obj);
+    GameObject* again = f.world.CreateObject("BingDongFx", f.obj);
     f.anim->Advance(0.25f);
     EXPECT_TRUE(again->ActiveSelf());
     f.anim->Advance(0.5f);

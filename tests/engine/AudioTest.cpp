@@ -102,7 +102,7 @@ TEST(AudioSource, PlaysFromTheStartStopsAndLoops) {
     Context context;
     AudioSilent audio;
     context.SetAudio(&audio);
-    auto* source = CreateObject("ShengJi")->AddComponent<AudioSource>();
+    auto* source = context.world().CreateObject("ShengJi")->AddComponent<AudioSource>();
     EXPECT_FALSE(source->IsPlaying());
     source->Play();  // no clip: nothing plays
     EXPECT_FALSE(source->IsPlaying());

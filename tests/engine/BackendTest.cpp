@@ -92,7 +92,7 @@ TEST(Backend, RunsAWorldsFramesFromSceneFilesWithInputAndScreenshots) {
     ASSERT_TRUE(f.backend);
     f.world.LoadSceneFromText(kScene, "test");
     f.backend->Attach(f.world);
-    Button* start = Find("Canvas/Start")->GetComponent<Button>();
+    Button* start = f.world.Find("Canvas/Start")->GetComponent<Button>();
     ASSERT_TRUE(start);
     int clicks = 0;
     start->onClick.Add([&] { ++clicks; });
@@ -112,7 +112,7 @@ TEST(Backend, RunsAWorldsFramesFromSceneFilesWithInputAndScreenshots) {
     f.world.input().PointerUp(360, 240);
     f.world.Frame(1 / 60.0f);
     EXPECT_EQ(clicks, 1);
-    const RectF r = UiSystem::CanvasRectOf(*Find("Canvas/Start"));
+    const RectF r = UiSystem::CanvasRectOf(*f.world.Find("Canvas/Start"));
     EXPECT_EQ(r, (RectF{240, 196, 240, 88}));
 
     const auto shot = f.dir.Path() / "shot.png";
@@ -124,7 +124,7 @@ TEST(Backend, RunsAWorldsFramesFromSceneFilesWithInputAndScreenshots) {
     // screenshot shows the last frame as a window would have shown it.
     f.backend->SetPresenting(false);
     const std::uint64_t presented = f.backend->FramesPresented();
-    auto* bar = Find("Canvas/JyJinDu")->GetComponent<Image>();
+    auto* bar = f.world.Find("Canvas/JyJinDu")->GetComponent<Image>();
     bar->fillAmount = 0.25f;
     f.world.Frame(1 / 60.0f);
     EXPECT_EQ(f.backend->FramesPresented(), presented);
@@ -149,7 +149,7 @@ TEST(Backend, DrawsOnlyFramesThatChangeWhatIsShown) {
     EXPECT_EQ(f.backend->FramesPresented(), presented);
     EXPECT_EQ(f.backend->FramesUnchanged(), unchanged + 10);
 
-    Find("Canvas/JyJinDu")->GetComponent<Image>()->fillAmount = 0.75f;
+    f.world.Find("Canvas/JyJinDu")->GetComponent<Image>()->fillAmount = 0.75f;
     f.world.Frame(1 / 60.0f);
     EXPECT_EQ(f.backend->FramesPresented(), presented + 1);
     const auto pixels = f.backend->ReadCanvas();
@@ -165,21 +165,21 @@ TEST(Backend, DrawsOnlyFramesThatChangeWhatIsShown) {
 TEST(Backend, WidgetFieldsComeFromFilesAndCopyWithTheObject) {
     SceneFixture f;
     f.world.LoadSceneFromText(kScene, "test");
-    auto* bar = Find("Canvas/JyJinDu")->GetComponent<Image>();
+    auto* bar = f.world.Find("Canvas/JyJinDu")->GetComponent<Image>();
     EXPECT_EQ(bar->fillMethod, ImageFill::Horizontal);
     EXPECT_FLOAT_EQ(bar->fillAmount, 0.5f);
-    auto* label = Find("Canvas/Start/Text")->GetComponent<Text>();
+    auto* label = f.world.Find("Canvas/Start/Text")->GetComponent<Text>();
     EXPECT_EQ(label->text, "开始");
     EXPECT_EQ(label->alignment, TextAnchor::MiddleCenter);
-    auto* scroll = Find("Canvas/scroll")->GetComponent<ScrollView>();
-    EXPECT_EQ(scroll->content.Get(), Find("Canvas/scroll/Content"));
-    auto* anim = Find("Canvas/Chest")->GetComponent<AnimationPlayer>();
+    auto* scroll = f.world.Find("Canvas/scroll")->GetComponent<ScrollView>();
+    EXPECT_EQ(scroll->content.Get(), f.world.Find("Canvas/scroll/Content"));
+    auto* anim = f.world.Find("Canvas/Chest")->GetComponent<AnimationPlayer>();
     ASSERT_EQ(anim->states.size(), 1u);
     EXPECT_EQ(anim->states[0].scale.size(), 2u);
-    EXPECT_EQ(Find("Player")->GetComponent<SpriteRenderer>()->order, 2);
+    EXPECT_EQ(f.world.Find("Player")->GetComponent<SpriteRenderer>()->order, 2);
 
     // A copy of the scroll view points at its own content.
-    GameObject* copy = Instantiate(*Find("Canvas/scroll"), Find("Canvas"));
+    GameObject* copy = f.world.Instantiate(*f.world.Find("Canvas/scroll"), f.world.Find("Canvas"));
     auto* copied = copy->GetComponent<ScrollView>();
     EXPECT_EQ(copied->content.Get(), copy->Find("Content"));
     EXPECT_EQ(copy->Find("Content")->GetComponent<LayoutGroup>()->spacing, 10);

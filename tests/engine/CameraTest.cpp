@@ -15,8 +15,8 @@ using namespace engine;
 TEST(Camera, FollowsItsTargetAfterTheGameMovesIt) {
     Context context;
     World& world = context.world();
-    GameObject* hero = CreateObject("Player");
-    GameObject* camObj = CreateObject("Main Camera");
+    GameObject* hero = world.CreateObject("Player");
+    GameObject* camObj = world.CreateObject("Main Camera");
     auto* cam = camObj->AddComponent<Camera>();
     cam->target = hero;
     EXPECT_EQ(Camera::Main(world), cam);
@@ -45,12 +45,12 @@ TEST(Camera, FollowsItsTargetAfterTheGameMovesIt) {
 TEST(Camera, TheLastEnabledCameraDrawsAndHiddenOnesDoNot) {
     Context context;
     World& world = context.world();
-    auto* a = CreateObject("A")->AddComponent<Camera>();
-    auto* b = CreateObject("B")->AddComponent<Camera>();
+    auto* a = world.CreateObject("A")->AddComponent<Camera>();
+    auto* b = world.CreateObject("B")->AddComponent<Camera>();
     EXPECT_EQ(Camera::Main(world), b);
     b->gameObject().SetActive(false);
     EXPECT_EQ(Camera::Main(world), a);
-    Destroy(&a->gameObject());
+    world.Destroy(&a->gameObject());
     world.Frame(1 / 60.0f);
     EXPECT_EQ(Camera::Main(world), nullptr);
 }
@@ -59,10 +59,10 @@ TEST(DrawListBuilder, DrawsActiveSpritesThroughTheMainCamera) {
     Context context;
     World& world = context.world();
     Sprite pic(Texture::Solid(64, 64, Color32::White()));
-    auto* cam = CreateObject("Main Camera")->AddComponent<Camera>();
+    auto* cam = world.CreateObject("Main Camera")->AddComponent<Camera>();
     cam->transform().SetPosition({100, 0, 0});
     auto add = [&](const char* name, Vec3 pos, bool active) {
-        GameObject* o = CreateObject(name);
+        GameObject* o = world.CreateObject(name);
         o->transform().SetPosition(pos);
         o->AddComponent<SpriteRenderer>()->sprite = &pic;
         o->SetActive(active);
@@ -72,7 +72,7 @@ TEST(DrawListBuilder, DrawsActiveSpritesThroughTheMainCamera) {
     add("far", {0, 0, 0}, true);
     add("hidden", {100, 0, 0}, false);
     GameObject* parent = add("parent", {99, 0, 0}, true);
-    GameObject* child = CreateObject("child", parent);
+    GameObject* child = world.CreateObject("child", parent);
     child->AddComponent<SpriteRenderer>()->sprite = &pic;
     child->transform().SetLocalPosition({1, 0, 0});
     child->GetComponent<SpriteRenderer>()->SetEnabled(false);

@@ -3,6 +3,8 @@
 // hits its own canvas.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/draw/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Context.h"
@@ -73,6 +75,30 @@ TEST(Context, TwoGamesKeepTheirOwnInputAndUi) {
     EXPECT_EQ(b.clicks, 1);
     EXPECT_EQ(a.context.ui().HitTest({560, 340}), nullptr);
     EXPECT_EQ(b.context.ui().HitTest({560, 340}), b.button);
+}
+
+// A backend lets go of its own world whichever game was made last, and a
+// world that goes first leaves its backend holding nothing.
+TEST(Context, ABackendDetachesFromItsOwnWorldAndForgetsAWorldThatWent) {
+    Game a({-200, 300}), b({200, -300});
+    ASSERT_TRUE(a.backend && b.backend);
+    a.Frame();
+    a.backend->Detach();
+    a.context.input().PointerDown(160, 940);
+    a.context.input().PointerUp(160, 940);
+    a.Frame();
+    a.Frame();
+    EXPECT_EQ(a.clicks, 0) << "no input phase of a's backend is left in a's world";
+
+    auto gone = std::make_unique<Context>();
+    auto backend = HeadlessBackend::Create();
+    ASSERT_TRUE(backend);
+    backend->Attach(gone->world());
+    gone->world().Frame(1.0f / 60);
+    gone.reset();
+    EXPECT_TRUE(backend->Screenshot(testing::TempDir() + "/after-the-world.png"));
+    backend->Detach();
+    b.Frame();  // the other game goes on
 }
 
 }  // namespace

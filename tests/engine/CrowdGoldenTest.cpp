@@ -21,7 +21,7 @@ namespace {
 struct SquareWalker : Component {
     float t = 0;
     void Update() override {
-        t += Time::DeltaTime();
+        t += time().DeltaTime();
         const float side = 8, edge = static_cast<float>(static_cast<int>(t / 4) % 4),
                     along = (t - 4 * static_cast<int>(t / 4)) / 4 * side;
         const Vec2 corners[4] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};

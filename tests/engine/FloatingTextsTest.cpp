@@ -33,9 +33,9 @@ struct Fixture {
     FloatingTexts* texts = nullptr;
     GameObject* enemy = nullptr;
     Fixture() {
-        texts = CreateObject("HurtTexts")->AddComponent<FloatingTexts>();
+        texts = world.CreateObject("HurtTexts")->AddComponent<FloatingTexts>();
         texts->templ = number.get();
-        enemy = CreateObject("Enemy");
+        enemy = world.CreateObject("Enemy");
         enemy->transform().SetPosition({2, 3, 0});
     }
     void Run(float seconds) {
@@ -90,24 +90,24 @@ TEST(FloatingTexts, RiseFadeAndEndAsTheTemplateSays) {
 // A paused game freezes the texts; a removed anchor takes its texts with it.
 TEST(FloatingTexts, PauseFreezesAndAnchorTakesItsTextsAlong) {
     Fixture f;
-    GameObject* other = CreateObject("Other");
+    GameObject* other = f.world.CreateObject("Other");
     f.texts->Add(*f.enemy, {}, "1");
     f.texts->Add(*other, {}, "2");
     f.texts->Add(*f.enemy, {}, "3");
     f.Run(0.2f);
-    Time::SetTimeScale(0);
+    f.world.time().SetTimeScale(0);
     f.Run(5);
     ASSERT_EQ(f.texts->Items().size(), 3u);
     EXPECT_NEAR(f.texts->AgeOf(*f.texts->Items()[0]), 0.2f, 1e-4);
-    Time::SetTimeScale(1);
+    f.world.time().SetTimeScale(1);
 
-    Destroy(f.enemy);
+    f.world.Destroy(f.enemy);
     f.Run(0.04f);
     ASSERT_EQ(f.texts->Items().size(), 1u);
     EXPECT_EQ(f.texts->Items()[0]->text, "2");
 
     // A new object (often where the removed one was) gets only its own texts.
-    GameObject* next = CreateObject("Next");
+    GameObject* next = f.world.CreateObject("Next");
     next->transform().SetPosition({7, 0, 0});
     f.texts->Add(*next, {}, "4");
     ASSERT_EQ(f.texts->Items().size(), 2u);
@@ -140,13 +140,13 @@ TEST(FloatingTexts, LookLikeTheTemplatesTextAsAChild) {
     auto shots = [&font](bool asChild) {
         Fixture f;
         f.context.SetFont(font.get());
-        CreateObject("Main Camera")->AddComponent<Camera>();
+        f.world.CreateObject("Main Camera")->AddComponent<Camera>();
         auto backend = HeadlessBackend::Create();
         backend->Attach(f.world);
         f.enemy->transform().SetPosition({0.5f, -1, 0});
         f.world.Frame(0.02f);
         if (asChild) {
-            GameObject* number = Instantiate(f.number.get(), {}, 0, f.enemy);
+            GameObject* number = f.world.Instantiate(f.number.get(), {}, 0, f.enemy);
             number->transform().SetLocalPosition({0, 0.6f, 0});
             number->SetActive(true);
             number->GetComponent<Text>()->text = "1234";

@@ -83,7 +83,7 @@ TEST_F(Hooks, RemovalWaitsForTheEndOfTheFrameAndEveryHandleSeesIt) {
         bool sawItAlive = false;
         void Update() override {
             if (!target) return;
-            Destroy(target.Get());
+            GetWorld()->Destroy(target.Get());
             sawItAlive = target.Alive() && target->RemovalPending();
         }
     };
@@ -106,10 +106,10 @@ TEST_F(Hooks, DelayedRemovalCountsGameTime) {
     world.Destroy(o, 0.5f);
     for (int i = 0; i < 20; ++i) world.Frame(0.02f);
     EXPECT_TRUE(h);
-    Time::SetTimeScale(0);
+    world.time().SetTimeScale(0);
     for (int i = 0; i < 50; ++i) world.Frame(0.02f);
     EXPECT_TRUE(h);
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
     for (int i = 0; i < 6; ++i) world.Frame(0.02f);
     EXPECT_FALSE(h);
 }
@@ -138,18 +138,18 @@ TEST_F(Hooks, PauseKeepsUpdatesWithZeroDeltaAndStopsPhysicsSteps) {
         void FixedUpdate() override { ++fixed; }
         void Update() override {
             ++updates;
-            lastDelta = Time::DeltaTime();
+            lastDelta = time().DeltaTime();
         }
     };
     auto* c = world.CreateObject("c")->AddComponent<Clockwatch>();
     for (int i = 0; i < 10; ++i) world.Frame(0.02f);
     EXPECT_EQ(c->fixed, 10);
-    Time::SetTimeScale(0);
+    world.time().SetTimeScale(0);
     for (int i = 0; i < 10; ++i) world.Frame(0.02f);
     EXPECT_EQ(c->fixed, 10);
     EXPECT_EQ(c->updates, 20);
     EXPECT_EQ(c->lastDelta, 0.0f);
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
     world.Frame(0.02f);
     EXPECT_EQ(c->fixed, 11);
 }
@@ -157,8 +157,8 @@ TEST_F(Hooks, PauseKeepsUpdatesWithZeroDeltaAndStopsPhysicsSteps) {
 TEST_F(Hooks, ASceneAskedForDuringAFrameOpensAtItsEnd) {
     struct Opener : Component {
         void Update() override {
-            World::Current()->LoadSceneFromText(R"({"objects": [{"name": "next"}]})", "Next");
-            Journal().push_back(World::Current()->ActiveSceneName());
+            GetWorld()->LoadSceneFromText(R"({"objects": [{"name": "next"}]})", "Next");
+            Journal().push_back(GetWorld()->ActiveSceneName());
         }
     };
     Add(world.CreateObject("a"), "a");

@@ -83,11 +83,11 @@ TEST_F(Navigation, MayMoveFlagAndPauseHoldItStill) {
     // Paused, not even a crowd moves it.
     NavAgent* b = Agent({0.1f, 0}, 2);
     a->canMove = true;
-    Time::SetTimeScale(0);
+    world.time().SetTimeScale(0);
     Run(20);
     EXPECT_EQ(a->transform().Position(), (Vec3{0, 0, 0}));
     EXPECT_EQ(b->transform().Position(), (Vec3{0.1f, 0, 0}));
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
     Run(1);
     EXPECT_GT(a->transform().Position().x, 0);
 }

@@ -79,7 +79,7 @@ public:
     static inline std::vector<std::string> destroyed;
     std::string id;
     void Fields(FieldVisitor& v) override { v("id", id); }
-    void Awake() override { foundPlayer = FindWithTag("Player") != nullptr; }
+    void Awake() override { foundPlayer = GetWorld()->FindWithTag("Player") != nullptr; }
     void OnDestroy() override { destroyed.push_back(id); }
 };
 BW_COMPONENT(Seeker);

@@ -18,7 +18,7 @@ protected:
         int frames = static_cast<int>(std::lround(seconds / 0.02));
         for (int i = 0; i < frames; ++i) world.Frame(0.02f);
     }
-    double Now() const { return Time::GameTime(); }
+    double Now() { return world.time().GameTime(); }
     World world;
     Owner* owner = world.CreateObject("owner")->AddComponent<Owner>();
 };
@@ -41,12 +41,12 @@ TEST_F(Timers, StopAtTimeScaleZeroAndResume) {
         "real", 0.5f, [&] { ++real; }, Clock::Real);
     Run(0.3);
     int before = repeated;
-    Time::SetTimeScale(0);
+    world.time().SetTimeScale(0);
     Run(2);
     EXPECT_EQ(once, 0);
     EXPECT_EQ(repeated, before);
     EXPECT_EQ(real, 1);  // real time goes on during a pause
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
     Run(0.3);
     EXPECT_EQ(once, 1);
     EXPECT_GT(repeated, before);
@@ -111,7 +111,7 @@ TEST_F(Timers, APauseDuringAFrameStopsWhatIsStillDueInIt) {
     struct Pauser : Component {
         int steps = 0;
         void FixedUpdate() override {
-            if (++steps == 1) Time::SetTimeScale(0);  // a level-up reached in a physics step
+            if (++steps == 1) time().SetTimeScale(0);  // a level-up reached in a physics step
         }
     };
     int timer = 0;
@@ -120,7 +120,7 @@ TEST_F(Timers, APauseDuringAFrameStopsWhatIsStillDueInIt) {
     world.Frame(0.1f);  // five steps and the timer were due
     EXPECT_EQ(p->steps, 1);
     EXPECT_EQ(timer, 0);
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
     world.Frame(0.02f);
     EXPECT_EQ(timer, 1);
 }

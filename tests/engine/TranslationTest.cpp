@@ -107,7 +107,7 @@ TEST_F(TextInLanguages, ShowsTheCurrentLanguageAndKeepsTheTextAsWritten) {
 TEST_F(TextInLanguages, ATextTooBigForItsRectangleShrinksToTheSmallestSizeAndNoFurther) {
     TextRenderer* renderer = context.world().text();
     ASSERT_NE(renderer, nullptr);
-    Text& text = *CreateObject("Label")->AddComponent<Text>();
+    Text& text = *context.world().CreateObject("Label")->AddComponent<Text>();
     text.fontSize = 40;
     text.wrap = false;
     text.text = "Start";

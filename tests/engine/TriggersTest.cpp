@@ -118,9 +118,9 @@ TEST_F(Triggers, ContactsStopDuringPause) {
     Circle("a", {0, 0});
     Circle("b", {0.5f, 0});
     Step();
-    Time::SetTimeScale(0);
+    world.time().SetTimeScale(0);
     EXPECT_EQ(Step(), Lines{});
-    Time::SetTimeScale(1);
+    world.time().SetTimeScale(1);
     EXPECT_EQ(Step(), (Lines{"a:Stay b", "b:Stay a"}));
 }
 

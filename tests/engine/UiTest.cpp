@@ -31,12 +31,12 @@ struct UiFixture {
     World& world = context.world();
     UiSystem& ui = context.ui();
     Input& input = context.input();
-    GameObject* canvas = CreateObject("Canvas");
+    GameObject* canvas = world.CreateObject("Canvas");
 
     UiFixture() { canvas->AddComponent<UiCanvas>(); }
 
     GameObject* Add(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size, Vec2 anchor = {0.5f, 0.5f}) {
-        GameObject* o = CreateObject(name, parent ? parent : canvas);
+        GameObject* o = world.CreateObject(name, parent ? parent : canvas);
         auto* rt = o->AddComponent<RectTransform>();
         rt->anchorMin = rt->anchorMax = anchor;
         rt->anchoredPosition = pos;

@@ -116,9 +116,9 @@ TEST_F(EndToEnd, ARefusedLoginShowsThePlayersMessageForTheServersReason) {
         ASSERT_TRUE(RunUntil([&] { return tipsObject->ActiveSelf(); })) << c.shown;
         EXPECT_EQ(tips->text, c.shown);
         EXPECT_EQ(world.ActiveSceneName(), "");
-        engine::Destroy(&login->gameObject());
-        engine::Destroy(tipsObject);
-        engine::Destroy(&ServerManager::Instance->gameObject());
+        world.Destroy(&login->gameObject());
+        world.Destroy(tipsObject);
+        world.Destroy(&ServerManager::Instance->gameObject());
         world.Frame(1 / 60.f);
     }
 }

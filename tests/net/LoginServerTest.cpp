@@ -130,8 +130,8 @@ TEST_F(LoginTest, ARefusedLoginShowsTheServersMessageAndSendsNothingMore) {
         EXPECT_EQ(GameData::UserLoginData.uid, c.shown == "账号已被封禁" ? 4 : 0);
         EXPECT_FALSE(GameData::UserLoginData.success);
         EXPECT_EQ(world.ActiveSceneName(), "");
-        engine::Destroy(&login->gameObject());
-        engine::Destroy(&ServerManager::Instance->gameObject());
+        world.Destroy(&login->gameObject());
+        world.Destroy(&ServerManager::Instance->gameObject());
         world.Frame(1 / 60.f);
     }
 }
@@ -183,8 +183,8 @@ TEST_F(LoginTest, AFailedStepStopsTheChainSilentlyAndKeepsWhatCameBefore) {
         EXPECT_EQ(GameData::LianTiAtributeLv.empty(), c.requests == 2);
         EXPECT_EQ(GameData::WeaponInfoData.empty(), c.requests <= 3);
         EXPECT_TRUE(GameData::SkillFragData.empty());
-        engine::Destroy(&login->gameObject());
-        engine::Destroy(&ServerManager::Instance->gameObject());
+        world.Destroy(&login->gameObject());
+        world.Destroy(&ServerManager::Instance->gameObject());
         world.Frame(1 / 60.f);
     }
 }
@@ -221,8 +221,8 @@ TEST_F(LoginTest, ATimedOutOrRefusedConnectionEndsInTheMessageNotAHang) {
         ASSERT_TRUE(RunUntil([&] { return TipsShown(); })) << url;
         EXPECT_EQ(tips->text, LoginServer::kUnreachableText);
         EXPECT_EQ(GameData::UserLoginData.session, "");
-        engine::Destroy(&login->gameObject());
-        engine::Destroy(&ServerManager::Instance->gameObject());
+        world.Destroy(&login->gameObject());
+        world.Destroy(&ServerManager::Instance->gameObject());
         world.Frame(1 / 60.f);
     }
 }
@@ -234,7 +234,7 @@ TEST_F(LoginTest, AReplyAfterTheLoginSceneHasGoneChangesNothing) {
     Build(server.BaseUrl());
     world.Frame(1 / 60.f);  // Start sends the login
     ASSERT_EQ(ServerManager::Instance->Runner().InFlight(), 1u);
-    engine::Destroy(&login->gameObject());
+    world.Destroy(&login->gameObject());
     world.Frame(1 / 60.f);
     ASSERT_TRUE(RunUntil([&] { return ServerManager::Instance->Runner().InFlight() == 0; }));
     RunFor(50);

@@ -84,7 +84,7 @@ TEST_F(NetWorldTest, SurvivesSceneChangesAndStillDeliversReplies) {
     ASSERT_EQ(ServerManager::Instance, manager);
     std::string got;
     manager->PassLvReq(ServerManager::Credentials(), [&](const std::string& text) { got = text; });
-    engine::LoadScene("MainScene");
+    world.LoadScene("MainScene");
     world.Frame(1 / 60.f);
     ASSERT_EQ(world.ActiveSceneName(), "MainScene");
     ASSERT_NE(world.Find("MainMarker"), nullptr);
@@ -112,7 +112,7 @@ TEST_F(NetWorldTest, RemovingTheComponentDropsItsRequestsWithoutACallback) {
     ServerManager* manager = AddServerManager(server.BaseUrl());
     int calls = 0;
     manager->GetSkillInfo({}, [&](const std::string&) { ++calls; });
-    engine::Destroy(&manager->gameObject());
+    world.Destroy(&manager->gameObject());
     world.Frame(1 / 60.f);
     EXPECT_EQ(ServerManager::Instance, nullptr);
     RunFor(50);

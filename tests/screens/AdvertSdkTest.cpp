@@ -15,7 +15,7 @@ protected:
         OpenMainScene();
     }
     void Play(const std::string& function) {
-        AdvertSdk::Dispatcher(function, [this](const std::string& text) { heard.push_back(text); });
+        AdvertSdk::Dispatcher(*world, function, [this](const std::string& text) { heard.push_back(text); });
         Frame();
     }
     AdvertOverlay* Overlay() {
@@ -64,7 +64,7 @@ TEST_F(AdvertSdkTest, ASceneChangeDuringTheVideoStillEndsItOnce) {
 }
 
 TEST_F(AdvertSdkTest, ItPlaysWhileTheGameIsPaused) {
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     Play(AdvertSdk::kRewardRebirth);
     RunSeconds(7);
     ASSERT_EQ(heard.size(), 1u);
@@ -88,9 +88,9 @@ TEST_F(AdvertSdkTest, AnAdvertThatCannotPlaySaysSoAtOnce) {
 TEST_F(AdvertSdkTest, TheBattlePanelsVideosPlayThroughTheLayerByPlacement) {
     ASSERT_EQ(RewardedAdvert::Current, &AdvertSdkPlayer::Instance());
     std::vector<bool> results;
-    RewardedAdvert::Current->Show("no-such-placement", [&](bool rewarded) { results.push_back(rewarded); });
+    RewardedAdvert::Current->Show(*world, "no-such-placement", [&](bool rewarded) { results.push_back(rewarded); });
     EXPECT_EQ(results, (std::vector<bool>{false}));
-    RewardedAdvert::Current->Show(GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
+    RewardedAdvert::Current->Show(*world, GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
     Frame();
     EXPECT_EQ(results.size(), 1u);
     // Watched and paid: the battle goes on only as the overlay goes, not
@@ -102,7 +102,7 @@ TEST_F(AdvertSdkTest, TheBattlePanelsVideosPlayThroughTheLayerByPlacement) {
     RunSeconds(Overlay()->closeAfterReward);
     EXPECT_EQ(Overlay(), nullptr);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    RewardedAdvert::Current->Show(GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
+    RewardedAdvert::Current->Show(*world, GameData::Rebirth, [&](bool rewarded) { results.push_back(rewarded); });
     RunSeconds(1);
     Press("AdvertOverlay/Panel/CloseBtn");
     EXPECT_EQ(results, (std::vector<bool>{false, true, false}));

@@ -90,7 +90,7 @@ protected:
         context = std::make_unique<engine::Context>();
         world = &context->world();
         world->SetResources(store.get());
-        engine::Time::SetTimeScale(1);
+        world->time().SetTimeScale(1);
         previousSink = engine::SetLogSink([this](std::string_view line) { logLines.emplace_back(line); });
         LoadTables();
         NewAccount();

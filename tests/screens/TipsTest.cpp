@@ -66,7 +66,7 @@ TEST_F(TipsTest, MessagesCloseWithThePanelThatRaisedThem) {
 
 TEST_F(TipsTest, AMessageGoesEvenWhileTheGameIsPaused) {
     OpenMainScene();
-    engine::Time::SetTimeScale(0);
+    world->time().SetTimeScale(0);
     Obj("Canvas/ChapterView")->SetActive(true);
     ASSERT_NE(Tips::Show(*Obj("Canvas/ChapterView"), "暂停中"), nullptr);
     RunSeconds(1.4f);

@@ -63,7 +63,7 @@ TEST_F(BotTest, BotPicksTheBestCardOfTheLevelUpChoice) {
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_TRUE(picked[0]->ishave);
     EXPECT_FALSE(view->SelectView->ActiveSelf());
-    EXPECT_EQ(engine::Time::TimeScale(), 1);
+    EXPECT_EQ(session->World().time().TimeScale(), 1);
     // Of the three skills on the cards, the one taken has the best score.
     int best = -1;
     for (const auto& card : view->AllSkillItem) {
@@ -99,9 +99,9 @@ TEST_F(BotTest, BotEquipsPropsAndMakesRoomForASuperProp) {
     ASSERT_EQ(common.size(), 7u);
     for (size_t i = 0; i < 6; ++i) {
         EventManager::Fire(EventType::AddCommonProp, common[i]);
-        EXPECT_EQ(engine::Time::TimeScale(), 0);
+        EXPECT_EQ(session->World().time().TimeScale(), 0);
         Frames(2);
-        EXPECT_EQ(engine::Time::TimeScale(), 1) << i;
+        EXPECT_EQ(session->World().time().TimeScale(), 1) << i;
         EXPECT_FALSE(view->PropView->ActiveSelf());
         ASSERT_EQ(GameData::HaveProp.size(), i + 1);
     }
@@ -109,7 +109,7 @@ TEST_F(BotTest, BotEquipsPropsAndMakesRoomForASuperProp) {
     // A seventh piece finds no room: left behind.
     EventManager::Fire(EventType::AddCommonProp, common[6]);
     Frames(2);
-    EXPECT_EQ(engine::Time::TimeScale(), 1);
+    EXPECT_EQ(session->World().time().TimeScale(), 1);
     EXPECT_EQ(GameData::HaveProp.size(), 6u);
     EXPECT_EQ(std::count(GameData::HaveProp.begin(), GameData::HaveProp.end(), common[6]), 0);
 
@@ -117,7 +117,7 @@ TEST_F(BotTest, BotEquipsPropsAndMakesRoomForASuperProp) {
     const std::shared_ptr<SuperProp> super = GameData::AllProp.front();
     EventManager::Fire(EventType::AddProp, super);
     Frames(3);
-    EXPECT_EQ(engine::Time::TimeScale(), 1);
+    EXPECT_EQ(session->World().time().TimeScale(), 1);
     EXPECT_FALSE(view->PropView->ActiveSelf());
     ASSERT_EQ(GameData::HaveProp.size(), 6u);
     EXPECT_EQ(GameData::HaveProp.back(), super);
@@ -155,7 +155,7 @@ TEST_F(BotTest, EnableAddsTheBotToTheBattleScene) {
     ASSERT_TRUE(session->Open(setup, error)) << error;
     AutoplayBot::Enable(session->World());
     Frames(2);
-    engine::GameObject* obj = engine::Find("AutoplayBot");
+    engine::GameObject* obj = session->World().Find("AutoplayBot");
     ASSERT_NE(obj, nullptr);
     AutoplayBot* bot = obj->GetComponent<AutoplayBot>();
     ASSERT_NE(bot, nullptr);

@@ -44,13 +44,13 @@ protected:
     }
     // A skill effect of `tag` touching the enemy.
     void Touch(const std::string& tag, Skill skill) {
-        engine::GameObject* fx = engine::CreateObject("Fx" + tag);
+        engine::GameObject* fx = session->World().CreateObject("Fx" + tag);
         fx->SetTag(tag);
         fx->transform().SetPosition(enemy->transform().Position());
         fx->AddComponent<engine::CircleTrigger>()->radius = 0.3f;
         fx->AddComponent<SkillBase>()->skilldata = skill;
         Frames(2);
-        engine::Destroy(fx);
+        session->World().Destroy(fx);
         Frames(1);
     }
     int64_t Booked(const char* source) const {

@@ -69,7 +69,7 @@ TEST_F(IdleTest, TakesTheFirstCardAndNeverMoves) {
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0]->name, CardName(view->AllSkillItem.front().Get()));
     EXPECT_FALSE(view->SelectView->ActiveSelf());
-    EXPECT_EQ(engine::Time::TimeScale(), 1);
+    EXPECT_EQ(session->World().time().TimeScale(), 1);
 
     GameMainController* director = session->Director();
     engine::GameObject* hero = director->player.Get();
@@ -92,9 +92,9 @@ TEST_F(IdleTest, EquipsPropsUntilTheRowIsFull) {
     ASSERT_EQ(common.size(), 7u);
     for (size_t i = 0; i < common.size(); ++i) {
         EventManager::Fire(EventType::AddCommonProp, common[i]);
-        EXPECT_EQ(engine::Time::TimeScale(), 0);
+        EXPECT_EQ(session->World().time().TimeScale(), 0);
         Frames(3);
-        EXPECT_EQ(engine::Time::TimeScale(), 1) << i;
+        EXPECT_EQ(session->World().time().TimeScale(), 1) << i;
         EXPECT_FALSE(view->PropView->ActiveSelf()) << i;
     }
     ASSERT_EQ(GameData::HaveProp.size(), 6u);

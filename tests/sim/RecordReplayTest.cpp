@@ -48,7 +48,7 @@ protected:
         live.frames = session.Frames();
         live.seconds = session.GameSeconds();
         live.hash = BattleStateHash(session.World());
-        BattleInput* input = BattleInput::Current();
+        BattleInput* input = BattleInput::Of(session.World());
         EXPECT_NE(input, nullptr);
         if (input) live.record = input->Record();
         live.bytes = EncodeRecord(live.record);

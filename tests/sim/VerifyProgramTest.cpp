@@ -35,7 +35,7 @@ protected:
         session.World().CreateObject("AutoplayBot")->AddComponent<AutoplayBot>();
         while (!session.Ended() && session.GameSeconds() < 1800) session.Frame(1.0f / 60);
         EXPECT_TRUE(session.Won());
-        return EncodeRecord(BattleInput::Current()->Record());
+        return EncodeRecord(BattleInput::Of(session.World())->Record());
     }
     std::string Run(const std::string& input, int& status) {
         const std::filesystem::path dir =

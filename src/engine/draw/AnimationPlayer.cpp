@@ -390,7 +390,7 @@ void AnimationPlayer::OnEnable() {
     if (!defaultState.empty()) Play(defaultState);
 }
 
-void AnimationPlayer::Update() { Advance(unscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime()); }
+void AnimationPlayer::Update() { Advance(unscaledTime ? time().UnscaledDeltaTime() : time().DeltaTime()); }
 
 void AnimationPlayer::OnDestroy() {
     current_.clear();

@@ -74,7 +74,7 @@ void Camera::LateUpdate() {
     const Vec3 goal = t->transform().Position();
     const Vec3 now = transform().Position();
     const Vec3 want{goal.x + offset.x, goal.y + offset.y, now.z};
-    const float dt = Time::DeltaTime();
+    const float dt = time().DeltaTime();
     if (smoothTime <= 0) {
         transform().SetPosition(want);
     } else if (dt > 0) {

@@ -89,7 +89,7 @@ std::vector<const FloatingTexts::Item*> FloatingTexts::Items() const {
 
 void FloatingTexts::Update() {
     Style();
-    clock_ += Time::DeltaTime();
+    clock_ += time().DeltaTime();
     // All texts live alike, so the ones over are the oldest: they are passed
     // over, not moved.
     while (first_ < items_.size() && clock_ - items_[first_].born >= lifetime_) items_[first_++].anchor.Reset();

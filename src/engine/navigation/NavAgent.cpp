@@ -38,7 +38,7 @@ void NavAgent::SearchPath() {
 }
 
 void NavAgent::Update() {
-    double now = Time::GameTime();
+    double now = time().GameTime();
     if (nextSearch_ < 0 || now + 1e-6 >= nextSearch_) {
         // Keep the cadence; after a long gap start it again from now.
         double rate = std::max(0.01f, repathRate);
@@ -49,7 +49,7 @@ void NavAgent::Update() {
     World* w = gameObject().GetWorld();
     const Vec3 pos = t.Position();
     const Vec2 p = pos.xy();
-    const float dt = Time::DeltaTime();
+    const float dt = time().DeltaTime();
     const bool moving = canMove && dt > 0;
     Vec2 next = p;
     if (moving && HasDestination()) {

@@ -39,7 +39,13 @@ void Backend::Attach(World& world) {
             else ++unchanged_;
         }
         if (TextRenderer* text = world_->text()) text->EndFrame();
-        if (AudioDevice* audio = world_->audio()) audio->Advance(Time::UnscaledDeltaTime());
+        if (AudioDevice* audio = world_->audio()) audio->Advance(world_->time().UnscaledDeltaTime());
+    });
+    // A world that goes first takes its hooks with it; the backend forgets it.
+    goneHook_ = world.OnGone([this] {
+        world_ = nullptr;
+        built_ = false;
+        stale_ = true;
     });
 }
 
@@ -61,10 +67,9 @@ void Backend::PresentFrame() {
 
 void Backend::Detach() {
     if (!world_) return;
-    if (World::Current() == world_) {
-        world_->RemovePhaseHook(inputHook_);
-        world_->RemovePhaseHook(drawHook_);
-    }
+    world_->RemovePhaseHook(inputHook_);
+    world_->RemovePhaseHook(drawHook_);
+    world_->RemoveGoneHook(goneHook_);
     world_ = nullptr;
     built_ = false;
     stale_ = true;

@@ -42,8 +42,9 @@ public:
     // whatever was fed in) become the frame's input and go to the UI (the
     // world's own, World::services()); at its draw phase the frame's draw
     // list is built (the UI laid out) and presented when it changed, and the
-    // text cache and the silent audio clock move on. Detach before the world
-    // goes; a world that is not the current one is left as it is.
+    // text cache and the silent audio clock move on. Detach takes the hooks
+    // out of the world; a world that goes first tells the backend, which then
+    // drives nothing.
     void Attach(World& world);
     void Detach();
     // The list built by the last frame.
@@ -62,7 +63,7 @@ public:
 
 private:
     World* world_ = nullptr;
-    int inputHook_ = 0, drawHook_ = 0;
+    int inputHook_ = 0, drawHook_ = 0, goneHook_ = 0;
     bool presenting_ = true;
     // Two lists, the last frame's (current_) and the one before, so a frame
     // can tell whether it changed anything.

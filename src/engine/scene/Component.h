@@ -5,7 +5,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Handle.h"
+#include "engine/scene/Time.h"
 
 namespace engine {
 
@@ -46,7 +48,14 @@ public:
     Transform& transform() const;
     // Its object's world, and through it the world's services; none for a
     // template's prototype.
-    World* GetWorld() const;
+    World* GetWorld() const { return world_; }
+    // Its world's clocks (a component in a world only). Inline and kept on the
+    // component: every enemy, agent and animation reads them each frame
+    // (bw_bench_sim BattleFrame/10000).
+    Time time() const {
+        BW_ASSERT(clocks_, "a component asks for its clocks only inside a world");
+        return Time(*clocks_);
+    }
 
     // The component's own switch. A component runs its hooks only when it is
     // enabled and its object is active in the hierarchy.
@@ -113,6 +122,10 @@ private:
     void SetHooks(unsigned hooks) { hooks_ = hooks; }
 
     GameObject* owner_ = nullptr;
+    // Its object's world, kept beside the owner: components read it (and
+    // their clocks through it) every frame.
+    World* world_ = nullptr;
+    Clocks* clocks_ = nullptr;  // its world's, beside it
     bool enabled_ = true;
     State state_;
     unsigned hooks_ = kHookAll;  // unknown types get every hook

@@ -1,5 +1,6 @@
 #include "engine/scene/GameObject.h"
 
+#include "engine/core/Assert.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/World.h"
 
@@ -42,6 +43,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->owner_ = this;
+    p->world_ = world_;
+    p->clocks_ = world_ ? &world_->clock() : nullptr;
     components_.push_back(std::move(c));
     componentsVersion_ += 1;
     componentHooks_ |= p->Hooks();
@@ -84,7 +87,6 @@ Component::~Component() {
 }
 
 Transform& Component::transform() const { return owner_->transform(); }
-World* Component::GetWorld() const { return owner_ ? owner_->GetWorld() : nullptr; }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;

@@ -3,22 +3,6 @@
 
 namespace engine {
 
-// The world's clocks. Game time is scaled by the time scale (0 pauses it);
-// real time is not. All values are those of the current frame.
-class Time {
-public:
-    static constexpr float FixedDeltaTime = 0.02f;  // the physics step, in game seconds
-
-    // Scaled frame time; the fixed step inside FixedUpdate and trigger hooks; 0 while paused.
-    static float DeltaTime();
-    static float UnscaledDeltaTime();
-    static double GameTime();      // scaled seconds since the world began
-    static double UnscaledTime();  // real (frame) seconds since the world began
-    static float TimeScale();
-    static void SetTimeScale(float scale);  // negative values count as 0
-    static std::int64_t FrameCount();
-};
-
 // The clock state of one world (see World::clock()).
 struct Clocks {
     float timeScale = 1;
@@ -33,6 +17,28 @@ struct Clocks {
     // This frame's time step in whole microseconds: the world rounds every
     // step to them, so a recorded battle replays with the very same steps.
     std::int64_t frameMicros = 0;
+};
+
+// A world's clocks as game code reads them (World::time(), or a component's
+// time()). Game time is scaled by the time scale (0 pauses it); real time is
+// not. All values are those of the current frame.
+class Time {
+public:
+    static constexpr float FixedDeltaTime = 0.02f;  // the physics step, in game seconds
+
+    explicit Time(Clocks& clocks) : c_(&clocks) {}
+
+    // Scaled frame time; the fixed step inside FixedUpdate and trigger hooks; 0 while paused.
+    float DeltaTime() const { return c_->inFixedStep ? FixedDeltaTime : c_->deltaTime; }
+    float UnscaledDeltaTime() const { return c_->unscaledDeltaTime; }
+    double GameTime() const { return c_->gameTime; }          // scaled seconds since the world began
+    double UnscaledTime() const { return c_->unscaledTime; }  // real (frame) seconds since the world began
+    float TimeScale() const { return c_->timeScale; }
+    void SetTimeScale(float scale) const;  // negative values count as 0
+    std::int64_t FrameCount() const { return c_->frameCount; }
+
+private:
+    Clocks* c_;
 };
 
 }  // namespace engine

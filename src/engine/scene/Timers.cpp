@@ -90,22 +90,18 @@ void Timers::RunDue(Clock clock, double now, const float* timeScale) {
 
 // --- the component's side ---
 
-namespace {
-World* WorldOf(const Component* c) {
-    World* w = c->gameObject().GetWorld();
-    return w ? w : World::Current();
-}
-}  // namespace
+// A component outside any world (a template's prototype) has no clocks:
+// its timers and routines are not kept.
 
 void Component::Invoke(std::string_view name, float delay, std::function<void()> fn, Clock clock) {
-    World* w = WorldOf(this);
+    World* w = GetWorld();
     if (!w) return;
     double now = clock == Clock::Game ? w->clock().gameTime : w->clock().unscaledTime;
     w->timers().Add(this, name, now + std::max(0.0f, delay), 0, clock, std::move(fn));
 }
 
 void Component::InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn, Clock clock) {
-    World* w = WorldOf(this);
+    World* w = GetWorld();
     if (!w) return;
     if (rate <= 0) {
         Log("InvokeRepeating " + std::string(name) + ": the rate must be above 0; calling it once");
@@ -117,21 +113,21 @@ void Component::InvokeRepeating(std::string_view name, float delay, float rate, 
 }
 
 void Component::CancelInvoke(std::string_view name) {
-    if (World* w = WorldOf(this)) w->timers().Cancel(this, name);
+    if (World* w = GetWorld()) w->timers().Cancel(this, name);
 }
 
 void Component::CancelInvoke() {
-    if (World* w = WorldOf(this)) w->timers().CancelAll(this);
+    if (World* w = GetWorld()) w->timers().CancelAll(this);
 }
 
 bool Component::IsInvoking(std::string_view name) const {
-    World* w = WorldOf(this);
+    World* w = GetWorld();
     return w && w->timers().Has(this, name);
 }
 
 void Component::StartRoutine(std::function<bool()> step) {
     if (step()) return;
-    if (World* w = WorldOf(this)) w->AddRoutine(this, std::move(step));
+    if (World* w = GetWorld()) w->AddRoutine(this, std::move(step));
 }
 
 }  // namespace engine

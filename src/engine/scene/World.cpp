@@ -17,10 +17,6 @@
 namespace engine {
 
 namespace {
-World*& CurrentWorld() {
-    static World* w = nullptr;
-    return w;
-}
 constexpr int kMaxPhysicsStepsPerFrame = 10;
 
 void Preorder(GameObject* o, std::vector<GameObject*>& out) {
@@ -136,6 +132,7 @@ struct World::Impl {
     };
     std::vector<Hook> hooks;
     int nextHook = 0;
+    std::vector<std::pair<int, std::function<void()>>> goneHooks;
     struct Routine {
         std::shared_ptr<Object::Life> life;
         std::function<bool()> step;
@@ -276,19 +273,14 @@ World::World() : impl_(std::make_unique<Impl>()) {
     timers_ = std::make_unique<Timers>();
     physics_ = std::make_unique<Physics>();
     navigation_ = std::make_unique<Navigation>();
-    previous_ = CurrentWorld();
-    CurrentWorld() = this;
 }
 
 World::~World() {
-    World* saved = CurrentWorld();
-    CurrentWorld() = this;
     for (GameObject* r : impl_->roots) Destroy(r);
     ProcessRemovals();
-    CurrentWorld() = saved == this ? previous_ : saved;
+    auto gone = std::move(impl_->goneHooks);
+    for (auto& [id, fn] : gone) fn();
 }
-
-World* World::Current() { return CurrentWorld(); }
 
 Input& World::input() const {
     BW_ASSERT(services_.input, "the world belongs to a Context, which gives it input");
@@ -317,6 +309,10 @@ void World::Adopt(std::vector<std::unique_ptr<GameObject>> trees, GameObject* pa
         Preorder(root, all);
         for (GameObject* o : all) {
             o->world_ = this;
+            for (const auto& c : o->Components()) {
+                c->world_ = this;
+                c->clocks_ = &clock_;
+            }
             o->activeInHierarchy_ = false;
             impl_->Register(o);
         }
@@ -494,6 +490,15 @@ int World::OnPhase(Phase phase, std::function<void()> fn) {
 void World::RemovePhaseHook(int id) {
     auto& h = impl_->hooks;
     h.erase(std::remove_if(h.begin(), h.end(), [id](const Impl::Hook& x) { return x.id == id; }), h.end());
+}
+
+int World::OnGone(std::function<void()> fn) {
+    impl_->goneHooks.emplace_back(++impl_->nextHook, std::move(fn));
+    return impl_->nextHook;
+}
+
+void World::RemoveGoneHook(int id) {
+    std::erase_if(impl_->goneHooks, [id](const auto& h) { return h.first == id; });
 }
 
 void World::RunPhase(Phase phase) {
@@ -829,8 +834,6 @@ void World::DeliverTriggerEvents() {
 }
 
 void World::Frame(float dt) {
-    World* saved = CurrentWorld();
-    CurrentWorld() = this;
     Clocks& k = clock_;
     inFrame_ = true;
     // Whole microseconds (see Clocks::frameMicros); a step given in them comes back unchanged.
@@ -899,32 +902,6 @@ void World::Frame(float dt) {
 
     RunPhase(Phase::Draw);
     ++k.frameCount;
-    CurrentWorld() = saved;
 }
-
-// --- free functions on the current world ---
-
-namespace {
-World& W() {
-    World* w = World::Current();
-    if (!w) throw std::logic_error("no world: create an engine::World first");
-    return *w;
-}
-}  // namespace
-
-GameObject* CreateObject(std::string name, GameObject* parent) { return W().CreateObject(std::move(name), parent); }
-GameObject* Instantiate(const Template* t, Vec3 position, float rotation, GameObject* parent) {
-    return W().Instantiate(t, position, rotation, parent);
-}
-GameObject* Instantiate(const GameObject& original, GameObject* parent, bool keepWorld) {
-    return W().Instantiate(original, parent, keepWorld);
-}
-void Destroy(GameObject* obj, float delay) { W().Destroy(obj, delay); }
-void Destroy(Component* c) { W().Destroy(c); }
-void DontDestroyOnLoad(GameObject* obj) { W().DontDestroyOnLoad(obj); }
-GameObject* FindWithTag(std::string_view tag) { return W().FindWithTag(tag); }
-GameObject* Find(std::string_view path) { return W().Find(path); }
-void LoadScene(std::string name) { W().LoadScene(std::move(name)); }
-const std::string& ActiveSceneName() { return W().ActiveSceneName(); }
 
 }  // namespace engine

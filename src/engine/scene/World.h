@@ -38,8 +38,8 @@ struct Services {
 enum class Phase { Input, Network, Draw };
 
 // Every live object, the clocks, the timers, the triggers, the navigation and
-// the scenes. One world is current at a time (the program's, or a test's);
-// the free functions below and Time act on it.
+// the scenes. Game code reaches its own world (a component's GetWorld(), or
+// the World& it is given); several worlds can run side by side.
 //
 // One frame (Frame):
 //   input → UI and world pointer events (Phase::Input)
@@ -49,11 +49,10 @@ enum class Phase { Input, Network, Draw };
 //   → deferred removals and scene change → draw (Phase::Draw)
 class World {
 public:
-    World();   // becomes the current world
-    ~World();  // removes every object (OnDisable, OnDestroy) and restores the previous world
+    World();
+    ~World();  // removes every object (OnDisable, OnDestroy), then tells OnGone's listeners
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-    static World* Current();
 
     // --- objects ---
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -93,8 +92,13 @@ public:
     // Adds work to a phase of every frame; returns an id for RemovePhaseHook.
     int OnPhase(Phase phase, std::function<void()> fn);
     void RemovePhaseHook(int id);
+    // Called once when the world goes, after its objects (a backend drops
+    // its hold on the world); returns an id for RemoveGoneHook.
+    int OnGone(std::function<void()> fn);
+    void RemoveGoneHook(int id);
 
     Clocks& clock() { return clock_; }
+    Time time() { return Time(clock_); }
     Timers& timers() { return *timers_; }
     Physics& physics() { return *physics_; }
     Navigation& navigation() { return *navigation_; }
@@ -145,20 +149,7 @@ private:
     Services services_;
     std::vector<Camera*> cameras_;
     std::string sceneName_;
-    World* previous_ = nullptr;
     bool inFrame_ = false;
 };
-
-// The current world's operations, for game code.
-GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
-GameObject* Instantiate(const Template* t, Vec3 position = {}, float rotation = 0, GameObject* parent = nullptr);
-GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr, bool keepWorld = false);
-void Destroy(GameObject* obj, float delay = 0);
-void Destroy(Component* c);
-void DontDestroyOnLoad(GameObject* obj);
-GameObject* FindWithTag(std::string_view tag);
-GameObject* Find(std::string_view path);
-void LoadScene(std::string name);
-const std::string& ActiveSceneName();
 
 }  // namespace engine

@@ -117,7 +117,7 @@ void ScrollView::MoveContent(Vec2 delta) {
 void ScrollView::OnBeginDrag(const PointerData&) {
     dragging_ = true;
     velocity_ = {};
-    lastDragTime_ = Time::UnscaledTime();
+    lastDragTime_ = time().UnscaledTime();
 }
 
 void ScrollView::OnDrag(const PointerData& e) {
@@ -125,7 +125,7 @@ void ScrollView::OnDrag(const PointerData& e) {
     if (!horizontal) d.x = 0;
     if (!vertical) d.y = 0;
     MoveContent(d);
-    const double now = Time::UnscaledTime();
+    const double now = time().UnscaledTime();
     const float dt = static_cast<float>(now - lastDragTime_);
     if (dt > 0) velocity_ = Lerp(velocity_, d / dt, 0.5f);
     lastDragTime_ = now;
@@ -138,7 +138,7 @@ void ScrollView::OnEndDrag(const PointerData&) {
 
 void ScrollView::Update() {
     if (dragging_ || !inertia || velocity_.LengthSquared() < 1.0f) return;
-    const float dt = Time::UnscaledDeltaTime();
+    const float dt = time().UnscaledDeltaTime();
     if (dt <= 0) return;
     MoveContent(velocity_ * dt);
     velocity_ *= Pow(decelerationRate, dt);
