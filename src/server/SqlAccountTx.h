@@ -45,7 +45,17 @@ public:
     bool DeleteAccount(int32_t uid) override;
 
 private:
+    static RoleBaseData RoleOf(const SqlRows& rows, int first);
+
     SqlConnection& db_;
+    // The account this transaction locked, as it read it then and has
+    // written it since: its session and role need no second read.
+    struct Locked {
+        int32_t uid = 0;
+        std::optional<SessionRecord> session;
+        RoleBaseData role;
+    };
+    std::optional<Locked> locked_;
 };
 
 }  // namespace server
