@@ -110,10 +110,9 @@ if bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate" 2> /dev/null &&
   pg_url=$(cat "$work/pgstate/url")
 fi
 # PostgreSQL with its own durability for these figures.
-# PostgreSQL runs on the server's cores (SERVER_CPUS), as it would beside it.
 if [ -n "$pg_url" ]; then
   bash "$root/tests/server/pg_cluster.sh" stop "$work/pgstate" > /dev/null 2>&1
-  BW_PG_FSYNC=on "${server_pin[@]}" bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
+  BW_PG_FSYNC=on "${pg_pin[@]}" bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
   pg_url=$(cat "$work/pgstate/url")
 fi
 fresh_pg() {  # $1: a new database's name on the cluster

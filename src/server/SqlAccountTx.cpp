@@ -91,6 +91,11 @@ const SqlStatement kGetCounters{"SELECT name, value FROM counters WHERE uid = $1
 const SqlStatement kPutCounter{
     "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
     " ON CONFLICT (uid, name) DO UPDATE SET value = excluded.value"};
+const SqlStatement kAddCounter{
+    "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, name) DO UPDATE SET value = MIN(counters.value + excluded.value, 2147483647)",
+    "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, name) DO UPDATE SET value = LEAST(counters.value::bigint + excluded.value, 2147483647)"};
 const SqlStatement kGetSteps{"SELECT type, step FROM achievement_steps WHERE uid = $1 ORDER BY type"};
 const SqlStatement kPutStep{
     "INSERT INTO achievement_steps (uid, type, step) VALUES ($1, $2, $3)"
@@ -309,6 +314,10 @@ std::map<std::string, int32_t> SqlAccountTx::GetCounters(int32_t uid) {
 
 void SqlAccountTx::PutCounter(int32_t uid, const std::string& name, int32_t value) {
     db_.Send(kPutCounter, {int64_t{uid}, std::string_view(name), int64_t{value}});
+}
+
+void SqlAccountTx::AddCounter(int32_t uid, const std::string& name, int32_t by) {
+    db_.Send(kAddCounter, {int64_t{uid}, std::string_view(name), int64_t{by}});
 }
 
 std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAchievementSteps(int32_t uid) {

@@ -174,6 +174,24 @@ TEST_P(StorageTest, AWriteTheDatabaseRefusesFailsItsWholeTransaction) {
     EXPECT_GT(NewAccount("after"), uid);
 }
 
+TEST_P(StorageTest, ACounterGrowsInPlaceUpToTheLargestInt32) {
+    int32_t uid = NewAccount("counting");
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        tx.PutCounter(uid, "near", 2147483640);
+        tx.AddCounter(uid, "near", 100);
+        tx.AddCounter(uid, "fresh", 3);
+        tx.AddCounter(uid, "fresh", 4);
+        EXPECT_EQ(tx.GetCounters(uid)["fresh"], 7) << "read back in the same transaction";
+        return true;
+    });
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        auto counters = tx.GetCounters(uid);
+        EXPECT_EQ(counters["near"], 2147483647);
+        EXPECT_EQ(counters["fresh"], 7);
+        return true;
+    });
+}
+
 // Locking an account reads its session and role with it; later reads in the
 // transaction see them as it wrote them.
 TEST_P(StorageTest, ALockedAccountReadsBackWhatItsTransactionWrote) {
