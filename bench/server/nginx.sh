@@ -38,13 +38,20 @@ http {
   }
 }
 CONF
+    rm -f "$work/nginx/nginx.pid"
     "${server_pin[@]}" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2> "$work/nginx/start.err" &
-    local pid=$!
-    sleep 0.5
-    if kill -0 "$pid" 2> /dev/null; then
-      pids+=($pid)
-      return
-    fi
+    local pid=$! tries
+    # Started once it has written its pid file; gone when the port was taken.
+    for tries in $(seq 100); do
+      if [ -s "$work/nginx/nginx.pid" ] && kill -0 "$pid" 2> /dev/null; then
+        pids+=($pid)
+        sleep 0.2
+        return
+      fi
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.05
+    done
+    kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
   done
   cat "$work/nginx/start.err" >&2

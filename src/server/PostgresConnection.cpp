@@ -46,6 +46,9 @@ std::vector<std::string> TextsOf(const SqlParam* params, size_t count) {
     return texts;
 }
 
+// Writes held back at most before they are sent.
+constexpr size_t kMostHeld = 256;
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -213,6 +216,10 @@ void PostgresConnection::Send(const SqlStatement& statement, const SqlParam* par
         return;
     }
     held_.push_back(Held{&statement, {}, TextsOf(params, count)});
+    // libpq blocks while it sends, and the database while its answers wait
+    // unread: a long run of writes goes out before the answers could fill
+    // the socket's buffers.
+    if (held_.size() >= kMostHeld) Flush(nullptr);
 }
 
 SqlRows PostgresConnection::Flush(const Held* last) {

@@ -192,6 +192,20 @@ TEST_P(StorageTest, ACounterGrowsInPlaceUpToTheLargestInt32) {
     });
 }
 
+TEST_P(StorageTest, ALongRunOfWritesInOneTransactionIsKeptWhole) {
+    int32_t uid = NewAccount("busy");
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        for (int i = 0; i < 1500; ++i) tx.PutCounter(uid, "c" + std::to_string(i), i);
+        return true;
+    });
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        auto counters = tx.GetCounters(uid);
+        EXPECT_EQ(counters.size(), 1500u);
+        EXPECT_EQ(counters["c1499"], 1499);
+        return true;
+    });
+}
+
 // Locking an account reads its session and role with it; later reads in the
 // transaction see them as it wrote them.
 TEST_P(StorageTest, ALockedAccountReadsBackWhatItsTransactionWrote) {
