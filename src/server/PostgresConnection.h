@@ -25,7 +25,11 @@ struct PostgresTimeouts {
 // A write transaction costs a round trip per statement that waits for an
 // answer, no more: BEGIN and the writes whose rows nobody reads (Send) wait
 // on the connection and go out in one pipeline with the next statement that
-// needs its rows, or with the COMMIT.
+// needs its rows, or with the COMMIT. An attribute upgrade took 11 round
+// trips and now takes 3 (bench/server/trust.sh, PostgreSQL writes with fsync
+// on, the database on the server's one core: 5.9 against 13 context
+// switches per upgrade; with one loop per core and the counters bumped in
+// place, medians of 3 alternating rounds went from 1,344 to 2,589 a second).
 class PostgresConnection : public SqlConnection {
 public:
     explicit PostgresConnection(const std::string& url, PostgresTimeouts timeouts = {});

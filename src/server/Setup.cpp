@@ -34,7 +34,10 @@ int UsableCores() {
 // writer's CPU time. With the server on 2 cores (wrk beside it on one),
 // 8 loops made 2.5 context switches and 52 µs of CPU per upgrade against
 // 0.3 and 38 µs with 1 loop: 18,700 against 31,000 upgrades a second
-// (medians of 3 rounds). Loops beyond the usable cores are not started.
+// (medians of 3 rounds). Loops beyond the usable cores are not started: in
+// the same setup 8 loops asked then gave 28,900 a second, 1 loop 26,400 and
+// 2 loops 26,800 (and reads alone went from 0.53 to 0.82 of nginx with 8
+// workers on one core, bench/server/reads.sh).
 int LoopsOf(const Config& c) {
     const int cores = UsableCores();
     return c.threads > 0 ? std::min(c.threads, cores) : cores;
