@@ -48,9 +48,9 @@ std::size_t Live();
 
 // Whether `id` names a thing that is still there.
 inline bool Alive(Id id) {
-    if (!id) return false;
-    Slot* block = blocks[id.index >> kBlockBits].load(std::memory_order_relaxed);
-    return block && block[id.index & (kBlockSize - 1)].generation.load(std::memory_order_relaxed) == id.generation;
+    if (!id) return false;  // an id handed out has its block: only {0, 0} needs the test
+    const Slot* block = blocks[id.index >> kBlockBits].load(std::memory_order_relaxed);
+    return block[id.index & (kBlockSize - 1)].generation.load(std::memory_order_relaxed) == id.generation;
 }
 // The thing `id` names, or none.
 inline Object* Find(Id id) {
