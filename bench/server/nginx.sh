@@ -1,18 +1,23 @@
 # Sourced by the server benchmarks: nginx beside the server, and the tables of the write runs.
 # SERVER_CPUS and CLIENT_CPUS (taskset lists, for example 12,13 and 14) pin
-# the server and nginx to the one, wrk to the other; unset: anywhere.
-server_pin=() client_pin=()
+# the server and nginx to the one, wrk to the other; PG_CPUS pins PostgreSQL
+# where a benchmark starts one (for example beside the server); unset: anywhere.
+server_pin=() client_pin=() pg_pin=()
 [ -n "${SERVER_CPUS:-}" ] && server_pin=(taskset -c "$SERVER_CPUS")
 [ -n "${CLIENT_CPUS:-}" ] && client_pin=(taskset -c "$CLIENT_CPUS")
+[ -n "${PG_CPUS:-}" ] && pg_pin=(taskset -c "$PG_CPUS")
 # start_nginx SIZE: nginx with $threads workers on a free port ($nginx_port),
 # serving a file of SIZE bytes as /curweapon.json out of $work; its pid goes
 # on $pids, so the benchmark's clean-up stops it.
 start_nginx() {
-  nginx_port=$(( 20000 + RANDOM % 40000 ))
   mkdir -p "$work/www" "$work/nginx"
   head -c "$1" /dev/zero | tr '\0' 'x' > "$work/www/curweapon.json"
   chmod 644 "$work/www/curweapon.json"
-  cat > "$work/nginx/nginx.conf" << CONF
+  local attempt
+  # A random port may be taken (by a client's socket, say): then another.
+  for attempt in 1 2 3 4 5 6 7 8; do
+    nginx_port=$(( 20000 + RANDOM % 40000 ))
+    cat > "$work/nginx/nginx.conf" << CONF
 worker_processes $threads;
 daemon off;
 pid $work/nginx/nginx.pid;
@@ -33,9 +38,24 @@ http {
   }
 }
 CONF
-  "${server_pin[@]}" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-  pids+=($!)
-  sleep 0.5
+    rm -f "$work/nginx/nginx.pid"
+    "${server_pin[@]}" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2> "$work/nginx/start.err" &
+    local pid=$! tries
+    # Started once it has written its pid file; gone when the port was taken.
+    for tries in $(seq 100); do
+      if [ -s "$work/nginx/nginx.pid" ] && kill -0 "$pid" 2> /dev/null; then
+        pids+=($pid)
+        sleep 0.2
+        return
+      fi
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.05
+    done
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+  done
+  cat "$work/nginx/start.err" >&2
+  return 1
 }
 
 # The game's tables into $2, with attributes long enough that upgrades never

@@ -112,7 +112,7 @@ fi
 # PostgreSQL with its own durability for these figures.
 if [ -n "$pg_url" ]; then
   bash "$root/tests/server/pg_cluster.sh" stop "$work/pgstate" > /dev/null 2>&1
-  BW_PG_FSYNC=on bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
+  BW_PG_FSYNC=on "${pg_pin[@]}" bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
   pg_url=$(cat "$work/pgstate/url")
 fi
 fresh_pg() {  # $1: a new database's name on the cluster

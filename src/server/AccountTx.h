@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -87,6 +88,12 @@ public:
     // counter never written is absent (0).
     virtual std::map<std::string, int32_t> GetCounters(int32_t uid) = 0;
     virtual void PutCounter(int32_t uid, const std::string& name, int32_t value) = 0;
+    // Adds `by` (0 or more) to a counter, at most up to the largest int32.
+    // Needs no read of the counters first (on SQL, one write).
+    virtual void AddCounter(int32_t uid, const std::string& name, int32_t by) {
+        int64_t sum = int64_t{GetCounters(uid)[name]} + by;
+        PutCounter(uid, name, static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX)));
+    }
 
     // (achievement type, current step) pairs; a type never claimed is absent (step 1).
     virtual std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) = 0;

@@ -46,7 +46,7 @@ struct AdvertPlacement {
 struct Config {
     // Network.
     std::string listen = "127.0.0.1:8640";
-    int threads = 0;  // 0: one event loop per core
+    int threads = 0;  // 0: one event loop per core; at most one per core
     // Where /metrics is served; empty: beside the game, on `listen`.
     std::string metrics_listen;
     int max_connections = 10000;

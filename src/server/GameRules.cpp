@@ -391,7 +391,7 @@ std::string GameRules::StartState(AccountTx& tx, int32_t uid) const {
 }
 
 void GameRules::Bump(AccountTx& tx, int32_t uid, const char* counter, int32_t by) const {
-    tx.PutCounter(uid, counter, AddClamped(tx.GetCounters(uid)[counter], by));
+    tx.AddCounter(uid, counter, by);
 }
 
 int32_t GameRules::StepOf(AccountTx& tx, int32_t uid, int32_t type) const {

@@ -47,6 +47,7 @@ public:
     void PutFragment(int32_t uid, const FragmentsItem& fragment) override;
     std::map<std::string, int32_t> GetCounters(int32_t uid) override { return tx_.GetCounters(uid); }
     void PutCounter(int32_t uid, const std::string& name, int32_t value) override { tx_.PutCounter(uid, name, value); }
+    void AddCounter(int32_t uid, const std::string& name, int32_t by) override { tx_.AddCounter(uid, name, by); }
     std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) override {
         return tx_.GetAchievementSteps(uid);
     }

@@ -28,6 +28,37 @@ struct Result {
     ~Result() { PQclear(res); }
 };
 
+// Parameters as the text libpq sends.
+std::vector<std::string> TextsOf(const SqlParam* params, size_t count) {
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const SqlParam& p = params[k];
+        if (auto* i = std::get_if<int64_t>(&p)) texts.push_back(std::to_string(*i));
+        else if (auto* d = std::get_if<double>(&p)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", *d);
+            texts.push_back(buf);
+        } else {
+            texts.emplace_back(std::get<std::string_view>(p));
+        }
+    }
+    return texts;
+}
+
+// Writes held back at most before they are sent.
+constexpr size_t kMostHeld = 256;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Trimmed(std::string msg) {
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    return msg;
+}
+
 }  // namespace
 
 PostgresConnection::PostgresConnection(const std::string& url, PostgresTimeouts timeouts)
@@ -42,6 +73,8 @@ PostgresConnection::~PostgresConnection() {
 void PostgresConnection::Connect() {
     if (conn_) PQfinish(conn_);
     prepared_.clear();
+    held_.clear();
+    begin_held_ = false;
     // The URL comes first, so that its own settings stand unless given after it.
     std::string connect_timeout = std::to_string(timeouts_.connect_seconds);
     const char* keys[] = {"dbname", timeouts_.connect_seconds > 0 ? "connect_timeout" : nullptr, nullptr};
@@ -66,10 +99,32 @@ void PostgresConnection::Drop() {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
     prepared_.clear();
+    held_.clear();
+    begin_held_ = false;
 }
 
 bool PostgresConnection::InTransaction() const {
+    if (begin_held_) return true;
     return conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+PGresult* PostgresConnection::Next(int64_t deadline_ms) {
+    while (PQisBusy(conn_)) {
+        int wait = deadline_ms > 0 ? static_cast<int>(std::max<int64_t>(deadline_ms - NowMs(), 0)) : -1;
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        int ready = poll(&p, 1, wait);
+        if (ready == 0) {
+            Drop();
+            throw StorageError("postgresql: no answer within " + std::to_string(timeouts_.answer_ms) + " ms", false);
+        }
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || !PQconsumeInput(conn_)) {
+            std::string msg = PQerrorMessage(conn_);
+            Drop();
+            throw StorageError("postgresql: connection lost: " + msg, false);
+        }
+    }
+    return PQgetResult(conn_);
 }
 
 PGresult* PostgresConnection::Await(int sent) {
@@ -78,33 +133,16 @@ PGresult* PostgresConnection::Await(int sent) {
         Drop();
         throw StorageError("postgresql: cannot send: " + msg, false);
     }
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.answer_ms);
+    int64_t deadline = timeouts_.answer_ms > 0 ? NowMs() + timeouts_.answer_ms : 0;
     PGresult* last = nullptr;
     while (true) {
-        while (PQisBusy(conn_)) {
-            int wait = -1;
-            if (timeouts_.answer_ms > 0) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                wait = static_cast<int>(std::max<int64_t>(left, 0));
-            }
-            pollfd p{PQsocket(conn_), POLLIN, 0};
-            int ready = poll(&p, 1, wait);
-            if (ready == 0) {
-                PQclear(last);
-                Drop();
-                throw StorageError("postgresql: no answer within " + std::to_string(timeouts_.answer_ms) + " ms",
-                                   false);
-            }
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0 || !PQconsumeInput(conn_)) {
-                std::string msg = PQerrorMessage(conn_);
-                PQclear(last);
-                Drop();
-                throw StorageError("postgresql: connection lost: " + msg, false);
-            }
+        PGresult* r = nullptr;
+        try {
+            r = Next(deadline);
+        } catch (...) {
+            PQclear(last);
+            throw;
         }
-        PGresult* r = PQgetResult(conn_);
         if (!r) return last;
         PQclear(last);
         last = r;
@@ -117,6 +155,7 @@ void PostgresConnection::EnsureOpen() {
 
 void PostgresConnection::Script(const std::string& sql) {
     EnsureOpen();
+    if (!held_.empty()) Flush(nullptr);
     Result r{Await(PQsendQuery(conn_, sql.c_str()))};
     ExecStatusType st = PQresultStatus(r.res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -125,13 +164,24 @@ void PostgresConnection::Script(const std::string& sql) {
     }
 }
 
+// BEGIN waits for the transaction's first statement.
 void PostgresConnection::Begin(AccountStore::Mode mode) {
-    Script(mode == AccountStore::Mode::Write ? "BEGIN" : "BEGIN READ ONLY");
+    EnsureOpen();
+    held_.clear();
+    held_.push_back(Held{nullptr, mode == AccountStore::Mode::Write ? "BEGIN" : "BEGIN READ ONLY", {}});
+    begin_held_ = true;
 }
 
 void PostgresConnection::Commit() {
+    // A transaction that ran no statement has nothing to commit.
+    if (begin_held_ && held_.size() == 1) {
+        held_.clear();
+        begin_held_ = false;
+        return;
+    }
     try {
-        Script("COMMIT");
+        Held commit{nullptr, "COMMIT", {}};
+        Flush(&commit);
     } catch (...) {
         Rollback();
         throw;
@@ -139,7 +189,11 @@ void PostgresConnection::Commit() {
 }
 
 void PostgresConnection::Rollback() {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+    bool begun = !begin_held_;  // the BEGIN went out, or there was none
+    held_.clear();
+    begin_held_ = false;
+    if (!begun || !conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return Drop();
     if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
     try {
         Result r{Await(PQsendQuery(conn_, "ROLLBACK"))};
@@ -150,40 +204,107 @@ void PostgresConnection::Rollback() {
 
 SqlRows PostgresConnection::Query(const SqlStatement& statement, const SqlParam* params, size_t count) {
     EnsureOpen();
-    auto it = prepared_.find(&statement);
-    if (it == prepared_.end()) {
-        std::string name = "s" + std::to_string(prepared_.size());
-        const char* sql = statement.postgres ? statement.postgres : statement.text;
-        Result r{Await(PQsendPrepare(conn_, name.c_str(), sql, static_cast<int>(count), nullptr))};
-        if (PQresultStatus(r.res) != PGRES_COMMAND_OK)
-            throw StorageError(std::string("postgresql: prepare: ") + PQerrorMessage(conn_), Retryable(r.res));
-        it = prepared_.emplace(&statement, name).first;
+    Held query{&statement, {}, TextsOf(params, count)};
+    return Flush(&query);
+}
+
+void PostgresConnection::Send(const SqlStatement& statement, const SqlParam* params, size_t count) {
+    EnsureOpen();
+    // Outside a transaction the statement is its own and runs at once.
+    if (!InTransaction()) {
+        Query(statement, params, count);
+        return;
     }
-    std::vector<std::string> texts;
-    texts.reserve(count);
-    for (size_t k = 0; k < count; ++k) {
-        const SqlParam& p = params[k];
-        if (auto* i = std::get_if<int64_t>(&p)) texts.push_back(std::to_string(*i));
-        else if (auto* d = std::get_if<double>(&p)) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", *d);
-            texts.push_back(buf);
-        } else {
-            texts.emplace_back(std::get<std::string_view>(p));
+    held_.push_back(Held{&statement, {}, TextsOf(params, count)});
+    // libpq blocks while it sends, and the database while its answers wait
+    // unread: a long run of writes goes out before the answers could fill
+    // the socket's buffers.
+    if (held_.size() >= kMostHeld) Flush(nullptr);
+}
+
+SqlRows PostgresConnection::Flush(const Held* last) {
+    if (!conn_) throw StorageError("postgresql: the connection is closed", false);
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    begin_held_ = false;
+    if (!PQenterPipelineMode(conn_)) {
+        std::string msg = PQerrorMessage(conn_);
+        Drop();
+        throw StorageError("postgresql: cannot send: " + Trimmed(msg), false);
+    }
+    // Every command sent has its results, in order: a PREPARE before the
+    // first use of a statement on this connection, then each statement.
+    struct Expect {
+        const SqlStatement* prepares = nullptr;
+        bool last = false;
+    };
+    std::vector<Expect> expect;
+    bool sent = true;
+    auto send = [&](const Held& h, bool is_last) {
+        if (!h.statement) {
+            sent = sent && PQsendQueryParams(conn_, h.command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            expect.push_back({nullptr, is_last});
+            return;
+        }
+        auto it = prepared_.find(h.statement);
+        if (it == prepared_.end()) {
+            std::string name = "s" + std::to_string(next_name_++);
+            const char* sql = h.statement->postgres ? h.statement->postgres : h.statement->text;
+            sent = sent && PQsendPrepare(conn_, name.c_str(), sql, static_cast<int>(h.params.size()), nullptr);
+            expect.push_back({h.statement, false});
+            it = prepared_.emplace(h.statement, name).first;
+        }
+        std::vector<const char*> values;
+        values.reserve(h.params.size());
+        for (const auto& t : h.params) values.push_back(t.c_str());
+        sent = sent && PQsendQueryPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                           nullptr, nullptr, 0);
+        expect.push_back({nullptr, is_last});
+    };
+    for (const auto& h : held) send(h, false);
+    if (last) send(*last, true);
+    if (sent) sent = PQpipelineSync(conn_);
+    if (!sent) {
+        std::string msg = PQerrorMessage(conn_);
+        Drop();
+        throw StorageError("postgresql: cannot send: " + Trimmed(msg), false);
+    }
+    int64_t deadline = timeouts_.answer_ms > 0 ? NowMs() + timeouts_.answer_ms : 0;
+    SqlRows rows;
+    std::string error;
+    bool retryable = false;
+    for (const auto& e : expect) {
+        // One command's results end with no result; after a failure the
+        // rest of the pipeline is skipped, each command saying so.
+        while (PGresult* r = Next(deadline)) {
+            Result result{r};
+            ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                if (e.last && st == PGRES_TUPLES_OK) {
+                    int columns = PQnfields(r);
+                    rows = SqlRows(columns);
+                    int n = PQntuples(r);
+                    for (int row = 0; row < n; ++row)
+                        for (int c = 0; c < columns; ++c)
+                            rows.Add(std::string(PQgetvalue(r, row, c), PQgetlength(r, row, c)));
+                }
+                continue;
+            }
+            if (e.prepares) prepared_.erase(e.prepares);
+            if (error.empty() && st != PGRES_PIPELINE_ABORTED) {
+                error = std::string(e.prepares ? "prepare: " : "") + Trimmed(PQresultErrorMessage(r));
+                retryable = Retryable(r);
+            }
         }
     }
-    std::vector<const char*> values;
-    for (const auto& t : texts) values.push_back(t.c_str());
-    Result r{Await(PQsendQueryPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                                       nullptr, nullptr, 0))};
-    ExecStatusType st = PQresultStatus(r.res);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw StorageError(std::string("postgresql: ") + PQerrorMessage(conn_), Retryable(r.res));
-    int columns = PQnfields(r.res);
-    SqlRows rows(columns);
-    int n = PQntuples(r.res);
-    for (int row = 0; row < n; ++row)
-        for (int c = 0; c < columns; ++c) rows.Add(std::string(PQgetvalue(r.res, row, c), PQgetlength(r.res, row, c)));
+    PGresult* sync = Next(deadline);
+    bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    if (!synced || !PQexitPipelineMode(conn_)) {
+        Drop();
+        throw StorageError("postgresql: the answers came out of step", false);
+    }
+    if (!error.empty()) throw StorageError("postgresql: " + error, retryable);
     return rows;
 }
 

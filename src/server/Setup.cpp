@@ -27,6 +27,22 @@ int UsableCores() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The speed seam of the loops beside SQLite's writer (bench/server/trust.sh,
+// SQLite writes with 1 and with many loops). A loop with few connections
+// sleeps between requests, so each request wakes it twice (its arrival, its
+// answer); loops beyond the cores only add such wake-ups, and they take the
+// writer's CPU time. With the server on 2 cores (wrk beside it on one),
+// 8 loops made 2.5 context switches and 52 µs of CPU per upgrade against
+// 0.3 and 38 µs with 1 loop: 18,700 against 31,000 upgrades a second
+// (medians of 3 rounds). Loops beyond the usable cores are not started: in
+// the same setup 8 loops asked then gave 28,900 a second, 1 loop 26,400 and
+// 2 loops 26,800 (and reads alone went from 0.53 to 0.82 of nginx with 8
+// workers on one core, bench/server/reads.sh).
+int LoopsOf(const Config& c) {
+    const int cores = UsableCores();
+    return c.threads > 0 ? std::min(c.threads, cores) : cores;
+}
+
 PoolOptions PoolOptionsOf(const Config& c, int loops) {
     PoolOptions o;
     o.workers = c.storage_workers;

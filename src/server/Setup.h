@@ -19,6 +19,8 @@ PoolOptions PoolOptionsOf(const Config& config, int loops = 0);
 // The cores this process may run on (its affinity, as taskset or a
 // container's CPU set gives it).
 int UsableCores();
+// The event loops to run: `threads`, at most one per usable core (0: one per core).
+int LoopsOf(const Config& c);
 // Address and port are left to the caller.
 HttpOptions HttpOptionsOf(const Config& config, ServerCounters* counters);
 std::unique_ptr<Limits> LimitsOf(const Config& config);

@@ -8,19 +8,22 @@ namespace server {
 
 namespace {
 
-std::string RoleColumnList() {
+std::string RoleColumnList(const std::string& table = "") {
     std::string s;
     for (const auto& f : RoleFields()) {
         if (!s.empty()) s += ", ";
-        s += "\"" + std::string(f.name) + "\"";
+        s += table + "\"" + std::string(f.name) + "\"";
     }
     return s;
 }
 
 // Statements that name every role column, built once from the field list.
 struct RoleStatements {
-    std::string create_text, get_text, put_text;
+    std::string create_text, get_text, put_text, lock_text, lock_pg;
     SqlStatement create, get, put;
+    // Locks the account's row and reads what a request of the account
+    // reads next anyway, its session and its role: one statement for three.
+    SqlStatement lock;
 
     RoleStatements() {
         std::string cols = RoleColumnList();
@@ -36,9 +39,13 @@ struct RoleStatements {
                       ") ON CONFLICT (device) DO NOTHING RETURNING uid";
         get_text = "SELECT " + cols + " FROM accounts WHERE uid = $1";
         put_text = "UPDATE accounts SET " + sets + " WHERE uid = $1";
+        lock_text = "SELECT CASE WHEN s.uid IS NULL THEN 0 ELSE 1 END, s.token_hash, s.login_time, s.expires_at, " +
+                    RoleColumnList("a.") + " FROM accounts a LEFT JOIN sessions s ON s.uid = a.uid WHERE a.uid = $1";
+        lock_pg = lock_text + " FOR UPDATE OF a";
         create = {create_text.c_str()};
         get = {get_text.c_str()};
         put = {put_text.c_str()};
+        lock = {lock_text.c_str(), lock_pg.c_str()};
     }
 };
 
@@ -56,8 +63,6 @@ void AddRoleParams(std::vector<SqlParam>& params, const RoleBaseData& role) {
 
 const SqlStatement kFind{"SELECT uid FROM accounts WHERE device = $1"};
 const SqlStatement kRename{"UPDATE accounts SET device = $1 WHERE uid = $2 RETURNING uid"};
-const SqlStatement kLock{"SELECT uid FROM accounts WHERE uid = $1",
-                         "SELECT uid FROM accounts WHERE uid = $1 FOR UPDATE"};
 const SqlStatement kGetSession{"SELECT token_hash, login_time, expires_at FROM sessions WHERE uid = $1"};
 const SqlStatement kPutSession{
     "INSERT INTO sessions (uid, token_hash, login_time, expires_at) VALUES ($1, $2, $3, $4)"
@@ -86,6 +91,11 @@ const SqlStatement kGetCounters{"SELECT name, value FROM counters WHERE uid = $1
 const SqlStatement kPutCounter{
     "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
     " ON CONFLICT (uid, name) DO UPDATE SET value = excluded.value"};
+const SqlStatement kAddCounter{
+    "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, name) DO UPDATE SET value = MIN(counters.value + excluded.value, 2147483647)",
+    "INSERT INTO counters (uid, name, value) VALUES ($1, $2, $3)"
+    " ON CONFLICT (uid, name) DO UPDATE SET value = LEAST(counters.value::bigint + excluded.value, 2147483647)"};
 const SqlStatement kGetSteps{"SELECT type, step FROM achievement_steps WHERE uid = $1 ORDER BY type"};
 const SqlStatement kPutStep{
     "INSERT INTO achievement_steps (uid, type, step) VALUES ($1, $2, $3)"
@@ -187,13 +197,19 @@ bool SqlAccountTx::RenameAccount(int32_t uid, const std::string& device) {
     return db_.Query(kRename, {std::string_view(device), int64_t{uid}}).Count() == 1;
 }
 
-bool SqlAccountTx::LockAccount(int32_t uid) { return db_.Query(kLock, {int64_t{uid}}).Count() == 1; }
+bool SqlAccountTx::LockAccount(int32_t uid) {
+    SqlRows rows = db_.Query(Role().lock, {int64_t{uid}});
+    if (rows.Count() == 0) return false;
+    Locked& held = locked_.emplace();
+    held.uid = uid;
+    if (rows.Int(0, 0) != 0) held.session = SessionRecord{rows.Text(0, 1), rows.Int(0, 2), rows.Int(0, 3)};
+    held.role = RoleOf(rows, 4);
+    return true;
+}
 
-std::optional<RoleBaseData> SqlAccountTx::GetRole(int32_t uid) {
-    SqlRows rows = db_.Query(Role().get, {int64_t{uid}});
-    if (rows.Count() == 0) return std::nullopt;
+RoleBaseData SqlAccountTx::RoleOf(const SqlRows& rows, int first) {
     RoleBaseData role;
-    int c = 0;
+    int c = first;
     for (const auto& f : RoleFields()) {
         if (f.integer) role.*(f.integer) = I32(rows, 0, c);
         else role.*(f.real) = static_cast<float>(rows.Real(0, c));
@@ -202,20 +218,30 @@ std::optional<RoleBaseData> SqlAccountTx::GetRole(int32_t uid) {
     return role;
 }
 
+std::optional<RoleBaseData> SqlAccountTx::GetRole(int32_t uid) {
+    if (locked_ && locked_->uid == uid) return locked_->role;
+    SqlRows rows = db_.Query(Role().get, {int64_t{uid}});
+    if (rows.Count() == 0) return std::nullopt;
+    return RoleOf(rows, 0);
+}
+
 void SqlAccountTx::PutRole(int32_t uid, const RoleBaseData& role) {
     std::vector<SqlParam> params{int64_t{uid}};
     AddRoleParams(params, role);
-    db_.Query(Role().put, params);
+    db_.Send(Role().put, params);
+    if (locked_ && locked_->uid == uid) locked_->role = role;
 }
 
 std::optional<SessionRecord> SqlAccountTx::GetSession(int32_t uid) {
+    if (locked_ && locked_->uid == uid) return locked_->session;
     SqlRows rows = db_.Query(kGetSession, {int64_t{uid}});
     if (rows.Count() == 0) return std::nullopt;
     return SessionRecord{rows.Text(0, 0), rows.Int(0, 1), rows.Int(0, 2)};
 }
 
 void SqlAccountTx::PutSession(int32_t uid, const SessionRecord& s) {
-    db_.Query(kPutSession, {int64_t{uid}, std::string_view(s.token_hash), s.time, s.expires_at});
+    db_.Send(kPutSession, {int64_t{uid}, std::string_view(s.token_hash), s.time, s.expires_at});
+    if (locked_ && locked_->uid == uid) locked_->session = s;
 }
 
 std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAttributes(int32_t uid) {
@@ -226,7 +252,7 @@ std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAttributes(int32_t uid
 }
 
 void SqlAccountTx::PutAttribute(int32_t uid, int32_t id, int32_t level) {
-    db_.Query(kPutAttribute, {int64_t{uid}, int64_t{id}, int64_t{level}});
+    db_.Send(kPutAttribute, {int64_t{uid}, int64_t{id}, int64_t{level}});
 }
 
 std::vector<WeaponInfo> SqlAccountTx::GetWeapons(int32_t uid) {
@@ -245,7 +271,7 @@ std::vector<WeaponInfo> SqlAccountTx::GetWeapons(int32_t uid) {
 }
 
 void SqlAccountTx::PutWeapon(int32_t uid, const WeaponInfo& w) {
-    db_.Query(kPutWeapon, {int64_t{uid}, int64_t{w.id}, int64_t{w.lvl}, int64_t{w.exp}, int64_t{w.unlock ? 1 : 0},
+    db_.Send(kPutWeapon, {int64_t{uid}, int64_t{w.id}, int64_t{w.lvl}, int64_t{w.exp}, int64_t{w.unlock ? 1 : 0},
                            int64_t{w.used ? 1 : 0}});
 }
 
@@ -265,7 +291,7 @@ std::vector<SkillItem> SqlAccountTx::GetSkills(int32_t uid) {
 
 void SqlAccountTx::PutSkill(int32_t uid, const SkillItem& skill) {
     for (size_t slot = 0; slot < skill.prop.size(); ++slot)
-        db_.Query(kPutSkill, {int64_t{uid}, int64_t{skill.id}, static_cast<int64_t>(slot), int64_t{skill.prop[slot]}});
+        db_.Send(kPutSkill, {int64_t{uid}, int64_t{skill.id}, static_cast<int64_t>(slot), int64_t{skill.prop[slot]}});
 }
 
 std::vector<FragmentsItem> SqlAccountTx::GetFragments(int32_t uid) {
@@ -276,7 +302,7 @@ std::vector<FragmentsItem> SqlAccountTx::GetFragments(int32_t uid) {
 }
 
 void SqlAccountTx::PutFragment(int32_t uid, const FragmentsItem& f) {
-    db_.Query(kPutFragment, {int64_t{uid}, int64_t{f.id}, int64_t{f.num}});
+    db_.Send(kPutFragment, {int64_t{uid}, int64_t{f.id}, int64_t{f.num}});
 }
 
 std::map<std::string, int32_t> SqlAccountTx::GetCounters(int32_t uid) {
@@ -287,7 +313,11 @@ std::map<std::string, int32_t> SqlAccountTx::GetCounters(int32_t uid) {
 }
 
 void SqlAccountTx::PutCounter(int32_t uid, const std::string& name, int32_t value) {
-    db_.Query(kPutCounter, {int64_t{uid}, std::string_view(name), int64_t{value}});
+    db_.Send(kPutCounter, {int64_t{uid}, std::string_view(name), int64_t{value}});
+}
+
+void SqlAccountTx::AddCounter(int32_t uid, const std::string& name, int32_t by) {
+    db_.Send(kAddCounter, {int64_t{uid}, std::string_view(name), int64_t{by}});
 }
 
 std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAchievementSteps(int32_t uid) {
@@ -298,7 +328,7 @@ std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAchievementSteps(int32
 }
 
 void SqlAccountTx::PutAchievementStep(int32_t uid, int32_t type, int32_t step) {
-    db_.Query(kPutStep, {int64_t{uid}, int64_t{type}, int64_t{step}});
+    db_.Send(kPutStep, {int64_t{uid}, int64_t{type}, int64_t{step}});
 }
 
 bool SqlAccountTx::AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) {
@@ -320,7 +350,7 @@ void SqlAccountTx::AddLedger(const std::vector<LedgerEntry>& entries) {
             params.insert(params.end(), {int64_t{e.uid}, std::string_view(e.what), e.before, e.after,
                                          std::string_view(e.endpoint), std::string_view(e.request), e.time_ms});
         }
-        db_.Query(Ledger().add[n - 1], params);
+        db_.Send(Ledger().add[n - 1], params);
     }
 }
 
@@ -340,8 +370,8 @@ std::optional<std::string> SqlAccountTx::GetBan(int32_t uid) {
 }
 
 void SqlAccountTx::PutBan(int32_t uid, const std::optional<std::string>& reason, int64_t now) {
-    if (reason) db_.Query(kPutBan, {int64_t{uid}, std::string_view(*reason), now});
-    else db_.Query(kLiftBan, {int64_t{uid}});
+    if (reason) db_.Send(kPutBan, {int64_t{uid}, std::string_view(*reason), now});
+    else db_.Send(kLiftBan, {int64_t{uid}});
 }
 
 std::optional<std::string> SqlAccountTx::GetDevice(int32_t uid) {
@@ -351,11 +381,11 @@ std::optional<std::string> SqlAccountTx::GetDevice(int32_t uid) {
 }
 
 void SqlAccountTx::AddTicket(const BattleTicket& t, int64_t expired_before_ms, int keep) {
-    db_.Query(kDropExpiredTickets, {int64_t{t.uid}, expired_before_ms});
+    db_.Send(kDropExpiredTickets, {int64_t{t.uid}, expired_before_ms});
     std::string seed = std::to_string(t.seed);
-    db_.Query(kAddTicket, {std::string_view(t.id), int64_t{t.uid}, int64_t{t.level}, std::string_view(seed),
+    db_.Send(kAddTicket, {std::string_view(t.id), int64_t{t.uid}, int64_t{t.level}, std::string_view(seed),
                            std::string_view(t.start_state), t.created_ms});
-    db_.Query(kDropOldTickets, {int64_t{t.uid}, int64_t{keep}});
+    db_.Send(kDropOldTickets, {int64_t{t.uid}, int64_t{keep}});
 }
 
 std::optional<BattleTicket> SqlAccountTx::GetTicket(const std::string& id) {
@@ -382,9 +412,10 @@ std::optional<int64_t> SqlAccountTx::GetLastPass(int32_t uid) {
     return rows.Int(0, 0);
 }
 
-void SqlAccountTx::PutLastPass(int32_t uid, int64_t time_ms) { db_.Query(kPutLastPass, {int64_t{uid}, time_ms}); }
+void SqlAccountTx::PutLastPass(int32_t uid, int64_t time_ms) { db_.Send(kPutLastPass, {int64_t{uid}, time_ms}); }
 
 bool SqlAccountTx::DeleteAccount(int32_t uid) {
+    if (locked_ && locked_->uid == uid) locked_.reset();
     for (const SqlStatement& s : kDeletes) db_.Query(s, {int64_t{uid}});
     return db_.Query(kDeleteAccount, {int64_t{uid}}).Count() == 1;
 }

@@ -28,6 +28,7 @@ public:
     void PutFragment(int32_t uid, const FragmentsItem& fragment) override;
     std::map<std::string, int32_t> GetCounters(int32_t uid) override;
     void PutCounter(int32_t uid, const std::string& name, int32_t value) override;
+    void AddCounter(int32_t uid, const std::string& name, int32_t by) override;
     std::vector<std::pair<int32_t, int32_t>> GetAchievementSteps(int32_t uid) override;
     void PutAchievementStep(int32_t uid, int32_t type, int32_t step) override;
     bool AddAdvertView(int32_t uid, const std::string& trans_id, const std::string& placement, int64_t day) override;
@@ -45,7 +46,17 @@ public:
     bool DeleteAccount(int32_t uid) override;
 
 private:
+    static RoleBaseData RoleOf(const SqlRows& rows, int first);
+
     SqlConnection& db_;
+    // The account this transaction locked, as it read it then and has
+    // written it since: its session and role need no second read.
+    struct Locked {
+        int32_t uid = 0;
+        std::optional<SessionRecord> session;
+        RoleBaseData role;
+    };
+    std::optional<Locked> locked_;
 };
 
 }  // namespace server

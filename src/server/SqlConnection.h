@@ -58,6 +58,20 @@ public:
         return Query(statement, params.data(), params.size());
     }
 
+    // Runs a statement whose rows nobody reads (a write). A connection may
+    // hold it back and send it together with the next statement that waits
+    // for an answer, or with the commit: a failure then shows there, and
+    // the transaction fails as a whole. In order with every other statement.
+    virtual void Send(const SqlStatement& statement, const SqlParam* params, size_t count) {
+        Query(statement, params, count);
+    }
+    void Send(const SqlStatement& statement, std::initializer_list<SqlParam> params) {
+        Send(statement, params.begin(), params.size());
+    }
+    void Send(const SqlStatement& statement, const std::vector<SqlParam>& params) {
+        Send(statement, params.data(), params.size());
+    }
+
     // Runs a script of plain statements without parameters (the schema).
     virtual void Script(const std::string& sql) = 0;
 };

@@ -109,8 +109,11 @@ int main(int argc, char** argv) {
         }
         if (tables_dir.empty()) tables_dir = Locate("assets/tables", BW_SOURCE_ROOT "/assets/tables");
 
-        // One loop per core this process may run on (not every core of the machine).
-        const int threads = config.threads > 0 ? config.threads : server::UsableCores();
+        // One loop per core this process may run on (not every core of the machine), at most.
+        const int threads = server::LoopsOf(config);
+        if (config.threads > threads)
+            engine::Log("threads: " + std::to_string(config.threads) + " asked, " + std::to_string(threads) +
+                        " usable cores: running " + std::to_string(threads) + " event loops");
         server::Metrics metrics(threads);
         server::HttpOptions http = server::HttpOptionsOf(config, &metrics.counters);
         if (!SplitHostPort(config.listen, http.host, http.port))

@@ -7,6 +7,7 @@
 
 #include "server/Config.h"
 #include "server/RoleFields.h"
+#include "server/Setup.h"
 
 using server::Config;
 
@@ -71,4 +72,14 @@ TEST(ConfigTest, MistakesAreNamed) {
     EXPECT_EQ(defaults.listen, "127.0.0.1:8640");
     EXPECT_EQ(defaults.weapon_infusion_souls, 0);
     EXPECT_EQ(defaults.max_chapter, 0);
+}
+
+TEST(ConfigTest, TheServerRunsAtMostOneLoopPerUsableCore) {
+    const int cores = server::UsableCores();
+    Config c;
+    EXPECT_EQ(server::LoopsOf(c), cores) << "unset: one per core";
+    c.threads = 1;
+    EXPECT_EQ(server::LoopsOf(c), 1);
+    c.threads = cores + 7;
+    EXPECT_EQ(server::LoopsOf(c), cores);
 }

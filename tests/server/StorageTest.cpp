@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <map>
 
 #include "server/AccountDatabase.h"
@@ -142,6 +143,92 @@ TEST_P(StorageTest, ARefusedOrFailedTransactionLeavesNoTrace) {
     });
     // The connection is sound afterwards.
     EXPECT_GT(NewAccount("after"), uid);
+}
+
+// A write the database refuses may be sent only with a later statement or
+// the commit; it still fails its whole transaction, wherever it shows.
+TEST_P(StorageTest, AWriteTheDatabaseRefusesFailsItsWholeTransaction) {
+    if (GetParam() == "memory") GTEST_SKIP() << "the database's own checks";
+    int32_t uid = NewAccount("checked");
+    const std::function<void(AccountTx&)> after_the_bad_write[] = {
+        [](AccountTx&) {},                                         // shows at the commit
+        [&](AccountTx& tx) { EXPECT_TRUE(tx.GetAttributes(uid).empty()); },  // shows at the next read
+    };
+    for (const auto& next : after_the_bad_write) {
+        EXPECT_THROW(store_->Run(Mode::Write,
+                                 [&](AccountTx& tx) {
+                                     RoleBaseData r = tx.GetRole(uid).value();
+                                     r.Gold = 999;
+                                     tx.PutRole(uid, r);
+                                     tx.PutFragment(uid, FragmentsItem{1, -1});  // below 0: refused
+                                     next(tx);
+                                     return true;
+                                 }),
+                     server::StorageError);
+        store_->Run(Mode::Read, [&](AccountTx& tx) {
+            EXPECT_EQ(tx.GetRole(uid)->Gold, 0);
+            EXPECT_TRUE(tx.GetFragments(uid).empty());
+            return true;
+        });
+    }
+    EXPECT_GT(NewAccount("after"), uid);
+}
+
+TEST_P(StorageTest, ACounterGrowsInPlaceUpToTheLargestInt32) {
+    int32_t uid = NewAccount("counting");
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        tx.PutCounter(uid, "near", 2147483640);
+        tx.AddCounter(uid, "near", 100);
+        tx.AddCounter(uid, "fresh", 3);
+        tx.AddCounter(uid, "fresh", 4);
+        EXPECT_EQ(tx.GetCounters(uid)["fresh"], 7) << "read back in the same transaction";
+        return true;
+    });
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        auto counters = tx.GetCounters(uid);
+        EXPECT_EQ(counters["near"], 2147483647);
+        EXPECT_EQ(counters["fresh"], 7);
+        return true;
+    });
+}
+
+TEST_P(StorageTest, ALongRunOfWritesInOneTransactionIsKeptWhole) {
+    int32_t uid = NewAccount("busy");
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        for (int i = 0; i < 1500; ++i) tx.PutCounter(uid, "c" + std::to_string(i), i);
+        return true;
+    });
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        auto counters = tx.GetCounters(uid);
+        EXPECT_EQ(counters.size(), 1500u);
+        EXPECT_EQ(counters["c1499"], 1499);
+        return true;
+    });
+}
+
+// Locking an account reads its session and role with it; later reads in the
+// transaction see them as it wrote them.
+TEST_P(StorageTest, ALockedAccountReadsBackWhatItsTransactionWrote) {
+    int32_t uid = NewAccount("locked");
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        EXPECT_TRUE(tx.LockAccount(uid));
+        EXPECT_FALSE(tx.GetSession(uid)) << "no session yet";
+        EXPECT_EQ(tx.GetRole(uid)->Gold, 0);
+        tx.PutSession(uid, {"first", 5, 6});
+        RoleBaseData r = tx.GetRole(uid).value();
+        r.Gold = 40;
+        tx.PutRole(uid, r);
+        EXPECT_EQ(tx.GetSession(uid)->token_hash, "first");
+        EXPECT_EQ(tx.GetRole(uid)->Gold, 40);
+        EXPECT_FALSE(tx.LockAccount(uid + 1000)) << "no such account";
+        return true;
+    });
+    store_->Run(Mode::Write, [&](AccountTx& tx) {
+        EXPECT_TRUE(tx.LockAccount(uid));
+        EXPECT_EQ(tx.GetSession(uid)->time, 5);
+        EXPECT_EQ(tx.GetRole(uid)->Gold, 40);
+        return false;
+    });
 }
 
 TEST_P(StorageTest, TheSchemaIsMigratedOnceAndANewerOneIsRefused) {
