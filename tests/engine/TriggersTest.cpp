@@ -65,6 +65,24 @@ TEST_F(Triggers, DisableThenEnableGivesAFreshContact) {
     EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a", "a:Enter b", "b:Enter a"}));
 }
 
+// An area is known by its id: a new area that takes a removed one's id slot
+// is a newcomer (its own place in the contact order), not the old area back.
+TEST_F(Triggers, ANewAreaOnAFreedIdIsANewcomer) {
+    GameObject* a = Circle("a", {0, 0}, 0.5f, false);
+    Circle("b", {0.5f, 0}, 0.5f, false);
+    Step();
+    auto* old = a->GetComponent<CircleTrigger>();
+    const Id oldId = old->GetId();
+    world.Destroy(old);
+    EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a"}));
+    auto* fresh = a->AddComponent<CircleTrigger>();
+    ASSERT_EQ(fresh->GetId().index, oldId.index) << "the slot freed last is taken first";
+    EXPECT_NE(fresh->GetId(), oldId);
+    EXPECT_EQ(Step(), (Lines{"b:Enter a", "a:Enter b"})) << "b's area is the older one now";
+    ASSERT_EQ(fresh->Touching().size(), 1u);
+    EXPECT_EQ(&fresh->Touching()[0]->gameObject().transform(), &world.Find("b")->transform());
+}
+
 TEST_F(Triggers, RemovedOrHiddenAreaEndsItsContactsForTheOtherSide) {
     GameObject* a = Circle("a", {0, 0}, 0.5f, false);
     GameObject* b = Circle("b", {0.5f, 0}, 0.5f, false);

@@ -1,47 +1,104 @@
 #pragma once
-#include <memory>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 namespace engine {
 
-// Every world thing (objects and components) derives from Object, so that a
-// Handle can tell when it is gone. Objects are owned by the world; code keeps
-// Handles across frames and raw pointers only within one frame.
+class Object;
+
+// The one name of a world thing (an object or a component): a slot of the
+// id table and the generation the slot had when the thing took it. When the
+// thing goes, its slot's generation moves on and the slot is given to a
+// later thing, so an old id never names the newcomer. {0, 0} names nothing.
+struct Id {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+
+    explicit operator bool() const { return generation != 0; }
+    friend bool operator==(Id a, Id b) { return a.index == b.index && a.generation == b.generation; }
+};
+
+// The table of every thing's slot {thing, generation}. It is one table for
+// the whole program, not one per world: a template's prototype and a scene
+// being built are named before they belong to any world, and a handle kept
+// in a static may outlive its world. The slots are never handed back to the
+// heap (they sit in fixed blocks that do not move), so reading an id is
+// always safe; a freed slot goes on a free list and is taken again last
+// freed, first taken.
+namespace ids {
+inline constexpr std::uint32_t kBlockBits = 12;
+inline constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+inline constexpr std::uint32_t kMaxBlocks = 1u << 12;  // 16.7 million things at once
+
+struct Slot {
+    Object* thing = nullptr;
+    std::atomic<std::uint32_t> generation{0};
+    std::uint32_t nextFree = 0;  // the next free slot's index + 1 (free slots only)
+};
+extern std::atomic<Slot*> blocks[kMaxBlocks];
+
+// A new id for `thing`, and giving it back when the thing goes (its slot
+// becomes free and the id names nothing from then on).
+Id Take(Object* thing);
+void Give(Id id);
+// How many slots are taken now (tests and leak checks).
+std::size_t Live();
+
+// Whether `id` names a thing that is still there.
+inline bool Alive(Id id) {
+    if (!id) return false;  // an id handed out has its block: only {0, 0} needs the test
+    const Slot* block = blocks[id.index >> kBlockBits].load(std::memory_order_relaxed);
+    return block[id.index & (kBlockSize - 1)].generation.load(std::memory_order_relaxed) == id.generation;
+}
+// The thing `id` names, or none.
+inline Object* Find(Id id) {
+    if (!Alive(id)) return nullptr;
+    return blocks[id.index >> kBlockBits].load(std::memory_order_relaxed)[id.index & (kBlockSize - 1)].thing;
+}
+}  // namespace ids
+
+// Every world thing (objects and components) derives from Object, so that it
+// has an Id and a Handle can tell when it is gone. Objects are owned by the
+// world; code keeps Handles (or Ids) across frames and raw pointers only
+// within one frame.
 class Object {
 public:
-    Object() : life_(std::make_shared<Life>()) {}
-    virtual ~Object() { life_->alive = false; }
+    Object() : id_(ids::Take(this)) {}
+    virtual ~Object() { ids::Give(id_); }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    struct Life {
-        bool alive = true;
-    };
-    const std::shared_ptr<Life>& LifeToken() const { return life_; }
+    Id GetId() const { return id_; }
 
 private:
-    std::shared_ptr<Life> life_;
+    Id id_;
 };
 
-// A weak reference to a GameObject or a component. It reports the target gone
-// (null) from the end of the frame in which the target was removed on.
+// A weak reference to a GameObject or a component: its id, and the pointer
+// that saves a look-up. It reports the target gone (null) from the end of the
+// frame in which the target was removed on (the world frees it then). Copying
+// one copies two words: no shared block, no count.
 template <class T>
 class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}
-    Handle(T* p) : ptr_(p), life_(p ? p->LifeToken() : nullptr) {}
+    Handle(T* p) : ptr_(p), id_(p ? static_cast<const Object*>(p)->GetId() : Id{}) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}
 
-    T* Get() const { return life_ && life_->alive ? ptr_ : nullptr; }
+    T* Get() const { return ids::Alive(id_) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool Alive() const { return Get() != nullptr; }
+    // The target's id (kept after it is gone; a stale id names nothing).
+    Id GetId() const { return id_; }
     void Reset() {
         ptr_ = nullptr;
-        life_.reset();
+        id_ = {};
     }
 
     friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }
@@ -50,7 +107,7 @@ public:
 
 private:
     T* ptr_ = nullptr;
-    std::shared_ptr<Object::Life> life_;
+    Id id_;
 };
 
 }  // namespace engine

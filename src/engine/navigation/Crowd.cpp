@@ -37,9 +37,18 @@ int Crowd::Cells::Row(float y) const { return std::clamp(static_cast<int>((y - l
 
 // --- the agents ---
 
+std::int32_t Crowd::SlotOf(const NavAgent& a) const {
+    const Id id = a.GetId();
+    if (id.index >= byId_.size()) return -1;
+    const Keyed& k = byId_[id.index];
+    return k.id == id ? k.slot : -1;
+}
+
 void Crowd::Add(NavAgent* a) {
-    if (a->crowdSlot_ >= 0) return;
-    a->crowdSlot_ = static_cast<std::int32_t>(agents_.size());
+    if (SlotOf(*a) >= 0) return;
+    const Id id = a->GetId();
+    if (byId_.size() <= id.index) byId_.resize(id.index + 1);
+    byId_[id.index] = {id, static_cast<std::int32_t>(agents_.size())};
     agents_.push_back(a);
     places_.push_back(&a->transform());
     // Until its first Update it stands where it was shown.
@@ -47,16 +56,16 @@ void Crowd::Add(NavAgent* a) {
 }
 
 void Crowd::Remove(NavAgent* a) {
-    std::int32_t slot = a->crowdSlot_;
-    if (slot < 0 || slot >= static_cast<std::int32_t>(agents_.size()) || agents_[slot] != a) return;
+    const std::int32_t slot = SlotOf(*a);
+    if (slot < 0) return;
     agents_[slot] = agents_.back();
-    agents_[slot]->crowdSlot_ = slot;
+    byId_[agents_[slot]->GetId().index].slot = slot;
     agents_.pop_back();
     places_[slot] = places_.back();
     places_.pop_back();
     bodies_[slot] = bodies_.back();
     bodies_.pop_back();
-    a->crowdSlot_ = -1;
+    byId_[a->GetId().index].slot = -1;
 }
 
 // --- one pass ---
@@ -387,8 +396,9 @@ void Crowd::SettleLargeBodies() {
 // --- the move ---
 
 Vec2 Crowd::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove, const GridGraph* g) {
-    if (a.crowdSlot_ < 0 || a.crowdSlot_ >= static_cast<std::int32_t>(bodies_.size())) return to;
-    Body& b = bodies_[a.crowdSlot_];
+    const std::int32_t slot = SlotOf(a);
+    if (slot < 0) return to;
+    Body& b = bodies_[slot];
     Vec2 at = to;
     if (mayMove) {
         at += b.push;
@@ -400,7 +410,7 @@ Vec2 Crowd::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove, const Gri
             const float d2 = off.LengthSquared();
             if (d2 < room * room) {
                 const float dist = std::sqrt(d2);
-                const Vec2 out = dist > 1e-6f ? off / dist : PartingDirection(a.crowdSlot_, -1);
+                const Vec2 out = dist > 1e-6f ? off / dist : PartingDirection(slot, -1);
                 at += out * std::min((room - dist) * kStiffness, std::max(kMinPush, a.radius));
             }
         }
@@ -416,7 +426,7 @@ Vec2 Crowd::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove, const Gri
 #if defined(__GNUC__)
     // The agents mostly update in the order they came: the next ones' places
     // are read from memory while this one's object finishes its frame.
-    const size_t ahead = static_cast<size_t>(a.crowdSlot_) + kFetchAhead;
+    const size_t ahead = static_cast<size_t>(slot) + kFetchAhead;
     if (ahead < places_.size()) {
         const char* t = reinterpret_cast<const char*>(places_[ahead]);
         __builtin_prefetch(t);

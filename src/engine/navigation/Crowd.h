@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -129,6 +130,15 @@ private:
     void Touching(std::uint32_t body, Vec2 toward);
     static void Settle(Body& b, const crowd::Fan& fan);
 
+    // The agents' slots by id (the id's index finds the entry, its
+    // generation tells whether the entry is this agent's): -1 while it is
+    // not in the crowd.
+    struct Keyed {
+        Id id;
+        std::int32_t slot = -1;
+    };
+    std::vector<Keyed> byId_;
+    std::int32_t SlotOf(const NavAgent& a) const;
     // The agents, in a fixed order (a removed one's slot takes the last),
     // and their places, to be fetched ahead of their Updates.
     std::vector<NavAgent*> agents_;

@@ -34,11 +34,6 @@ public:
     // 0 lets it reach the destination itself.
     float keepOut = 0.35f;
 
-private:
-    friend class Crowd;
-    std::int32_t crowdSlot_ = -1;  // its place among the world's agents
-
-public:
     void Fields(FieldVisitor& v) override;
     void Update() override;
     // Starts a path search now.

@@ -354,6 +354,28 @@ struct Physics::Impl {
     float cellSize = 2.0f;
     bool pendingEnd = false;
 
+    // The areas by id (the id's index finds the entry, its generation tells
+    // whether the entry is this area's or a gone one's): the area's slot,
+    // -1 while it is disabled, and its place in the contact order, given
+    // when it is first enabled and kept after.
+    struct Keyed {
+        Id id;
+        std::int32_t slot = -1;
+        std::uint32_t serial = 0;
+    };
+    std::vector<Keyed> byId;
+    Keyed& Of(const TriggerArea* area) {
+        const Id id = area->GetId();
+        if (byId.size() <= id.index) byId.resize(id.index + 1);
+        Keyed& k = byId[id.index];
+        if (!(k.id == id)) k = {id, -1, 0};
+        return k;
+    }
+    std::int32_t SlotOf(const TriggerArea* area) const {
+        const Id id = area->GetId();
+        return id.index < byId.size() && byId[id.index].id == id ? byId[id.index].slot : -1;
+    }
+
     bool Live(std::int32_t a, std::int32_t b) const { return shapes[a].live && shapes[b].live; }
     void Pose(std::int32_t slot);
     static constexpr std::int32_t kPoseAhead = 12;
@@ -419,7 +441,8 @@ size_t Physics::AreaCount() const {
 
 void Physics::Register(TriggerArea* area) {
     Impl& m = *impl_;
-    if (area->slot >= 0) return;
+    Impl::Keyed& k = m.Of(area);
+    if (k.slot >= 0) return;
     std::int32_t idx;
     if (!m.freeSlots.empty()) {
         idx = m.freeSlots.back();
@@ -429,25 +452,26 @@ void Physics::Register(TriggerArea* area) {
         m.shapes.emplace_back();
         m.owners.emplace_back();
     }
-    if (area->serial == 0) area->serial = m.nextSerial++;
+    if (k.serial == 0) k.serial = m.nextSerial++;
     m.owners[idx] = {area, &area->gameObject()};
     Shape& s = m.shapes[idx];
     s.owner = reinterpret_cast<std::uintptr_t>(&area->gameObject());
-    s.serial = area->serial;
+    s.serial = k.serial;
     s.live = true;
     s.placed = false;
     s.kind = area->Kind();
-    area->slot = idx;
+    k.slot = idx;
 }
 
 void Physics::Unregister(TriggerArea* area) {
     Impl& m = *impl_;
-    if (area->slot < 0) return;
+    Impl::Keyed& k = m.Of(area);
+    if (k.slot < 0) return;
     // The slot stays dead (not reused) until its contacts have ended.
-    m.shapes[area->slot].live = false;
-    m.deadSlots.push_back(area->slot);
+    m.shapes[k.slot].live = false;
+    m.deadSlots.push_back(k.slot);
     m.pendingEnd = true;
-    area->slot = -1;
+    k.slot = -1;
 }
 
 bool Physics::EndContacts() {
@@ -497,12 +521,13 @@ std::vector<TriggerArea*> Physics::TouchingOf(const TriggerArea* area) const {
         m.touching.Build(m.shapes.size(), m.contacts);
         m.touchingStale = false;
     }
-    const std::size_t slot = static_cast<std::size_t>(area->slot);
-    if (area->slot < 0 || slot + 1 >= m.touching.start.size()) return out;  // not enabled, or since the last step
+    const std::int32_t own = m.SlotOf(area);
+    const std::size_t slot = static_cast<std::size_t>(own);
+    if (own < 0 || slot + 1 >= m.touching.start.size()) return out;  // not enabled, or since the last step
     for (std::uint32_t k = m.touching.start[slot]; k < m.touching.start[slot + 1]; ++k) {
         const Contact& c = m.contacts[m.touching.contact[k]];
         if (!c.entered || !m.Live(c.a, c.b)) continue;
-        out.push_back(m.owners[c.a == area->slot ? c.b : c.a].area);
+        out.push_back(m.owners[c.a == own ? c.b : c.a].area);
     }
     return out;
 }

@@ -38,11 +38,6 @@ public:
     // The areas it touches now (as of the last physics step).
     std::vector<TriggerArea*> Touching() const;
 
-    // Internal: the area's slot in the physics system, and its place in the
-    // contact order (given when it is first enabled).
-    std::int32_t slot = -1;
-    std::uint32_t serial = 0;
-
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -228,12 +223,14 @@ public:
     size_t ContactCount() const;
     size_t AreaCount() const;
 
-    // Internal: called by TriggerArea.
+private:
+    // An area tells its world's physics when it is enabled and disabled,
+    // and asks what it touches; the physics finds it by its id.
+    friend class TriggerArea;
     void Register(TriggerArea* area);
     void Unregister(TriggerArea* area);
     std::vector<TriggerArea*> TouchingOf(const TriggerArea* area) const;
 
-private:
     struct Owner {
         TriggerArea* area = nullptr;
         GameObject* obj = nullptr;

@@ -111,9 +111,10 @@ private:
     bool removing_ = false;  // in the removal batch now
     bool persistent_ = false;
     World* world_ = nullptr;
-    std::uint64_t serial_ = 0;
-    std::uint64_t rootKey_ = 0;  // its place in the world's list of roots
-    std::size_t index_ = 0;      // its place in the world's list of objects
+    // Orders and places, not names (the object's name is its Id):
+    std::uint64_t serial_ = 0;   // creation order: the tags' lists keep it
+    std::uint64_t rootKey_ = 0;  // the order it became a root in: the world's list of roots keeps it
+    std::size_t index_ = 0;      // its place in the world's dense list of objects (it owns them)
     std::uint32_t componentsVersion_ = 0;
     Transform transform_{*this};
     unsigned componentHooks_ = 0;

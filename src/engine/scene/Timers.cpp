@@ -27,8 +27,7 @@ void Timers::Add(Object* owner, std::string_view name, double due, double rate, 
     e.due = due;
     e.order = nextOrder_++;
     e.id = e.order;
-    e.owner = owner;
-    e.life = owner ? owner->LifeToken() : nullptr;
+    e.owner = owner ? owner->GetId() : Id{};
     e.name = std::string(name);
     e.rate = rate;
     e.fn = std::move(fn);
@@ -37,21 +36,24 @@ void Timers::Add(Object* owner, std::string_view name, double due, double rate, 
 }
 
 void Timers::Cancel(const Object* owner, std::string_view name) {
+    const Id id = owner->GetId();
     for (auto& heap : entries_)
         for (auto& e : heap)
-            if (e.owner == owner && e.name == name) e.cancelled = true;
+            if (e.owner == id && e.name == name) e.cancelled = true;
 }
 
 void Timers::CancelAll(const Object* owner) {
+    const Id id = owner->GetId();
     for (auto& heap : entries_)
         for (auto& e : heap)
-            if (e.owner == owner) e.cancelled = true;
+            if (e.owner == id) e.cancelled = true;
 }
 
 bool Timers::Has(const Object* owner, std::string_view name) const {
+    const Id id = owner->GetId();
     for (const auto& heap : entries_)
         for (const auto& e : heap)
-            if (!e.cancelled && e.owner == owner && e.name == name && e.life && e.life->alive) return true;
+            if (!e.cancelled && e.owner == id && e.name == name) return true;
     return false;
 }
 
@@ -69,7 +71,7 @@ void Timers::RunDue(Clock clock, double now, const float* timeScale) {
         std::pop_heap(heap.begin(), heap.end(), Later{});
         Entry e = std::move(heap.back());
         heap.pop_back();
-        if (e.cancelled || !e.life || !e.life->alive) continue;
+        if (e.cancelled || !ids::Alive(e.owner)) continue;
         if (e.rate > 0) {
             // Put the next run in first, so that the call can cancel it by name.
             Entry next;
@@ -77,7 +79,6 @@ void Timers::RunDue(Clock clock, double now, const float* timeScale) {
             next.order = nextOrder_++;
             next.id = e.id;
             next.owner = e.owner;
-            next.life = e.life;
             next.name = e.name;
             next.rate = e.rate;
             next.fn = e.fn;

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +29,7 @@ private:
         double due;
         std::uint64_t order;  // set order, for ties
         std::uint64_t id;
-        const Object* owner;
-        std::shared_ptr<Object::Life> life;
+        Id owner;  // the timer runs while this names something
         std::string name;
         double rate;  // <= 0: once
         std::function<void()> fn;

@@ -134,7 +134,7 @@ struct World::Impl {
     int nextHook = 0;
     std::vector<std::pair<int, std::function<void()>>> goneHooks;
     struct Routine {
-        std::shared_ptr<Object::Life> life;
+        Id owner;  // none once the routine is done
         std::function<bool()> step;
     };
     std::vector<Routine> routines;
@@ -479,7 +479,7 @@ void World::OnParentChanged(GameObject* obj, GameObject* oldParent) {
 }
 
 void World::AddRoutine(Component* owner, std::function<bool()> step) {
-    impl_->routines.push_back({owner->LifeToken(), std::move(step)});
+    impl_->routines.push_back({owner->GetId(), std::move(step)});
 }
 
 int World::OnPhase(Phase phase, std::function<void()> fn) {
@@ -919,11 +919,11 @@ void World::Frame(float dt) {
         auto& rs = impl_->routines;
         size_t n = rs.size();
         for (size_t i = 0; i < n && i < rs.size(); ++i) {
-            if (!rs[i].life->alive) continue;
+            if (!ids::Alive(rs[i].owner)) continue;
             auto step = rs[i].step;  // the step may start new routines
-            if (step()) rs[i].life.reset();
+            if (step()) rs[i].owner = {};
         }
-        std::erase_if(rs, [](const Impl::Routine& r) { return !r.life || !r.life->alive; });
+        std::erase_if(rs, [](const Impl::Routine& r) { return !ids::Alive(r.owner); });
     }
 
     EndTriggerContacts();
