@@ -8,7 +8,9 @@
 # passes on one account (both databases); /healthz and a request without
 # storage while PostgreSQL is stopped by SIGSTOP; one client holding the
 # connections while others connect. Loopback only; every run is bounded.
-# THREADS (loops, default 8), DURATION (seconds per wrk run, default 4).
+# THREADS (loops, default 8), DURATION (seconds per wrk run, default 4),
+# STORAGE_WORKERS (the storage pool, default 8), WRITE_ACCOUNTS (accounts the
+# write loads spread over, default 16; writes to one account take turns).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/nginx.sh"
@@ -66,7 +68,7 @@ JSON
   cat << JSON
 {"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
    "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
- "storage": {"workers": 8}, $verify
+ "storage": {"workers": ${STORAGE_WORKERS:-8}}, $verify
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
 }
@@ -100,7 +102,7 @@ rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
 p99_of() { sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p'; }
 writers() {  # 16 accounts for the write runs
   : > "$work/accounts.txt"
-  for i in $(seq 1 16); do login "writer-$i" >> "$work/accounts.txt"; done
+  for i in $(seq 1 "${WRITE_ACCOUNTS:-16}"); do login "writer-$i" >> "$work/accounts.txt"; done
 }
 write_rate() { "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
                sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p'; }
