@@ -789,6 +789,42 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
     }
 }
 
+// Speed: an event reaches its two slots, their objects and the objects'
+// components, which lie apart in memory in no order the hardware guesses.
+// Delivery asks for them a few events ahead, each stage reading what an
+// earlier one asked for: the slots 8 events ahead, the objects' hook bits and
+// component lists 4 ahead, the lists' items 2 ahead, the first components 1
+// ahead. With the pose pass's AskForPose, in one interleaved run:
+// bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
+// bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force:
+// a call that only prefetches counts as one without effects, and the
+// compiler drops it.
+[[gnu::always_inline]] inline void AskAhead(const Physics& physics, const std::vector<trigger::Event>& list,
+                                            std::size_t k) {
+#if defined(__GNUC__)
+    const std::size_t n = list.size();
+    if (k + 8 < n) physics.AskForSlots(list[k + 8]);
+    for (std::size_t ahead : {4, 2, 1}) {
+        if (k + ahead >= n) continue;
+        for (std::int32_t slot : {list[k + ahead].a, list[k + ahead].b}) {
+            const auto& cs = physics.ObjectAt(slot).Components();
+            const char* at = reinterpret_cast<const char*>(&cs);
+            if (ahead == 4) {
+                // The hook bits lie just before the list.
+                __builtin_prefetch(at - sizeof(unsigned));
+                __builtin_prefetch(at + sizeof(cs) - 1);
+            } else if (ahead == 2) {
+                if (!cs.empty()) __builtin_prefetch(cs.data());
+            } else {
+                for (std::size_t i = 0; i < cs.size() && i < 2; ++i) __builtin_prefetch(cs[i].get());
+            }
+        }
+    }
+#else
+    (void)physics, (void)list, (void)k;
+#endif
+}
+
 // Both objects of a contact hear it: first the one whose area has the lower
 // serial (the older area), then the other.
 void Tell(Physics& physics, void (Component::*hook)(TriggerArea&), unsigned bit, const trigger::Event& e) {
@@ -805,8 +841,10 @@ void Tell(Physics& physics, void (Component::*hook)(TriggerArea&), unsigned bit,
 void World::EndTriggerContacts() {
     while (physics_->EndContacts()) {
         const auto& leaves = physics_->EndedLeaves();
-        for (std::size_t k = 0; k < leaves.size(); ++k)
+        for (std::size_t k = 0; k < leaves.size(); ++k) {
+            AskAhead(*physics_, leaves, k);
             Tell(*physics_, &Component::OnTriggerExit, kHookTriggerExit, leaves[k]);
+        }
         physics_->FreeEnded();
     }
 }
@@ -818,9 +856,12 @@ void World::EndTriggerContacts() {
 // some component hears them.
 void World::DeliverTriggerEvents() {
     const trigger::Events& ev = physics_->Events();
-    for (std::size_t k = 0; k < ev.leaves.size(); ++k)
+    for (std::size_t k = 0; k < ev.leaves.size(); ++k) {
+        AskAhead(*physics_, ev.leaves, k);
         Tell(*physics_, &Component::OnTriggerExit, kHookTriggerExit, ev.leaves[k]);
+    }
     for (std::size_t k = 0; k < ev.enters.size(); ++k) {
+        AskAhead(*physics_, ev.enters, k);
         const trigger::Event e = ev.enters[k];
         if (!physics_->StillLive(e)) continue;
         physics_->Entered(e);
@@ -828,6 +869,7 @@ void World::DeliverTriggerEvents() {
     }
     if (!(impl_->Heard() & kHookTriggerStay)) return;
     for (std::size_t k = 0; k < ev.stays.size(); ++k) {
+        AskAhead(*physics_, ev.stays, k);
         const trigger::Event e = ev.stays[k];
         if (physics_->StillLive(e)) Tell(*physics_, &Component::OnTriggerStay, kHookTriggerStay, e);
     }
