@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Lanes.h"
+#include "engine/core/Prefetch.h"
 #include "engine/navigation/CrowdFan.h"
 #include "engine/navigation/CrowdNeighbours.h"
 #include "engine/navigation/GridGraph.h"
@@ -276,11 +277,9 @@ void Crowd::PushOrdinaryBodies(std::uint32_t ordinaryCount) {
     const Cells cells = cells_;
     Waiting waiting;
     for (std::uint32_t i = 0; i < ordinaryCount; ++i) {
-#if defined(__GNUC__)
         // The bodies are in agent order, read here in cell order: the ones a
         // few agents on are asked for from memory now.
-        if (i + kFetchAhead < ordinaryCount) __builtin_prefetch(&bodies_[s.body[i + kFetchAhead]]);
-#endif
+        if (i + kFetchAhead < ordinaryCount) Prefetch(&bodies_[s.body[i + kFetchAhead]]);
         if (s.take[i] == 1.0f) continue;  // may not move
         Waiting::Slot& slot = waiting.Next();
         FindNeighbours(cells, i, slot.near);
@@ -423,16 +422,10 @@ Vec2 Crowd::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove, const Gri
         else at = from;
     }
     b.Set(a, at, to - from);
-#if defined(__GNUC__)
     // The agents mostly update in the order they came: the next ones' places
     // are read from memory while this one's object finishes its frame.
     const size_t ahead = static_cast<size_t>(slot) + kFetchAhead;
-    if (ahead < places_.size()) {
-        const char* t = reinterpret_cast<const char*>(places_[ahead]);
-        __builtin_prefetch(t);
-        __builtin_prefetch(t + sizeof(Transform) - 1);
-    }
-#endif
+    if (ahead < places_.size()) PrefetchWhole(*places_[ahead]);
     return at;
 }
 

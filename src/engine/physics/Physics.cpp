@@ -389,17 +389,12 @@ struct Physics::Impl {
 // bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
 // bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms.
 inline void Physics::Impl::AskForPose(std::int32_t slot) const {
-#if defined(__GNUC__)
     if (slot >= static_cast<std::int32_t>(shapes.size()) || !shapes[slot].live) return;
-    const char* t = reinterpret_cast<const char*>(&owners[slot].obj->transform());
-    const char* a = reinterpret_cast<const char*>(&owners[slot].area->offset);
-    __builtin_prefetch(t);
-    __builtin_prefetch(t + sizeof(Transform) - 1);
-    __builtin_prefetch(a);
-    __builtin_prefetch(a + 32);  // the shape's own fields after the common ones
-#else
-    (void)slot;
-#endif
+    const TriggerArea& area = *owners[slot].area;
+    PrefetchWhole(owners[slot].obj->transform());
+    Prefetch(&area.offset);
+    if (shapes[slot].kind == ShapeKind::Circle) Prefetch(&static_cast<const CircleTrigger&>(area).radius);
+    else Prefetch(&static_cast<const BoxTrigger&>(area).size);
 }
 
 // The area's world shape from its object's transform: one pass over the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -208,14 +209,10 @@ public:
     void Entered(const trigger::Event& e);
     // Speed: asks for the slots an event names (see World's delivery).
     [[gnu::always_inline]] void AskForSlots(const trigger::Event& e) const {
-#if defined(__GNUC__)
         for (std::int32_t slot : {e.a, e.b}) {
-            __builtin_prefetch(&owners_[static_cast<std::size_t>(slot)]);
-            __builtin_prefetch(&shapes_[static_cast<std::size_t>(slot)].live);
+            Prefetch(&owners_[static_cast<std::size_t>(slot)]);
+            Prefetch(&shapes_[static_cast<std::size_t>(slot)].live);
         }
-#else
-        (void)e;
-#endif
     }
 
     // Cell size of the spatial hash (default 2 world units).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Handle.h"
+#include "engine/core/Prefetch.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
@@ -81,6 +82,12 @@ public:
     std::uint32_t ComponentsVersion() const { return componentsVersion_; }
     // The hooks (HookBits) that at least one of its components' types has.
     unsigned ComponentHooks() const { return componentHooks_; }
+    // Speed: asks for what the trigger delivery reads first, its hook bits
+    // and its list of components (see World's delivery).
+    [[gnu::always_inline]] void AskForHooks() const {
+        Prefetch(&componentHooks_);
+        PrefetchWhole(components_);
+    }
     // Adds a component made elsewhere (the registry's factories); returns it.
     Component* Attach(std::unique_ptr<Component> c);
 

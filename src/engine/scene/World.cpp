@@ -7,6 +7,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/ResourceStore.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
@@ -746,10 +747,8 @@ void World::RunComponents(void (Component::*hook)(), unsigned bit) {
         while (i < n && run[i].seq < startSeq) {
             const Impl::Entry& e = run[i++];
             if (!e.on) continue;
-#if defined(__GNUC__)
             // The hook reads its component first: ask for one a few places ahead.
-            if (i + 8 < n) __builtin_prefetch(run[i + 8].c);
-#endif
+            if (i + 8 < n) Prefetch(run[i + 8].c);
             m.passSeq = e.seq;
             (e.c->*hook)();
             ran = true;
@@ -796,33 +795,26 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
 // component lists 4 ahead, the lists' items 2 ahead, the first components 1
 // ahead. With the pose pass's AskForPose, in one interleaved run:
 // bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
-// bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force:
-// a call that only prefetches counts as one without effects, and the
-// compiler drops it.
+// bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force
+// (see Prefetch.h).
 [[gnu::always_inline]] inline void AskAhead(const Physics& physics, const std::vector<trigger::Event>& list,
                                             std::size_t k) {
-#if defined(__GNUC__)
     const std::size_t n = list.size();
     if (k + 8 < n) physics.AskForSlots(list[k + 8]);
     for (std::size_t ahead : {4, 2, 1}) {
         if (k + ahead >= n) continue;
         for (std::int32_t slot : {list[k + ahead].a, list[k + ahead].b}) {
-            const auto& cs = physics.ObjectAt(slot).Components();
-            const char* at = reinterpret_cast<const char*>(&cs);
+            const GameObject& obj = physics.ObjectAt(slot);
+            const auto& cs = obj.Components();
             if (ahead == 4) {
-                // The hook bits lie just before the list.
-                __builtin_prefetch(at - sizeof(unsigned));
-                __builtin_prefetch(at + sizeof(cs) - 1);
+                obj.AskForHooks();
             } else if (ahead == 2) {
-                if (!cs.empty()) __builtin_prefetch(cs.data());
+                if (!cs.empty()) Prefetch(cs.data());
             } else {
-                for (std::size_t i = 0; i < cs.size() && i < 2; ++i) __builtin_prefetch(cs[i].get());
+                for (std::size_t i = 0; i < cs.size() && i < 2; ++i) Prefetch(cs[i].get());
             }
         }
     }
-#else
-    (void)physics, (void)list, (void)k;
-#endif
 }
 
 // Both objects of a contact hear it: first the one whose area has the lower
