@@ -100,7 +100,7 @@ login() {  # $1: account
 }
 rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
 p99_of() { sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p'; }
-writers() {  # 16 accounts for the write runs
+writers() {  # the accounts for the write runs (WRITE_ACCOUNTS, 16)
   : > "$work/accounts.txt"
   for i in $(seq 1 "${WRITE_ACCOUNTS:-16}"); do login "writer-$i" >> "$work/accounts.txt"; done
 }
@@ -150,8 +150,6 @@ for build in before after; do
   mixed=$("${client_pin[@]}" wrk -t4 -c64 -d"$((duration - 1))s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
   wait $wpid
   eval "${build}_reads=$alone ${build}_mixed=$mixed"
-  # 2. SQLite writes with many loops.
-  eval "${build}_sqlite_many=$(write_rate)"
   # 4a. Another player's reads during a burst of passes on one account.
   burst=$(login burster)
   "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/levelpassed?$burst&level=1" > "$work/burst.txt" &
@@ -160,10 +158,15 @@ for build in before after; do
   eval "${build}_sqlite_burst_p99=$("${client_pin[@]}" wrk -t1 -c4 -d"$((duration - 1))s" --latency "http://127.0.0.1:$port/vekt/curweapon?$reader" | p99_of)"
   eval "${build}_sqlite_burst_rate=$(wait $bpid; rps_of < "$work/burst.txt")"
   stop_server
-  # 2b. SQLite writes with one loop.
+  # 2. SQLite writes with one loop and with many, each on a fresh server and
+  # database, so that neither inherits the other's data or the flood above.
   start_server "$bin" "$build" 1 "sqlite:$work/a2.db"
   writers
   eval "${build}_sqlite_one=$(write_rate)"
+  stop_server
+  start_server "$bin" "$build" "$threads" "sqlite:$work/a4.db"
+  writers
+  eval "${build}_sqlite_many=$(write_rate)"
   stop_server
 
   if [ -n "$pg_url" ]; then
