@@ -17,13 +17,13 @@ namespace engine {
 #endif
 }
 
-// Every cache line of one value (a Transform, a vector's three words).
+// The first and the last cache line of one value (a Transform, a vector's
+// three words): all of it when it spans two lines at most.
 template <class T>
-[[gnu::always_inline]] inline void PrefetchWhole(const T& value) {
-    constexpr std::size_t kLine = 64;
+[[gnu::always_inline]] inline void PrefetchEnds(const T& value) {
     const char* p = reinterpret_cast<const char*>(&value);
-    for (std::size_t at = 0; at < sizeof(T); at += kLine) Prefetch(p + at);
-    Prefetch(p + sizeof(T) - 1);  // the last line, when the value starts mid-line
+    Prefetch(p);
+    Prefetch(p + sizeof(T) - 1);
 }
 
 }  // namespace engine

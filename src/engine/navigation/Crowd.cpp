@@ -425,7 +425,7 @@ Vec2 Crowd::Moved(const NavAgent& a, Vec2 from, Vec2 to, bool mayMove, const Gri
     // The agents mostly update in the order they came: the next ones' places
     // are read from memory while this one's object finishes its frame.
     const size_t ahead = static_cast<size_t>(slot) + kFetchAhead;
-    if (ahead < places_.size()) PrefetchWhole(*places_[ahead]);
+    if (ahead < places_.size()) PrefetchEnds(*places_[ahead]);
     return at;
 }
 

@@ -391,7 +391,7 @@ struct Physics::Impl {
 inline void Physics::Impl::AskForPose(std::int32_t slot) const {
     if (slot >= static_cast<std::int32_t>(shapes.size()) || !shapes[slot].live) return;
     const TriggerArea& area = *owners[slot].area;
-    PrefetchWhole(owners[slot].obj->transform());
+    PrefetchEnds(owners[slot].obj->transform());
     Prefetch(&area.offset);
     if (shapes[slot].kind == ShapeKind::Circle) Prefetch(&static_cast<const CircleTrigger&>(area).radius);
     else Prefetch(&static_cast<const BoxTrigger&>(area).size);

@@ -86,7 +86,7 @@ public:
     // and its list of components (see World's delivery).
     [[gnu::always_inline]] void AskForHooks() const {
         Prefetch(&componentHooks_);
-        PrefetchWhole(components_);
+        PrefetchEnds(components_);
     }
     // Adds a component made elsewhere (the registry's factories); returns it.
     Component* Attach(std::unique_ptr<Component> c);
