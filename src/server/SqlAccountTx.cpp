@@ -200,7 +200,7 @@ bool SqlAccountTx::RenameAccount(int32_t uid, const std::string& device) {
 bool SqlAccountTx::LockAccount(int32_t uid) {
     SqlRows rows = db_.Query(Role().lock, {int64_t{uid}});
     if (rows.Count() == 0) return false;
-    Locked& held = locked_.emplace();
+    SqlLockedAccount& held = locked_.emplace();
     held.uid = uid;
     if (rows.Int(0, 0) != 0) held.session = SessionRecord{rows.Text(0, 1), rows.Int(0, 2), rows.Int(0, 3)};
     held.role = RoleOf(rows, 4);
@@ -272,7 +272,7 @@ std::vector<WeaponInfo> SqlAccountTx::GetWeapons(int32_t uid) {
 
 void SqlAccountTx::PutWeapon(int32_t uid, const WeaponInfo& w) {
     db_.Send(kPutWeapon, {int64_t{uid}, int64_t{w.id}, int64_t{w.lvl}, int64_t{w.exp}, int64_t{w.unlock ? 1 : 0},
-                           int64_t{w.used ? 1 : 0}});
+                          int64_t{w.used ? 1 : 0}});
 }
 
 std::vector<SkillItem> SqlAccountTx::GetSkills(int32_t uid) {
@@ -384,7 +384,7 @@ void SqlAccountTx::AddTicket(const BattleTicket& t, int64_t expired_before_ms, i
     db_.Send(kDropExpiredTickets, {int64_t{t.uid}, expired_before_ms});
     std::string seed = std::to_string(t.seed);
     db_.Send(kAddTicket, {std::string_view(t.id), int64_t{t.uid}, int64_t{t.level}, std::string_view(seed),
-                           std::string_view(t.start_state), t.created_ms});
+                          std::string_view(t.start_state), t.created_ms});
     db_.Send(kDropOldTickets, {int64_t{t.uid}, int64_t{keep}});
 }
 

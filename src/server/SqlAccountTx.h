@@ -5,6 +5,14 @@
 namespace server {
 
 // The account data over an SQL connection whose transaction is open.
+// An account as a SQL transaction locked it (outside the class, so that
+// std::optional sees it whole on every compiler).
+struct SqlLockedAccount {
+    int32_t uid = 0;
+    std::optional<SessionRecord> session;
+    RoleBaseData role;
+};
+
 class SqlAccountTx : public AccountTx {
 public:
     explicit SqlAccountTx(SqlConnection& db) : db_(db) {}
@@ -51,12 +59,7 @@ private:
     SqlConnection& db_;
     // The account this transaction locked, as it read it then and has
     // written it since: its session and role need no second read.
-    struct Locked {
-        int32_t uid = 0;
-        std::optional<SessionRecord> session;
-        RoleBaseData role;
-    };
-    std::optional<Locked> locked_;
+    std::optional<SqlLockedAccount> locked_;
 };
 
 }  // namespace server

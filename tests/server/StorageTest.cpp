@@ -151,7 +151,7 @@ TEST_P(StorageTest, AWriteTheDatabaseRefusesFailsItsWholeTransaction) {
     if (GetParam() == "memory") GTEST_SKIP() << "the database's own checks";
     int32_t uid = NewAccount("checked");
     const std::function<void(AccountTx&)> after_the_bad_write[] = {
-        [](AccountTx&) {},                                         // shows at the commit
+        [](AccountTx&) {},                                                   // shows at the commit
         [&](AccountTx& tx) { EXPECT_TRUE(tx.GetAttributes(uid).empty()); },  // shows at the next read
     };
     for (const auto& next : after_the_bad_write) {

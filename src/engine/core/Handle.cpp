@@ -19,7 +19,9 @@ std::uint32_t used = 0;      // slots handed out at least once; index 0 is never
 std::uint32_t freeHead = 0;  // the last freed slot's index + 1, or 0
 std::size_t live = 0;
 
-Slot& At(std::uint32_t index) { return blocks[index >> kBlockBits].load(std::memory_order_relaxed)[index & (kBlockSize - 1)]; }
+Slot& At(std::uint32_t index) {
+    return blocks[index >> kBlockBits].load(std::memory_order_relaxed)[index & (kBlockSize - 1)];
+}
 }  // namespace
 
 Id Take(Object* thing) {
@@ -36,7 +38,8 @@ Id Take(Object* thing) {
             std::fputs("ids: more things at once than the id table holds\n", stderr);
             std::abort();
         }
-        if (!blocks[b].load(std::memory_order_relaxed)) blocks[b].store(new Slot[kBlockSize], std::memory_order_release);
+        if (!blocks[b].load(std::memory_order_relaxed))
+            blocks[b].store(new Slot[kBlockSize], std::memory_order_release);
         ++used;
     }
     Slot& s = At(index);
