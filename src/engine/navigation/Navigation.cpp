@@ -121,8 +121,7 @@ Navigation::Impl::Field& Navigation::Impl::FieldFor(const GridGraph& g, int dest
     return *slot;
 }
 
-Navigation& Navigation::Of(World& world) {
-    if (WorldSystem* s = world.System(SystemSlot::Navigation)) return static_cast<Navigation&>(*s);
+Navigation& Navigation::MakeIn(World& world) {
     return static_cast<Navigation&>(world.SetSystem(SystemSlot::Navigation, std::make_unique<Navigation>()));
 }
 

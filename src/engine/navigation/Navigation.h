@@ -8,11 +8,10 @@
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavObstacle.h"
 #include "engine/navigation/Pathfinder.h"
+#include "engine/scene/World.h"
 #include "engine/scene/WorldSystem.h"
 
 namespace engine {
-
-class World;
 
 // The navigation of a world: its path-finding systems and obstacles, the
 // shared flow fields (one per graph scan and destination node, built on
@@ -21,7 +20,10 @@ class World;
 class Navigation final : public WorldSystem {
 public:
     // The world's navigation, made in its slot when first asked for.
-    static Navigation& Of(World& world);
+    static Navigation& Of(World& world) {
+        WorldSystem* s = world.System(SystemSlot::Navigation);
+        return s ? static_cast<Navigation&>(*s) : MakeIn(world);
+    }
     Navigation();
     ~Navigation() override;
     // The direction an agent at `from` takes toward `to`. `straight` tells
@@ -57,6 +59,7 @@ public:
     const std::vector<NavObstacle*>& Obstacles() const;
 
 private:
+    static Navigation& MakeIn(World& world);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

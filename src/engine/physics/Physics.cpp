@@ -417,8 +417,7 @@ void Physics::Impl::Pose(std::int32_t slot) {
     }
 }
 
-Physics& Physics::Of(World& world) {
-    if (WorldSystem* s = world.System(SystemSlot::Physics)) return static_cast<Physics&>(*s);
+Physics& Physics::MakeIn(World& world) {
     return static_cast<Physics&>(world.SetSystem(SystemSlot::Physics, std::make_unique<Physics>(world)));
 }
 

@@ -7,13 +7,13 @@
 #include "engine/core/Math.h"
 #include "engine/core/Prefetch.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/World.h"
 #include "engine/scene/WorldSystem.h"
 
 namespace engine {
 
 class FieldVisitor;
 class GameObject;
-class World;
 
 enum class ShapeKind { Circle, Box };
 
@@ -187,7 +187,10 @@ struct ContactLists {
 class Physics final : public WorldSystem {
 public:
     // The world's physics, made in its slot when first asked for.
-    static Physics& Of(World& world);
+    static Physics& Of(World& world) {
+        WorldSystem* s = world.System(SystemSlot::Physics);
+        return s ? static_cast<Physics&>(*s) : MakeIn(world);
+    }
     explicit Physics(const World& world);
     ~Physics() override;
 
@@ -204,36 +207,36 @@ public:
     // order (by the areas' serials).
     void DeliverStep() override;
 
-    // Cell size of the spatial hash (default 2 world units).
-    void SetCellSize(float size);
-    size_t ContactCount() const;
-    size_t AreaCount() const;
-
-private:
-    // The delivery (TriggerDelivery.cpp): the ended contacts into
-    // EndedLeaves(), false when there were none, and FreeEnded() after their
-    // leaves are heard; the area and object of a slot; whether both areas of
-    // an event are still enabled (a hook may switch one off); that an enter
-    // was heard.
-    bool EndContacts();
-    const std::vector<trigger::Event>& EndedLeaves() const;
-    void FreeEnded();
-    const trigger::Events& Events() const;
+    // For the delivery: the area and the object of a slot.
     TriggerArea& AreaAt(std::int32_t slot) const { return *owners_[static_cast<std::size_t>(slot)].area; }
     GameObject& ObjectAt(std::int32_t slot) const { return *owners_[static_cast<std::size_t>(slot)].obj; }
-    bool StillLive(const trigger::Event& e) const {
-        return shapes_[static_cast<std::size_t>(e.a)].live && shapes_[static_cast<std::size_t>(e.b)].live;
-    }
-    void Entered(const trigger::Event& e);
-    // Speed: asks for the slots an event names (see AskAhead).
+    // Speed: asks for the slots an event names (see the delivery's AskAhead).
     [[gnu::always_inline]] void AskForSlots(const trigger::Event& e) const {
         for (std::int32_t slot : {e.a, e.b}) {
             Prefetch(&owners_[static_cast<std::size_t>(slot)]);
             Prefetch(&shapes_[static_cast<std::size_t>(slot)].live);
         }
     }
-    [[gnu::always_inline]] void AskAhead(const std::vector<trigger::Event>& list, std::size_t k) const;
-    void Tell(void (Component::*hook)(TriggerArea&), unsigned bit, const trigger::Event& e);
+
+    // Cell size of the spatial hash (default 2 world units).
+    void SetCellSize(float size);
+    size_t ContactCount() const;
+    size_t AreaCount() const;
+
+private:
+    static Physics& MakeIn(World& world);
+    // The delivery (TriggerDelivery.cpp): the ended contacts into
+    // EndedLeaves(), false when there were none, and FreeEnded() after their
+    // leaves are heard; whether both areas of an event are still enabled (a
+    // hook may switch one off); that an enter was heard.
+    bool EndContacts();
+    const std::vector<trigger::Event>& EndedLeaves() const;
+    void FreeEnded();
+    const trigger::Events& Events() const;
+    bool StillLive(const trigger::Event& e) const {
+        return shapes_[static_cast<std::size_t>(e.a)].live && shapes_[static_cast<std::size_t>(e.b)].live;
+    }
+    void Entered(const trigger::Event& e);
 
     // An area tells its world's physics when it is enabled and disabled,
     // and asks what it touches; the physics finds it by its id.

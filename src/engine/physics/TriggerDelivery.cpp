@@ -24,8 +24,6 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
     }
 }
 
-}  // namespace
-
 // Speed: an event reaches its two slots, their objects and the objects'
 // components, which lie apart in memory in no order the hardware guesses.
 // Delivery asks for them a few events ahead, each stage reading what an
@@ -35,13 +33,14 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
 // bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
 // bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force
 // (see Prefetch.h).
-[[gnu::always_inline]] inline void Physics::AskAhead(const std::vector<trigger::Event>& list, std::size_t k) const {
+[[gnu::always_inline]] inline void AskAhead(const Physics& physics, const std::vector<trigger::Event>& list,
+                                            std::size_t k) {
     const std::size_t n = list.size();
-    if (k + 8 < n) AskForSlots(list[k + 8]);
+    if (k + 8 < n) physics.AskForSlots(list[k + 8]);
     for (std::size_t ahead : {4, 2, 1}) {
         if (k + ahead >= n) continue;
         for (std::int32_t slot : {list[k + ahead].a, list[k + ahead].b}) {
-            const GameObject& obj = ObjectAt(slot);
+            const GameObject& obj = physics.ObjectAt(slot);
             const auto& cs = obj.Components();
             if (ahead == 4) {
                 obj.AskForHooks();
@@ -56,19 +55,21 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
 
 // Both objects of a contact hear it: first the one whose area has the lower
 // serial (the older area), then the other.
-void Physics::Tell(void (Component::*hook)(TriggerArea&), unsigned bit, const trigger::Event& e) {
-    TriggerArea& a = AreaAt(e.a);
-    TriggerArea& b = AreaAt(e.b);
-    TellObject(ObjectAt(e.a), hook, bit, b);
-    TellObject(ObjectAt(e.b), hook, bit, a);
+void Tell(Physics& physics, void (Component::*hook)(TriggerArea&), unsigned bit, const trigger::Event& e) {
+    TriggerArea& a = physics.AreaAt(e.a);
+    TriggerArea& b = physics.AreaAt(e.b);
+    TellObject(physics.ObjectAt(e.a), hook, bit, b);
+    TellObject(physics.ObjectAt(e.b), hook, bit, a);
 }
+
+}  // namespace
 
 void Physics::EndSwitchedOff() {
     while (EndContacts()) {
         const auto& leaves = EndedLeaves();
         for (std::size_t k = 0; k < leaves.size(); ++k) {
-            AskAhead(leaves, k);
-            Tell(&Component::OnTriggerExit, kHookTriggerExit, leaves[k]);
+            AskAhead(*this, leaves, k);
+            Tell(*this, &Component::OnTriggerExit, kHookTriggerExit, leaves[k]);
         }
         FreeEnded();
     }
@@ -80,21 +81,21 @@ void Physics::EndSwitchedOff() {
 void Physics::DeliverStep() {
     const trigger::Events& ev = Events();
     for (std::size_t k = 0; k < ev.leaves.size(); ++k) {
-        AskAhead(ev.leaves, k);
-        Tell(&Component::OnTriggerExit, kHookTriggerExit, ev.leaves[k]);
+        AskAhead(*this, ev.leaves, k);
+        Tell(*this, &Component::OnTriggerExit, kHookTriggerExit, ev.leaves[k]);
     }
     for (std::size_t k = 0; k < ev.enters.size(); ++k) {
-        AskAhead(ev.enters, k);
+        AskAhead(*this, ev.enters, k);
         const trigger::Event e = ev.enters[k];
         if (!StillLive(e)) continue;
         Entered(e);
-        Tell(&Component::OnTriggerEnter, kHookTriggerEnter, e);
+        Tell(*this, &Component::OnTriggerEnter, kHookTriggerEnter, e);
     }
     if (!(world_.HooksHeard() & kHookTriggerStay)) return;
     for (std::size_t k = 0; k < ev.stays.size(); ++k) {
-        AskAhead(ev.stays, k);
+        AskAhead(*this, ev.stays, k);
         const trigger::Event e = ev.stays[k];
-        if (StillLive(e)) Tell(&Component::OnTriggerStay, kHookTriggerStay, e);
+        if (StillLive(e)) Tell(*this, &Component::OnTriggerStay, kHookTriggerStay, e);
     }
 }
 
