@@ -9,6 +9,7 @@
 # storage while PostgreSQL is stopped by SIGSTOP; one client holding the
 # connections while others connect. Loopback only; every run is bounded.
 # THREADS (loops, default 8), DURATION (seconds per wrk run, default 4),
+# READ_ROUNDS (turns of reads alone with nginx, default 5; medians),
 # STORAGE_WORKERS (the storage pool, default 8), WRITE_ACCOUNTS (accounts the
 # write loads spread over, default 16; writes to one account take turns).
 set -euo pipefail
@@ -126,6 +127,8 @@ fresh_pg() {  # $1: a new database's name on the cluster
 }
 
 nginx_port=""  # nginx starts with the first build, serving its reply's size
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "loops: $threads; wrk runs of ${duration}s; figures: before | after"
 for build in before after; do
@@ -136,14 +139,23 @@ for build in before after; do
   start_server "$bin" "$build" "$threads" "sqlite:$work/a1.db"
   reader=$(login reader)
   writers
-  alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
-  # nginx serving the same bytes with as many workers, right after (when installed).
-  nginx_alone=0
-  if command -v nginx > /dev/null; then
-    [ -n "$nginx_port" ] || start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
-    nginx_alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
-  fi
-  eval "${build}_nginx=$nginx_alone"
+  # Reads alone, taking turns with nginx serving the same bytes with as many
+  # workers on the same cores (when installed), READ_ROUNDS times: the
+  # medians of the rates and of each round's ratio, so that a slow second
+  # of this shared machine weighs on one round, not on the figure.
+  [ -n "$nginx_port" ] || ! command -v nginx > /dev/null ||
+    start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
+  ours=() theirs=() shares=()
+  for _ in $(seq "${READ_ROUNDS:-5}"); do
+    ours+=("$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)")
+    if [ -n "$nginx_port" ]; then
+      theirs+=("$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)")
+      shares+=("$(ratio "${ours[-1]}" "${theirs[-1]}")")
+    fi
+  done
+  alone=$(median "${ours[@]}")
+  eval "${build}_nginx=$(median "${theirs[@]:-0}") ${build}_share=$(median "${shares[@]:--}")"
+  eval "${build}_rounds='$(IFS=/; echo "${shares[*]:-}")'"
   "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
   wpid=$!
   sleep 0.3
@@ -186,8 +198,10 @@ for build in before after; do
     master=$(head -1 "$data/db/postmaster.pid")
     stopped=("$master" $(pgrep -P "$master"))
     kill -STOP "${stopped[@]}"
+    # No answer at all within 10 s reads "none 10+".
     health=$(curl -s -o /dev/null -m 10 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/healthz" || echo "none 10+")
     nostore=$(curl -s -o /dev/null -m 10 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/vekt/nowhere" || echo "none 10+")
+    health=${health/#000 */none 10+} nostore=${nostore/#000 */none 10+}
     kill -CONT "${stopped[@]}"
     eval "${build}_stop_health='$health' ${build}_stop_nostore='$nostore'"
     stop_server
@@ -204,11 +218,10 @@ for build in before after; do
   stop_server
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo
-echo "reads alone (req/s):                      $before_reads | $after_reads"
+echo "reads alone (req/s, median):              $before_reads | $after_reads"
 echo "nginx, same bytes, as many workers:       $before_nginx | $after_nginx"
-echo "  reads alone ÷ nginx (goal: 0.8 or more): $(ratio "$before_reads" "$before_nginx") | $(ratio "$after_reads" "$after_nginx")"
+echo "  reads alone ÷ nginx (goal: 0.8 or more): $before_share | $after_share  (median of the rounds: $before_rounds | $after_rounds)"
 echo "reads while writes run (req/s):           $before_mixed | $after_mixed"
 echo "  ratio to reads alone:                   $(ratio "$before_mixed" "$before_reads") | $(ratio "$after_mixed" "$after_reads")"
 echo "SQLite writes, 1 loop (/s):               $before_sqlite_one | $after_sqlite_one"
