@@ -127,6 +127,27 @@ fresh_pg() {  # $1: a new database's name on the cluster
 }
 
 nginx_port=""  # nginx starts with the first build, serving its reply's size
+nginx_pids() { local master; master=$(cat "$work/nginx/nginx.pid"); echo "$master" $(pgrep -P "$master") | tr ' ' ','; }
+# read_run URL PIDS: wrk's rate ($read_rps) and, with perf, the CPU time of
+# PIDS per request ($read_us, µs). wrk has one core: nginx, which needs less
+# CPU per request, can be held to what that core sends, while the server is
+# held by its own cores; their CPU per request is the comparison neither
+# side's ceiling bends.
+have_perf=0
+perf stat -e task-clock -- true > /dev/null 2>&1 && have_perf=1
+read_run() {
+  "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "$1" > "$work/read.txt" &
+  local wpid=$! clock=""
+  read_us=""
+  if [ "$have_perf" = 1 ] && [ "$duration" -ge 3 ]; then
+    sleep 0.5
+    perf stat -x, -e task-clock -p "$2" -o "$work/stat" -- sleep $((duration - 2)) 2> /dev/null || true
+    clock=$(awk -F, '/task-clock/ { print $1 }' "$work/stat")
+  fi
+  wait $wpid
+  read_rps=$(rps_of < "$work/read.txt")
+  [ -z "$clock" ] || read_us=$(awk -v c="$clock" -v r="$read_rps" -v t=$((duration - 2)) 'BEGIN { if (r > 0) printf "%.1f", c * 1000 / (r * t) }')
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -145,17 +166,21 @@ for build in before after; do
   # of this shared machine weighs on one round, not on the figure.
   [ -n "$nginx_port" ] || ! command -v nginx > /dev/null ||
     start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
-  ours=() theirs=() shares=()
+  ours=() theirs=() shares=() costs=()
   for _ in $(seq "${READ_ROUNDS:-5}"); do
-    ours+=("$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)")
+    read_run "http://127.0.0.1:$port/vekt/curweapon?$reader" "$server_pid"
+    ours+=("$read_rps")
     if [ -n "$nginx_port" ]; then
-      theirs+=("$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)")
+      our_us=$read_us
+      read_run "http://127.0.0.1:$nginx_port/curweapon.json" "$(nginx_pids)"
+      theirs+=("$read_rps")
       shares+=("$(ratio "${ours[-1]}" "${theirs[-1]}")")
+      [ -z "$read_us" ] || costs+=("$(ratio "$our_us" "$read_us")")
     fi
   done
   alone=$(median "${ours[@]}")
   eval "${build}_nginx=$(median "${theirs[@]:-0}") ${build}_share=$(median "${shares[@]:--}")"
-  eval "${build}_rounds='$(IFS=/; echo "${shares[*]:-}")'"
+  eval "${build}_rounds='$(IFS=/; echo "${shares[*]:-}")' ${build}_cost=$(median "${costs[@]:--}")"
   "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
   wpid=$!
   sleep 0.3
@@ -222,6 +247,7 @@ echo
 echo "reads alone (req/s, median):              $before_reads | $after_reads"
 echo "nginx, same bytes, as many workers:       $before_nginx | $after_nginx"
 echo "  reads alone ÷ nginx (goal: 0.8 or more): $before_share | $after_share  (median of the rounds: $before_rounds | $after_rounds)"
+echo "  CPU per read ÷ nginx's (median):         $before_cost | $after_cost"
 echo "reads while writes run (req/s):           $before_mixed | $after_mixed"
 echo "  ratio to reads alone:                   $(ratio "$before_mixed" "$before_reads") | $(ratio "$after_mixed" "$after_reads")"
 echo "SQLite writes, 1 loop (/s):               $before_sqlite_one | $after_sqlite_one"
