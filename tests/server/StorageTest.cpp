@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "server/AccountDatabase.h"
 #include "server/Metrics.h"
@@ -338,20 +339,29 @@ TEST_P(StorageTest, AnAccountsQueuedWritesKeepTheirOwnOutcomesTogether) {
         tx.AddCounter(uid, "Kills", 10);
         return true;
     };
+    Body slow_add = [&](AccountTx& tx) {  // runs past the deadline of the request behind it
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tx.AddCounter(uid, "Kills", 1);
+        return true;
+    };
     struct Round {
         const char* what;
         std::vector<Body> requests;
         std::vector<std::string> outcomes;
         int32_t added;
+        std::chrono::milliseconds last_deadline{20000};
     };
     const Round rounds[] = {
         {"a refusal", {add(1), refused, add(100)}, {"kept", "refused", "kept"}, 101},
         {"a bad write shown at the commit", {add(1), bad, add(100)}, {"kept", "failed", "kept"}, 101},
         {"a bad write shown by the next read", {add(1), bad, read_then_add}, {"kept", "failed", "kept"}, 101},
+        // Answered storage_timeout while the request before it ran: it must not commit late.
+        {"a deadline inside the group", {slow_add, add(100)}, {"kept", "storage_timeout"}, 1,
+         std::chrono::milliseconds(100)},
         {"a lost race", {add(1), lost_race, add(100)}, {"kept", "kept", "kept"}, 111},
     };
     // SQLite's one writer holds the database's lock for its whole group: it loses no race inside it.
-    const size_t count = GetParam() == "sqlite" ? 3 : 4;
+    const size_t count = GetParam() == "sqlite" ? 4 : 5;
     int32_t total = 0;
     for (size_t k = 0; k < count; ++k) {
         const Round& round = rounds[k];
@@ -361,11 +371,11 @@ TEST_P(StorageTest, AnAccountsQueuedWritesKeepTheirOwnOutcomesTogether) {
         std::promise<void> gate;
         std::shared_future<void> open = gate.get_future().share();
         std::vector<std::future<server::HttpReply>> replies;
-        auto submit = [&](const std::string& key, Body body) {
+        auto submit = [&](const std::string& key, Body body, std::chrono::milliseconds deadline) {
             auto job = std::make_shared<server::StoragePool::Job>();
             job->mode = Mode::Write;
             job->key = key;
-            job->deadline = server::StoragePool::Clock::now() + std::chrono::seconds(20);
+            job->deadline = server::StoragePool::Clock::now() + deadline;
             job->work = [body, open](AccountStore& store, const std::atomic<bool>&) {
                 open.wait();
                 server::HttpReply r;
@@ -384,8 +394,10 @@ TEST_P(StorageTest, AnAccountsQueuedWritesKeepTheirOwnOutcomesTogether) {
             job->answer = [reply](server::HttpReply r) { reply->set_value(std::move(r)); };
             pool.Submit(job);
         };
-        submit("other", [](AccountTx&) { return false; });
-        for (const Body& body : round.requests) submit("u" + std::to_string(uid), body);
+        submit("other", [](AccountTx&) { return false; }, std::chrono::milliseconds(20000));
+        for (size_t i = 0; i < round.requests.size(); ++i)
+            submit("u" + std::to_string(uid), round.requests[i],
+                   i + 1 == round.requests.size() ? round.last_deadline : std::chrono::milliseconds(20000));
         gate.set_value();
         std::vector<std::string> outcomes;
         for (size_t i = 1; i < replies.size(); ++i) outcomes.push_back(replies[i].get().body);
