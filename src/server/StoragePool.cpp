@@ -409,9 +409,11 @@ void StoragePool::RunGroup(Lane&, AccountStore& store, std::vector<JobPtr>& jobs
 // One account's writes that queued behind each other, in one transaction:
 // each request in its own savepoint, so a refusal undoes only its own
 // changes, and every reply waits for the one commit. Without this each
-// write of a hot account waits for the commit of the one before it: with 16
-// accounts under load the rate stopped at one commit in flight per account
-// (bench/server/trust.sh, PostgreSQL writes, pool 32: 7,700/s). A database
+// write of a hot account waits for the commit of the one before it, one
+// commit in flight per account (bench/server/pg_writes.sh, 16 accounts, 64
+// clients, pool 8, fsync on, medians of 4 alternating rounds: 6,206 against
+// 8,732 writes a second with groups; with pool 32 PostgreSQL's own five
+// cores were the bound either way, 6,732 against 6,977). A database
 // error anywhere means nothing was committed: each request then runs again
 // on its own, with its own retries, as it would have without the group. A
 // commit that failed without a word (a lost connection) may have committed:
