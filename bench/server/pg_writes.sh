@@ -36,6 +36,11 @@ cat > "$work/server.json" << JSON
  "storage": {"workers": ${STORAGE_WORKERS:-8}},
  "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
 JSON
+# An older build refuses settings it does not know: the oldest had no limits
+# and one connection per loop, so it gets just its loops and the account.
+cat > "$work/server-old.json" << JSON
+{"threads": $threads, "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
 BW_PG_FSYNC=on "${pg_pin[@]}" bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
 [ -f "$work/pgstate/url" ] || { echo "pg_writes.sh: PostgreSQL is not installed" >&2; exit 1; }
 pg_url=$(cat "$work/pgstate/url")
@@ -46,14 +51,24 @@ fresh_pg() {  # $1: a new database's name
   echo "${pg_url%/*}/$1"
 }
 
-run() {  # $1: binary, $2: database name; prints the paid upgrades per second
+start() {  # $1: binary, $2: database name, $3: settings; sets pid and port
   : > "$work/out"  # not the previous server's port
-  "${server_pin[@]}" "$1" --listen 127.0.0.1:0 --config "$work/server.json" --db "$(fresh_pg "$2")" \
+  "${server_pin[@]}" "$1" --listen 127.0.0.1:0 --config "$3" --db "$(fresh_pg "$2")" \
     --tables "$work/tables" > "$work/out" 2> "$work/err" &
-  local pid=$! port="" i
+  pid=$!
   pids+=($pid)
-  for _ in $(seq 200); do grep -q "listening on" "$work/out" 2> /dev/null && break; sleep 0.05; done
+  for _ in $(seq 200); do
+    grep -q "listening on" "$work/out" 2> /dev/null && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+  done
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/out")
+}
+
+run() {  # $1: binary, $2: database name; prints the paid upgrades per second
+  local pid="" port="" i
+  start "$1" "$2" "$work/server.json"
+  if [ -z "$port" ] && grep -q "unknown setting" "$work/err"; then start "$1" "${2}_old" "$work/server-old.json"; fi
   [ -n "$port" ] || { cat "$work/err" >&2; exit 1; }
   : > "$work/accounts.txt"
   for i in $(seq 1 "${WRITE_ACCOUNTS:-16}"); do
