@@ -59,14 +59,14 @@ void BM_Agents(benchmark::State& state) {
         c->target = target;
     }
     for (int i = 0; i < 30; ++i) world.Frame(1.0f / 60);
-    std::uint64_t before = world.navigation().FieldsBuilt();
+    std::uint64_t before = engine::Navigation::Of(world).FieldsBuilt();
     std::uint64_t contacts = 0;
     for (auto _ : state) {
         world.Frame(1.0f / 60);
-        contacts += world.navigation().LastContacts();
+        contacts += engine::Navigation::Of(world).LastContacts();
     }
-    state.counters["fields/frame"] = benchmark::Counter(static_cast<double>(world.navigation().FieldsBuilt() - before),
-                                                        benchmark::Counter::kAvgIterations);
+    state.counters["fields/frame"] = benchmark::Counter(
+        static_cast<double>(engine::Navigation::Of(world).FieldsBuilt() - before), benchmark::Counter::kAvgIterations);
     state.counters["contacts/frame"] =
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
 }
@@ -100,7 +100,7 @@ void BM_Crowd(benchmark::State& state) {
     std::uint64_t contacts = 0;
     for (auto _ : state) {
         world.Frame(1.0f / 60);
-        contacts += world.navigation().LastContacts();
+        contacts += engine::Navigation::Of(world).LastContacts();
     }
     state.counters["contacts/frame"] =
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
@@ -157,7 +157,7 @@ void BM_Pile(benchmark::State& state) {
     std::uint64_t contacts = 0;
     for (auto _ : state) {
         pile.world.Frame(0.02f);
-        contacts += pile.world.navigation().LastContacts();
+        contacts += engine::Navigation::Of(pile.world).LastContacts();
     }
     state.counters["contacts/frame"] =
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
@@ -167,8 +167,8 @@ BENCHMARK(BM_Pile)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Keeping that crowd apart alone, over and over on the same places.
 void BM_PileKeepApart(benchmark::State& state) {
     Pile pile(static_cast<int>(state.range(0)));
-    for (auto _ : state) pile.world.navigation().KeepApart(0.02f);
-    state.counters["contacts"] = static_cast<double>(pile.world.navigation().LastContacts());
+    for (auto _ : state) engine::Navigation::Of(pile.world).KeepApart(0.02f);
+    state.counters["contacts"] = static_cast<double>(engine::Navigation::Of(pile.world).LastContacts());
 }
 BENCHMARK(BM_PileKeepApart)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -85,7 +85,7 @@ void BM_Triggers_ours(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) world.Frame(kStep);  // settle
     Counter::enters = Counter::exits = Counter::stays = 0;
     for (auto _ : state) world.Frame(kStep);
-    state.counters["contacts"] = static_cast<double>(world.physics().ContactCount());
+    state.counters["contacts"] = static_cast<double>(engine::Physics::Of(world).ContactCount());
     state.counters["enters/step"] =
         benchmark::Counter(static_cast<double>(Counter::enters) / 2, benchmark::Counter::kAvgIterations);
 }

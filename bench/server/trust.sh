@@ -9,6 +9,7 @@
 # storage while PostgreSQL is stopped by SIGSTOP; one client holding the
 # connections while others connect. Loopback only; every run is bounded.
 # THREADS (loops, default 8), DURATION (seconds per wrk run, default 4),
+# READ_ROUNDS (turns of reads alone with nginx, default 5; medians),
 # STORAGE_WORKERS (the storage pool, default 8), WRITE_ACCOUNTS (accounts the
 # write loads spread over, default 16; writes to one account take turns).
 set -euo pipefail
@@ -126,6 +127,29 @@ fresh_pg() {  # $1: a new database's name on the cluster
 }
 
 nginx_port=""  # nginx starts with the first build, serving its reply's size
+nginx_pids() { local master; master=$(cat "$work/nginx/nginx.pid"); echo "$master" $(pgrep -P "$master") | tr ' ' ','; }
+# read_run URL PIDS: wrk's rate ($read_rps) and, with perf, the CPU time of
+# PIDS per request ($read_us, µs). wrk has one core: nginx, which needs less
+# CPU per request, can be held to what that core sends, while the server is
+# held by its own cores; their CPU per request is the comparison neither
+# side's ceiling bends.
+have_perf=0
+perf stat -e task-clock -- true > /dev/null 2>&1 && have_perf=1
+read_run() {
+  "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "$1" > "$work/read.txt" &
+  local wpid=$! clock=""
+  read_us=""
+  if [ "$have_perf" = 1 ] && [ "$duration" -ge 3 ]; then
+    sleep 0.5
+    perf stat -x, -e task-clock -p "$2" -o "$work/stat" -- sleep $((duration - 2)) 2> /dev/null || true
+    clock=$(awk -F, '/task-clock/ { print $1 }' "$work/stat")
+  fi
+  wait $wpid
+  read_rps=$(rps_of < "$work/read.txt")
+  [ -z "$clock" ] || read_us=$(awk -v c="$clock" -v r="$read_rps" -v t=$((duration - 2)) 'BEGIN { if (r > 0) printf "%.1f", c * 1000 / (r * t) }')
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "loops: $threads; wrk runs of ${duration}s; figures: before | after"
 for build in before after; do
@@ -136,14 +160,27 @@ for build in before after; do
   start_server "$bin" "$build" "$threads" "sqlite:$work/a1.db"
   reader=$(login reader)
   writers
-  alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$port/vekt/curweapon?$reader" | rps_of)
-  # nginx serving the same bytes with as many workers, right after (when installed).
-  nginx_alone=0
-  if command -v nginx > /dev/null; then
-    [ -n "$nginx_port" ] || start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
-    nginx_alone=$("${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$nginx_port/curweapon.json" | rps_of)
-  fi
-  eval "${build}_nginx=$nginx_alone"
+  # Reads alone, taking turns with nginx serving the same bytes with as many
+  # workers on the same cores (when installed), READ_ROUNDS times: the
+  # medians of the rates and of each round's ratio, so that a slow second
+  # of this shared machine weighs on one round, not on the figure.
+  [ -n "$nginx_port" ] || ! command -v nginx > /dev/null ||
+    start_nginx "$(curl -sf "http://127.0.0.1:$port/vekt/curweapon?$reader" | wc -c)"
+  ours=() theirs=() shares=() costs=()
+  for _ in $(seq "${READ_ROUNDS:-5}"); do
+    read_run "http://127.0.0.1:$port/vekt/curweapon?$reader" "$server_pid"
+    ours+=("$read_rps")
+    if [ -n "$nginx_port" ]; then
+      our_us=$read_us
+      read_run "http://127.0.0.1:$nginx_port/curweapon.json" "$(nginx_pids)"
+      theirs+=("$read_rps")
+      shares+=("$(ratio "${ours[-1]}" "${theirs[-1]}")")
+      [ -z "$read_us" ] || costs+=("$(ratio "$our_us" "$read_us")")
+    fi
+  done
+  alone=$(median "${ours[@]}")
+  eval "${build}_nginx=$(median "${theirs[@]:-0}") ${build}_share=$(median "${shares[@]:--}")"
+  eval "${build}_rounds='$(IFS=/; echo "${shares[*]:-}")' ${build}_cost=$(median "${costs[@]:--}")"
   "${client_pin[@]}" wrk -t4 -c64 -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" > "$work/w.txt" &
   wpid=$!
   sleep 0.3
@@ -186,8 +223,10 @@ for build in before after; do
     master=$(head -1 "$data/db/postmaster.pid")
     stopped=("$master" $(pgrep -P "$master"))
     kill -STOP "${stopped[@]}"
+    # No answer at all within 10 s reads "none 10+".
     health=$(curl -s -o /dev/null -m 10 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/healthz" || echo "none 10+")
     nostore=$(curl -s -o /dev/null -m 10 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/vekt/nowhere" || echo "none 10+")
+    health=${health/#000 */none 10+} nostore=${nostore/#000 */none 10+}
     kill -CONT "${stopped[@]}"
     eval "${build}_stop_health='$health' ${build}_stop_nostore='$nostore'"
     stop_server
@@ -204,11 +243,11 @@ for build in before after; do
   stop_server
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo
-echo "reads alone (req/s):                      $before_reads | $after_reads"
+echo "reads alone (req/s, median):              $before_reads | $after_reads"
 echo "nginx, same bytes, as many workers:       $before_nginx | $after_nginx"
-echo "  reads alone ÷ nginx (goal: 0.8 or more): $(ratio "$before_reads" "$before_nginx") | $(ratio "$after_reads" "$after_nginx")"
+echo "  reads alone ÷ nginx (goal: 0.8 or more): $before_share | $after_share  (median of the rounds: $before_rounds | $after_rounds)"
+echo "  CPU per read ÷ nginx's (median):         $before_cost | $after_cost"
 echo "reads while writes run (req/s):           $before_mixed | $after_mixed"
 echo "  ratio to reads alone:                   $(ratio "$before_mixed" "$before_reads") | $(ratio "$after_mixed" "$after_reads")"
 echo "SQLite writes, 1 loop (/s):               $before_sqlite_one | $after_sqlite_one"

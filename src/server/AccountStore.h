@@ -26,13 +26,19 @@ public:
     // Group commit: after BeginGroup returns true, each Run is a savepoint
     // of one database transaction that CommitGroup commits (or RollbackGroup
     // drops), so many requests share one commit. False: the store has no
-    // groups and every Run commits on its own.
+    // groups and every Run commits on its own. On PostgreSQL a request
+    // that fails inside a group breaks it (GroupBroken): the group's
+    // requests then run again on their own.
     virtual bool BeginGroup() { return false; }
     virtual void CommitGroup() {}
     virtual void RollbackGroup() {}
     // True when the database ended the group's transaction by itself (after
     // an I/O error, say): the rest of the group must not run.
     virtual bool GroupBroken() { return false; }
+    // After CommitGroup threw: true when the database itself refused the
+    // commit, so none of the group was kept. False when that is not known
+    // (the connection was lost on the way).
+    virtual bool GroupUndone() { return false; }
 
     // Many reads in one read transaction: after BeginReads returns true,
     // each Run of a read uses one transaction that EndReads ends, so a batch

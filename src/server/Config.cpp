@@ -140,12 +140,15 @@ Config ParseConfig(const std::string& text) {
     if (auto it = root.find("storage"); it != root.end()) {
         OnlyKeys(*it, "storage",
                  {"db", "sqlite_synchronous", "busy_timeout_ms", "workers", "deadline_ms", "health_deadline_ms",
-                  "queue_limit", "group_commit_max", "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
+                  "queue_limit", "group_commit_max", "account_group_max", "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
         ReadInt(*it, "storage", "workers", c.storage_workers, 1, 1024);
         ReadInt(*it, "storage", "deadline_ms", c.storage_deadline_ms, 10, 600000);
         ReadInt(*it, "storage", "health_deadline_ms", c.health_deadline_ms, 10, 600000);
         ReadInt(*it, "storage", "queue_limit", c.storage_queue_limit, 1, 10000000);
         ReadInt(*it, "storage", "group_commit_max", c.group_commit_max, 1, 10000);
+        // Each request of a group is a savepoint; PostgreSQL keeps 64 of them per
+        // transaction in shared memory, and more slow down every snapshot.
+        ReadInt(*it, "storage", "account_group_max", c.account_group_max, 1, 64);
         ReadInt(*it, "storage", "pg_connect_timeout_seconds", c.pg_connect_timeout_seconds, 2, 3600);
         ReadInt(*it, "storage", "pg_statement_timeout_ms", c.pg_statement_timeout_ms, 0, 3600000);
         ReadString(*it, "storage", "db", c.db);

@@ -79,6 +79,7 @@ struct Config {
     int health_deadline_ms = 1000;    // /healthz answers 503 when the database does not answer by then
     int storage_queue_limit = 20000;  // storage jobs waiting at most; beyond, 503 storage_busy
     int group_commit_max = 64;        // SQLite: write transactions in one commit at most
+    int account_group_max = 32;       // PostgreSQL: one account's queued writes in one transaction at most
     int pg_connect_timeout_seconds = 5;
     int pg_statement_timeout_ms = 0;  // 0: a little past the storage deadline
 

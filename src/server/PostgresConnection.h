@@ -42,6 +42,7 @@ public:
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override;
+    bool Answered() const override { return conn_ != nullptr; }
     using SqlConnection::Query;
     SqlRows Query(const SqlStatement& statement, const SqlParam* params, size_t count) override;
     using SqlConnection::Send;

@@ -48,6 +48,7 @@ PoolOptions PoolOptionsOf(const Config& c, int loops) {
     o.workers = c.storage_workers;
     o.queue_limit = c.storage_queue_limit;
     o.group_commit_max = c.group_commit_max;
+    o.account_group_max = c.account_group_max;
     // The speed seam of the hand-over between the loops and the readers
     // (bench/server/reads.sh). A reader out of jobs spins for the next only
     // when a core is left beside the loops: there the spin saves the wake-up

@@ -48,6 +48,9 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;  // never throws
     virtual bool InTransaction() const = 0;
+    // After a failure: true when the database answered it, so a commit
+    // that failed is known not to have happened. False when unknown.
+    virtual bool Answered() const { return false; }
 
     // Runs a statement of static storage; its prepared form is kept per connection.
     virtual SqlRows Query(const SqlStatement& statement, const SqlParam* params, size_t count) = 0;

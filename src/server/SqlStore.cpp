@@ -49,12 +49,13 @@ void SqlStore::RunOn(SqlConnection& db, Mode mode, const std::function<bool(Acco
     }
 }
 
+// SQLite's one writer groups the writes of many accounts; on PostgreSQL a
+// group is one account's queued writes (the storage pool's RunAccount).
 bool SqlStore::BeginGroup() {
-    // Only SQLite's one writer groups its commits; PostgreSQL's many
-    // connections commit in parallel and the database groups them itself.
-    if (db_->Kind() != SqlConnection::Dialect::Sqlite || writer_) return false;
+    if (writer_) return false;  // writes take turns on a writer shared with others
     db_->Begin(Mode::Write);
     in_group_ = true;
+    group_failed_ = false;
     return true;
 }
 
@@ -68,19 +69,27 @@ void SqlStore::RollbackGroup() {
     db_->Rollback();
 }
 
-bool SqlStore::GroupBroken() { return in_group_ && !db_->InTransaction(); }
+bool SqlStore::GroupBroken() { return in_group_ && (group_failed_ || !db_->InTransaction()); }
+
+bool SqlStore::GroupUndone() { return db_->Answered(); }
 
 // One request inside the group's transaction: its own savepoint, so that a
-// refusal or a failure undoes only its own changes.
+// refusal undoes only its own changes. The savepoint's statements need no
+// answer and go out with the request's first read (PostgreSQL). A failure
+// undoes the request's changes on SQLite; on PostgreSQL, whose writes
+// answer later, it may belong to an earlier request: it breaks the group.
 void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
     if (!db_->InTransaction()) throw StorageError("the group's transaction has ended", false);
-    db_->Query(kSavepoint, {});
+    if (group_failed_) throw StorageError("the group's transaction has failed", false);
+    db_->Send(kSavepoint, {});
     SqlAccountTx tx(*db_);
     bool keep;
     try {
         keep = body(tx);
     } catch (...) {
-        if (db_->InTransaction()) {
+        if (db_->Kind() == SqlConnection::Dialect::Postgres) {
+            group_failed_ = true;
+        } else if (db_->InTransaction()) {
             try {
                 db_->Query(kUndo, {});
                 db_->Query(kRelease, {});
@@ -88,8 +97,8 @@ void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
         }
         throw;
     }
-    if (!keep) db_->Query(kUndo, {});
-    db_->Query(kRelease, {});
+    if (!keep) db_->Send(kUndo, {});
+    db_->Send(kRelease, {});
 }
 
 bool SqlStore::BeginReads() {

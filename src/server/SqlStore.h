@@ -22,6 +22,7 @@ public:
     void CommitGroup() override;
     void RollbackGroup() override;
     bool GroupBroken() override;
+    bool GroupUndone() override;
     bool BeginReads() override;
     void EndReads() override;
 
@@ -30,6 +31,7 @@ private:
     void RunInGroup(const std::function<bool(AccountTx&)>& body);
     void RunInReads(const std::function<bool(AccountTx&)>& body);
     bool in_group_ = false;
+    bool group_failed_ = false;  // a request of the group failed (PostgreSQL)
     bool in_reads_ = false;
 
     std::unique_ptr<SqlConnection> db_;

@@ -96,6 +96,7 @@ StoragePool::StoragePool(AccountDatabase& db, const PoolOptions& options, Server
     : options_(options), counters_(counters) {
     options_.workers = std::max(1, options_.workers);
     options_.group_commit_max = std::max(1, options_.group_commit_max);
+    options_.account_group_max = std::max(1, options_.account_group_max);
     lanes_.push_back(std::make_unique<Lane>());
     std::vector<Lane*> lane_of;
     for (int i = 0; i < options_.workers; ++i) {
@@ -252,15 +253,27 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
                 Lane::Entry e = std::move(lane.ready.front());
                 lane.ready.pop_front();
                 if (read) --lane.ready_reads;
+                Lane::KeyState* state = nullptr;
                 if (!e.job) {
-                    auto& state = lane.keys[e.key];
-                    e.job = std::move(state.jobs.front());
-                    state.jobs.pop_front();
-                    state.running = true;
+                    state = &lane.keys[e.key];
+                    e.job = std::move(state->jobs.front());
+                    state->jobs.pop_front();
+                    state->running = true;
                 }
                 lane.running.push_back(e.job);
                 jobs.push_back(std::move(e.job));
-                if (!lane.group && !read) break;
+                if (!lane.group && !read) {
+                    // An account's turn: the writes queued behind it come
+                    // along, to share its transaction (RunAccount).
+                    while (state && jobs.front()->mode == AccountStore::Mode::Write && !state->jobs.empty() &&
+                           jobs.size() < static_cast<size_t>(options_.account_group_max) &&
+                           state->jobs.front()->mode == AccountStore::Mode::Write) {
+                        lane.running.push_back(state->jobs.front());
+                        jobs.push_back(std::move(state->jobs.front()));
+                        state->jobs.pop_front();
+                    }
+                    break;
+                }
             }
             lane.waiting.store(lane.ready.size(), std::memory_order_release);
             reads = !lane.group && IsRead(*jobs.front());
@@ -287,6 +300,7 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
         }
         if (!live.empty()) {
             if (lane.group) RunGroup(lane, store, live);
+            else if (!reads && live.size() > 1) RunAccount(store, live);
             else RunReads(store, live);
         }
         std::lock_guard<std::mutex> lock(lane.lock);
@@ -304,7 +318,8 @@ void StoragePool::Work(Lane& lane, AccountStore& store) {
             if (counters_) counters_->storage_queued.fetch_sub(1, std::memory_order_relaxed);
             if (job->key.empty()) continue;
             auto state = lane.keys.find(job->key);
-            if (state == lane.keys.end()) continue;
+            // An account's group ends its turn once, at its first job.
+            if (state == lane.keys.end() || !state->second.running) continue;
             state->second.running = false;
             if (state->second.jobs.empty()) {
                 lane.keys.erase(state);
@@ -389,6 +404,70 @@ void StoragePool::RunGroup(Lane&, AccountStore& store, std::vector<JobPtr>& jobs
         counters_->storage_transactions.fetch_add(jobs.size(), std::memory_order_relaxed);
     }
     for (size_t i = 0; i < jobs.size(); ++i) Finish(jobs[i], std::move(replies[i]));
+}
+
+// One account's writes that queued behind each other, in one transaction:
+// each request in its own savepoint, so a refusal undoes only its own
+// changes, and every reply waits for the one commit. Without this each
+// write of a hot account waits for the commit of the one before it, one
+// commit in flight per account (bench/server/pg_writes.sh, 16 accounts, 64
+// clients, pool 8, fsync on, medians of 4 alternating rounds: 6,206 against
+// 8,732 writes a second with groups; with pool 32 PostgreSQL's own five
+// cores were the bound either way, 6,732 against 6,977). A database
+// error anywhere means nothing was committed: each request then runs again
+// on its own, with its own retries, as it would have without the group. A
+// commit that failed without a word (a lost connection) may have committed:
+// each request is then answered storage_unavailable, as a lone one would be.
+void StoragePool::RunAccount(AccountStore& store, std::vector<JobPtr>& jobs) {
+    bool grouped = false;
+    try {
+        grouped = store.BeginGroup();
+    } catch (const std::exception& e) {
+        engine::Log(std::string("storage: ") + e.what());
+    }
+    std::vector<HttpReply> replies(jobs.size());
+    bool broken = !grouped;
+    for (size_t i = 0; i < jobs.size() && !broken; ++i) {
+        try {
+            replies[i] = jobs[i]->work(store, jobs[i]->answered);
+        } catch (const std::exception& e) {
+            engine::Log(std::string("storage: ") + e.what());
+            broken = true;
+        }
+        broken = broken || store.GroupBroken();
+    }
+    // A request answered by its deadline meanwhile must not commit late.
+    for (size_t i = 0; i < jobs.size() && !broken; ++i) broken = jobs[i]->answered.load();
+    if (!broken) {
+        try {
+            store.CommitGroup();
+            if (counters_) {
+                counters_->storage_commits.fetch_add(1, std::memory_order_relaxed);
+                counters_->storage_transactions.fetch_add(jobs.size(), std::memory_order_relaxed);
+            }
+            for (size_t i = 0; i < jobs.size(); ++i) Finish(jobs[i], std::move(replies[i]));
+            return;
+        } catch (const std::exception& e) {
+            engine::Log(std::string("storage: ") + e.what());
+            if (!store.GroupUndone()) {
+                for (auto& job : jobs) Refuse(job, "storage_unavailable");
+                return;
+            }
+        }
+    } else if (grouped) {
+        store.RollbackGroup();
+    }
+    for (auto& job : jobs) {
+        if (job->answered.load()) continue;
+        HttpReply reply;
+        try {
+            reply = job->work(store, job->answered);
+        } catch (const std::exception& e) {
+            engine::Log(std::string("storage: ") + e.what());
+            reply = job->refusal("storage_unavailable");
+        }
+        Finish(job, std::move(reply));
+    }
 }
 
 // A hundred times a second: answers every job whose deadline passed,

@@ -22,6 +22,9 @@ struct PoolOptions {
     int workers = 8;            // PostgreSQL connections, or SQLite's reader connections
     int queue_limit = 20000;    // jobs waiting at most; more are refused at once
     int group_commit_max = 64;  // SQLite: write transactions in one commit at most
+    // PostgreSQL: a worker that takes an account's turn runs up to this many
+    // of that account's queued writes in one transaction (1: each alone).
+    int account_group_max = 32;
     // How long a worker that runs out of jobs looks for the next before it
     // sleeps (one worker of a lane at a time); 0: it sleeps at once.
     std::chrono::microseconds spin{50};
@@ -45,6 +48,10 @@ struct PoolOptions {
 // write jobs in groups and commits each group once, each request answered
 // after that commit; the readers have their own connections. Elsewhere all
 // workers take reads and writes.
+//
+// Elsewhere (PostgreSQL) a worker that takes an account's turn also takes
+// the writes already queued behind it for that account and runs them in one
+// transaction with one commit (RunAccount).
 //
 // Reads travel in batches: a loop hands over the jobs of one turn at once
 // (one lock, one wake-up), and a worker takes the reads waiting in a row and
@@ -86,6 +93,7 @@ private:
     void Work(Lane& lane, AccountStore& store);
     void RunGroup(Lane& lane, AccountStore& store, std::vector<JobPtr>& jobs);
     void RunReads(AccountStore& store, std::vector<JobPtr>& jobs);
+    void RunAccount(AccountStore& store, std::vector<JobPtr>& jobs);
     Lane& LaneOf(const Job& job);
     static size_t Wanted(const Lane& lane);
     void Watch();

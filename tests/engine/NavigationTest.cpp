@@ -135,7 +135,7 @@ TEST_F(Navigation, AgentsGoAroundAWallAndShareOneFlowField) {
     // about 2 units), none having been walked or pushed into the wall.
     for (NavAgent* a : agents) EXPECT_LT(Distance2D(a->transform().Position(), {6, 0, 0}), 2.5f);
     EXPECT_FALSE(enteredWall);
-    EXPECT_EQ(world.navigation().FieldsBuilt(), 1u);
+    EXPECT_EQ(engine::Navigation::Of(world).FieldsBuilt(), 1u);
 }
 
 TEST_F(Navigation, GridMovesWithItsCentreOnAScan) {

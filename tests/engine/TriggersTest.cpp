@@ -6,6 +6,7 @@
 
 #include "Recorder.h"
 #include "engine/core/Random.h"
+#include "engine/navigation/Navigation.h"
 
 using namespace engine;
 using testing_support::Journal;
@@ -48,6 +49,27 @@ TEST_F(Triggers, EnterStayLeaveOnBothSides) {
     a->transform().SetPosition({-5, 0, 0});
     EXPECT_EQ(Step(), (Lines{"a:Exit b", "b:Exit a"}));
     EXPECT_EQ(Step(), Lines{});
+}
+
+// The world steps its systems without knowing their types: each is made in
+// its slot by its first area or agent, and stays the one the world steps.
+TEST_F(Triggers, TheFirstAreaOrAgentMakesItsSystemInTheWorld) {
+    EXPECT_EQ(world.System(SystemSlot::Physics), nullptr);
+    EXPECT_EQ(world.System(SystemSlot::Navigation), nullptr);
+    EXPECT_TRUE(Step().empty());  // a world without systems runs its frames
+    Circle("a", {0, 0});
+    ASSERT_NE(world.System(SystemSlot::Physics), nullptr);
+    EXPECT_EQ(world.System(SystemSlot::Physics), &Physics::Of(world));
+    EXPECT_EQ(world.System(SystemSlot::Navigation), nullptr);
+    NavAgent* agent = world.CreateObject("agent")->AddComponent<NavAgent>();
+    ASSERT_NE(world.System(SystemSlot::Navigation), nullptr);
+    EXPECT_EQ(world.System(SystemSlot::Navigation), &Navigation::Of(world));
+    Circle("b", {0.5f, 0});
+    EXPECT_EQ(Step(), (Lines{"a:Enter b", "b:Enter a"}));
+    EXPECT_EQ(Physics::Of(world).ContactCount(), 1u);
+    agent->destination = {1, 0, 0};
+    Step();
+    EXPECT_GT(agent->transform().Position().x, 0.0f);
 }
 
 TEST_F(Triggers, DisableThenEnableGivesAFreshContact) {

@@ -1,5 +1,8 @@
 // Requests at once never spend the same currency twice.
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -57,6 +60,73 @@ TEST_P(ConcurrencyTest, ConcurrentFirstLoginsMakeOneAccount) {
         if (Call("curweapon", l).json.value("success", std::string()) == "success") ++live;
     }
     EXPECT_EQ(live, 1) << "each login replaces the session before it";
+}
+
+// A thousand upgrades of one account at once, from fifty clients: they queue
+// behind each other and, on PostgreSQL, share transactions. Exactly the
+// upgrades the gold pays for are paid, each sees its own balance, and the
+// ledger replays to what the account holds.
+TEST_P(ConcurrencyTest, AThousandUpgradesOfOneAccountAtOncePayExactly) {
+    server::Config config = TestConfig();
+    config.writes_per_second = 0;
+    config.new_account_role.Gold = 600;
+    ConfigTables tables = TestTables();
+    auto& rows = tables.CharUpgradeJson.data;  // attribute 2: 1,200 levels at 1 gold
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->id == 2; }), rows.end());
+    for (int lv = 1; lv <= 1200; ++lv) {
+        CharUpgrade r;
+        r.id = 2;
+        r.level = lv;
+        r.cost = lv == 1 ? 0 : 1;
+        tables.CharUpgradeJson.data.push_back(std::make_shared<CharUpgrade>(r));
+    }
+    Start(config, 4, std::move(tables));
+    nlohmann::json a = Login("hot");
+    const int clients = 50, per_client = 20;
+    std::atomic<int> paid{0}, refused{0};
+    std::mutex mutex;
+    std::set<int> gold_left;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < clients; ++t)
+        pool.emplace_back([&] {
+            HttpClient client(server_->Port());
+            for (int i = 0; i < per_client; ++i) {
+                HttpResult r = client.Get("/vekt/liantixiuling?" + Credentials(a, "id=2"));
+                if (r.json.value("success", std::string()) == "success") {
+                    ++paid;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    EXPECT_TRUE(gold_left.insert(r.json["Gold"].get<int>()).second) << "two upgrades saw the same gold";
+                } else {
+                    EXPECT_EQ(r.json.value("code", ""), "not_enough_gold") << r.body;
+                    ++refused;
+                }
+            }
+        });
+    for (auto& t : pool) t.join();
+    EXPECT_EQ(paid, 600);
+    EXPECT_EQ(refused, clients * per_client - 600);
+    EXPECT_EQ(gold_left.size(), 600u);
+    EXPECT_EQ(*gold_left.begin(), 0);
+    EXPECT_EQ(*gold_left.rbegin(), 599);
+    EXPECT_EQ(Call("curliantixiuling", a).json["data"][1], 601);
+
+    // The ledger: one row per paid upgrade and value, each starting where the one before ended.
+    auto db = server::AccountDatabase::Open(*url_, {});
+    std::vector<server::LedgerEntry> ledger;
+    db->Connect()->Run(server::AccountStore::Mode::Read, [&](server::AccountTx& tx) {
+        ledger = tx.GetLedger(a["uid"].get<int32_t>());
+        return true;
+    });
+    std::map<std::string, int64_t> replayed;
+    std::map<std::string, std::set<std::string>> requests;
+    for (const auto& e : ledger) {
+        EXPECT_EQ(e.before, replayed[e.what]) << e.what << " row " << e.id;
+        replayed[e.what] = e.after;
+        requests[e.what].insert(e.request);
+    }
+    EXPECT_EQ(replayed["Gold"], 0);
+    EXPECT_EQ(replayed["attribute:2"], 601);
+    EXPECT_EQ(requests["attribute:2"].size(), 600u + 1) << "the login's first level, then one request per upgrade";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConcurrencyTest, ::testing::Values("sqlite", "postgresql"), DbName);

@@ -54,6 +54,8 @@ TEST(ConfigTest, MistakesAreNamed) {
         {R"({"rewards": {"earlier_chapter": {"Gold_per_chapter": 5}}})", "rewards.earlier_chapter.Gold_per_chapter"},
         {R"({"rewards": {"first_clear": {}}})", "rewards.first_clear"},
         {R"({"storage": {"sqlite_synchronous": "OFF"}})", "storage.sqlite_synchronous"},
+        // Each request of an account's group is a savepoint; PostgreSQL keeps 64 per transaction at hand.
+        {R"({"storage": {"account_group_max": 65}})", "storage.account_group_max"},
         {R"({"limits": {"max_request_bytes": 10}})", "limits.max_request_bytes"},
         {R"({"verify": {"enabled": 1}})", "verify.enabled"},
         {R"({"verify": {"pass_min_time_share": 1.5}})", "verify.pass_min_time_share"},

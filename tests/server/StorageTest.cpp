@@ -3,12 +3,16 @@
 
 #include <cfloat>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "server/AccountDatabase.h"
+#include "server/Metrics.h"
 #include "server/Migrations.h"
 #include "server/PostgresConnection.h"
 #include "server/SqliteConnection.h"
+#include "server/StoragePool.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -294,6 +298,121 @@ TEST_P(StorageTest, TheLedgersMigrationOpensTheOlderAccountsLedgers) {
                                                                 {"skill:1:0", {0, 2}},
                                                                 {"fragment:101", {0, 9}}};
     EXPECT_EQ(rows, expected);
+}
+
+// Writes of one account that queued behind each other run in one
+// transaction and one commit on PostgreSQL (SQLite's writer groups them its
+// own way). Each request still has its own outcome: a refused one keeps
+// nothing, one the database refuses fails alone wherever its failure shows,
+// one that lost a race runs again; the others keep what they wrote.
+TEST_P(StorageTest, AnAccountsQueuedWritesKeepTheirOwnOutcomesTogether) {
+    if (GetParam() == "memory") GTEST_SKIP() << "the database's own checks";
+    int32_t uid = NewAccount("grouped");
+    server::ServerCounters counters;
+    server::PoolOptions options;
+    options.workers = 1;
+    server::StoragePool pool(*db_, options, &counters);
+    using Body = std::function<bool(AccountTx&)>;
+    auto add = [&](int32_t by) {
+        return Body([&, by](AccountTx& tx) {
+            tx.AddCounter(uid, "Kills", by);
+            return true;
+        });
+    };
+    Body refused = [&](AccountTx& tx) {
+        tx.AddCounter(uid, "Kills", 10);
+        return false;
+    };
+    Body bad = [&](AccountTx& tx) {  // the database refuses a count below 0
+        tx.AddCounter(uid, "Kills", 10);
+        tx.PutFragment(uid, FragmentsItem{1, -1});
+        return true;
+    };
+    Body read_then_add = [&](AccountTx& tx) {  // its read brings an earlier write's failure to light
+        tx.GetCounters(uid);
+        tx.AddCounter(uid, "Kills", 100);
+        return true;
+    };
+    int attempts = 0;
+    Body lost_race = [&](AccountTx& tx) {
+        if (attempts++ == 0) throw server::StorageError("lost a race", true);
+        tx.AddCounter(uid, "Kills", 10);
+        return true;
+    };
+    Body slow_add = [&](AccountTx& tx) {  // runs past the deadline of the request behind it
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tx.AddCounter(uid, "Kills", 1);
+        return true;
+    };
+    struct Round {
+        const char* what;
+        std::vector<Body> requests;
+        std::vector<std::string> outcomes;
+        int32_t added;
+        std::chrono::milliseconds last_deadline{20000};
+    };
+    const Round rounds[] = {
+        {"a refusal", {add(1), refused, add(100)}, {"kept", "refused", "kept"}, 101},
+        {"a bad write shown at the commit", {add(1), bad, add(100)}, {"kept", "failed", "kept"}, 101},
+        {"a bad write shown by the next read", {add(1), bad, read_then_add}, {"kept", "failed", "kept"}, 101},
+        // Answered storage_timeout while the request before it ran: it must not commit late.
+        {"a deadline inside the group", {slow_add, add(100)}, {"kept", "storage_timeout"}, 1,
+         std::chrono::milliseconds(100)},
+        {"a lost race", {add(1), lost_race, add(100)}, {"kept", "kept", "kept"}, 111},
+    };
+    // SQLite's one writer holds the database's lock for its whole group: it loses no race inside it.
+    const size_t count = GetParam() == "sqlite" ? 4 : 5;
+    int32_t total = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const Round& round = rounds[k];
+        SCOPED_TRACE(round.what);
+        const uint64_t commits = counters.storage_commits.load();
+        // A write of another account holds the only worker until all of this account's are queued.
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        std::vector<std::future<server::HttpReply>> replies;
+        auto submit = [&](const std::string& key, Body body, std::chrono::milliseconds deadline) {
+            auto job = std::make_shared<server::StoragePool::Job>();
+            job->mode = Mode::Write;
+            job->key = key;
+            job->deadline = server::StoragePool::Clock::now() + deadline;
+            job->work = [body, open](AccountStore& store, const std::atomic<bool>&) {
+                open.wait();
+                server::HttpReply r;
+                try {
+                    bool kept = false;
+                    store.Run(Mode::Write, [&](AccountTx& tx) { return kept = body(tx); });
+                    r.body = kept ? "kept" : "refused";
+                } catch (const server::StorageError&) {
+                    r.body = "failed";
+                }
+                return r;
+            };
+            job->refusal = [](const char* code) { return server::HttpReply{503, code}; };
+            auto reply = std::make_shared<std::promise<server::HttpReply>>();
+            replies.push_back(reply->get_future());
+            job->answer = [reply](server::HttpReply r) { reply->set_value(std::move(r)); };
+            pool.Submit(job);
+        };
+        submit("other", [](AccountTx&) { return false; }, std::chrono::milliseconds(20000));
+        for (size_t i = 0; i < round.requests.size(); ++i)
+            submit("u" + std::to_string(uid), round.requests[i],
+                   i + 1 == round.requests.size() ? round.last_deadline : std::chrono::milliseconds(20000));
+        gate.set_value();
+        std::vector<std::string> outcomes;
+        for (size_t i = 1; i < replies.size(); ++i) outcomes.push_back(replies[i].get().body);
+        replies[0].get();
+        EXPECT_EQ(outcomes, round.outcomes);
+        total += round.added;
+        store_->Run(Mode::Read, [&](AccountTx& tx) {
+            EXPECT_EQ(tx.GetCounters(uid)["Kills"], total);
+            EXPECT_TRUE(tx.GetFragments(uid).empty());
+            return true;
+        });
+        if (GetParam() == "postgresql" && round.outcomes[1] == "refused") {
+            EXPECT_EQ(counters.storage_commits.load(), commits + 1) << "one commit for the account's three writes";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StorageTest, ::testing::Values("memory", "sqlite", "postgresql"),

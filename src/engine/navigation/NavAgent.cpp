@@ -24,17 +24,17 @@ float NavAgent::StopRange() const {
 }
 
 void NavAgent::OnEnable() {
-    if (World* w = gameObject().GetWorld()) w->navigation().Register(this);
+    if (World* w = gameObject().GetWorld()) Navigation::Of(*w).Register(this);
 }
 
 void NavAgent::OnDisable() {
-    if (World* w = gameObject().GetWorld()) w->navigation().Unregister(this);
+    if (World* w = gameObject().GetWorld()) Navigation::Of(*w).Unregister(this);
 }
 
 void NavAgent::SearchPath() {
     onSearchPath.Emit();
     World* w = gameObject().GetWorld();
-    straight_ = !w || !HasDestination() || w->navigation().ClearLine(transform().Position().xy(), destination.xy());
+    straight_ = !w || !HasDestination() || Navigation::Of(*w).ClearLine(transform().Position().xy(), destination.xy());
 }
 
 void NavAgent::Update() {
@@ -63,13 +63,13 @@ void NavAgent::Update() {
                 // MoveTowards(p, to, maxStep), with the distance known.
                 next = dist <= maxStep ? to : p + (to - p) * (maxStep / dist);
             } else {
-                Vec2 dir = w ? w->navigation().Direction(p, to, false) : (to - p).Normalized();
+                Vec2 dir = w ? Navigation::Of(*w).Direction(p, to, false) : (to - p).Normalized();
                 next = dist <= maxStep ? to : p + dir * maxStep;
             }
         }
     }
     // Then the push off the crowd that the last frame gave it.
-    const Vec2 stood = w ? w->navigation().Moved(*this, p, next, moving) : next;
+    const Vec2 stood = w ? Navigation::Of(*w).Moved(*this, p, next, moving) : next;
     if (stood != p) t.SetPosition({stood.x, stood.y, pos.z});
 }
 

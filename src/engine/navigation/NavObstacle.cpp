@@ -13,11 +13,11 @@ void NavObstacle::Fields(FieldVisitor& v) {
 }
 
 void NavObstacle::OnEnable() {
-    if (World* w = gameObject().GetWorld()) w->navigation().Register(this);
+    if (World* w = gameObject().GetWorld()) Navigation::Of(*w).Register(this);
 }
 
 void NavObstacle::OnDisable() {
-    if (World* w = gameObject().GetWorld()) w->navigation().Unregister(this);
+    if (World* w = gameObject().GetWorld()) Navigation::Of(*w).Unregister(this);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/navigation/Crowd.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 
@@ -118,6 +119,10 @@ Navigation::Impl::Field& Navigation::Impl::FieldFor(const GridGraph& g, int dest
         bucket.clear();
     }
     return *slot;
+}
+
+Navigation& Navigation::MakeIn(World& world) {
+    return static_cast<Navigation&>(world.SetSystem(SystemSlot::Navigation, std::make_unique<Navigation>()));
 }
 
 Navigation::Navigation() : impl_(std::make_unique<Impl>()) { impl_->fields.reserve(Impl::kMaxFields); }

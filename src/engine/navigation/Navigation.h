@@ -8,16 +8,24 @@
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavObstacle.h"
 #include "engine/navigation/Pathfinder.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldSystem.h"
 
 namespace engine {
 
 // The navigation of a world: its path-finding systems and obstacles, the
 // shared flow fields (one per graph scan and destination node, built on
-// demand and kept for a few destinations) and the crowd of agents.
-class Navigation {
+// demand and kept for a few destinations) and the crowd of agents. The world
+// steps it (see WorldSystem).
+class Navigation final : public WorldSystem {
 public:
+    // The world's navigation, made in its slot when first asked for.
+    static Navigation& Of(World& world) {
+        WorldSystem* s = world.System(SystemSlot::Navigation);
+        return s ? static_cast<Navigation&>(*s) : MakeIn(world);
+    }
     Navigation();
-    ~Navigation();
+    ~Navigation() override;
     // The direction an agent at `from` takes toward `to`. `straight` tells
     // whether the way is a clear straight line.
     Vec2 Direction(Vec2 from, Vec2 to, bool straight) const;
@@ -29,6 +37,7 @@ public:
     // agent looks at a bounded number of neighbours; the same agents in the
     // same places give the same result.
     void KeepApart(float deltaTime);
+    void AfterUpdate(float deltaTime) override { KeepApart(deltaTime); }
     // Agent pairs found too close by the last KeepApart (for tests and benchmarks).
     std::uint64_t LastContacts() const;
 
@@ -50,6 +59,7 @@ public:
     const std::vector<NavObstacle*>& Obstacles() const;
 
 private:
+    static Navigation& MakeIn(World& world);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -30,14 +30,14 @@ void BoxTrigger::Fields(FieldVisitor& v) {
 }
 
 void TriggerArea::OnEnable() {
-    if (World* w = gameObject().GetWorld()) w->physics().Register(this);
+    if (World* w = gameObject().GetWorld()) Physics::Of(*w).Register(this);
 }
 void TriggerArea::OnDisable() {
-    if (World* w = gameObject().GetWorld()) w->physics().Unregister(this);
+    if (World* w = gameObject().GetWorld()) Physics::Of(*w).Unregister(this);
 }
 std::vector<TriggerArea*> TriggerArea::Touching() const {
     World* w = gameObject().GetWorld();
-    return w ? w->physics().TouchingOf(this) : std::vector<TriggerArea*>{};
+    return w ? Physics::Of(*w).TouchingOf(this) : std::vector<TriggerArea*>{};
 }
 
 namespace trigger {
@@ -417,7 +417,11 @@ void Physics::Impl::Pose(std::int32_t slot) {
     }
 }
 
-Physics::Physics() : impl_(std::make_unique<Impl>(shapes_, owners_)) {}
+Physics& Physics::MakeIn(World& world) {
+    return static_cast<Physics&>(world.SetSystem(SystemSlot::Physics, std::make_unique<Physics>(world)));
+}
+
+Physics::Physics(const World& world) : world_(world), impl_(std::make_unique<Impl>(shapes_, owners_)) {}
 Physics::~Physics() = default;
 
 void Physics::SetCellSize(float size) { impl_->cellSize = size > 0.01f ? size : 0.01f; }
@@ -495,7 +499,7 @@ void Physics::FreeEnded() {
 
 void Physics::Step() {
     Impl& m = *impl_;
-    BW_ASSERT(!m.pendingEnd, "the World ends the contacts of disabled areas before a step");
+    BW_ASSERT(!m.pendingEnd, "the contacts of disabled areas end (EndSwitchedOff) before a step");
     const std::int32_t slotCount = static_cast<std::int32_t>(m.shapes.size());
     for (std::int32_t i = 0; i < slotCount; ++i) {
         m.AskForPose(i + Impl::kPoseAhead);

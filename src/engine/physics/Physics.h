@@ -7,6 +7,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Prefetch.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldSystem.h"
 
 namespace engine {
 
@@ -60,7 +62,7 @@ public:
 
 // The trigger step as a function from arrays to arrays: the areas' shapes
 // (by slot) and the contacts so far go in; the contacts now and the events of
-// the step come out. It calls no game code: the World delivers the events to
+// the step come out. It calls no game code: Physics delivers the events to
 // components after the step (see docs/engine.md, "Trigger areas").
 namespace trigger {
 
@@ -180,34 +182,35 @@ struct ContactLists {
 }  // namespace trigger
 
 // The triggers of a world: the areas' shapes in the system's own arrays, the
-// contacts, and the events of the last step for the World to deliver.
-class Physics {
+// contacts, and the events of the last step, which it delivers to the
+// components after the step. The world steps it (see WorldSystem).
+class Physics final : public WorldSystem {
 public:
-    Physics();
-    ~Physics();
+    // The world's physics, made in its slot when first asked for.
+    static Physics& Of(World& world) {
+        WorldSystem* s = world.System(SystemSlot::Physics);
+        return s ? static_cast<Physics&>(*s) : MakeIn(world);
+    }
+    explicit Physics(const World& world);
+    ~Physics() override;
 
+    // Ends the contacts of areas disabled or removed since the last call:
+    // their leaves reach the components still running, until no hook
+    // switches off another area; only then are their slots given to later
+    // areas.
+    void EndSwitchedOff() override;
     // One physics step's contacts: ended contacts leave, new ones enter, the
-    // rest stay, as Events() for the World to deliver. First end the
-    // contacts of disabled areas (EndContacts) and deliver their leaves.
-    void Step();
-    const trigger::Events& Events() const;
+    // rest stay, as events for DeliverStep. The contacts of disabled areas
+    // must have ended first (EndSwitchedOff).
+    void Step() override;
+    // The step's events: leaves, then enters, then stays, each in contact
+    // order (by the areas' serials).
+    void DeliverStep() override;
 
-    // Ends the contacts of areas disabled or removed since the last call,
-    // into EndedLeaves(); false when there were none. FreeEnded() then gives
-    // their slots to later areas (after their leaves are delivered).
-    bool EndContacts();
-    const std::vector<trigger::Event>& EndedLeaves() const;
-    void FreeEnded();
-
-    // For delivery: the area of a slot, whether both areas of an event are
-    // still enabled (a hook may switch one off), and that an enter was heard.
+    // For the delivery: the area and the object of a slot.
     TriggerArea& AreaAt(std::int32_t slot) const { return *owners_[static_cast<std::size_t>(slot)].area; }
     GameObject& ObjectAt(std::int32_t slot) const { return *owners_[static_cast<std::size_t>(slot)].obj; }
-    bool StillLive(const trigger::Event& e) const {
-        return shapes_[static_cast<std::size_t>(e.a)].live && shapes_[static_cast<std::size_t>(e.b)].live;
-    }
-    void Entered(const trigger::Event& e);
-    // Speed: asks for the slots an event names (see World's delivery).
+    // Speed: asks for the slots an event names (see the delivery's AskAhead).
     [[gnu::always_inline]] void AskForSlots(const trigger::Event& e) const {
         for (std::int32_t slot : {e.a, e.b}) {
             Prefetch(&owners_[static_cast<std::size_t>(slot)]);
@@ -221,6 +224,20 @@ public:
     size_t AreaCount() const;
 
 private:
+    static Physics& MakeIn(World& world);
+    // The delivery (TriggerDelivery.cpp): the ended contacts into
+    // EndedLeaves(), false when there were none, and FreeEnded() after their
+    // leaves are heard; whether both areas of an event are still enabled (a
+    // hook may switch one off); that an enter was heard.
+    bool EndContacts();
+    const std::vector<trigger::Event>& EndedLeaves() const;
+    void FreeEnded();
+    const trigger::Events& Events() const;
+    bool StillLive(const trigger::Event& e) const {
+        return shapes_[static_cast<std::size_t>(e.a)].live && shapes_[static_cast<std::size_t>(e.b)].live;
+    }
+    void Entered(const trigger::Event& e);
+
     // An area tells its world's physics when it is enabled and disabled,
     // and asks what it touches; the physics finds it by its id.
     friend class TriggerArea;
@@ -235,6 +252,7 @@ private:
     // By slot: the step's own data, and whose area it is.
     std::vector<trigger::Shape> shapes_;
     std::vector<Owner> owners_;
+    const World& world_;  // which hooks its components have
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -9,8 +9,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefetch.h"
 #include "engine/core/ResourceStore.h"
-#include "engine/navigation/Navigation.h"
-#include "engine/physics/Physics.h"
 #include "engine/scene/SceneBuild.h"
 #include "engine/scene/Template.h"
 #include "engine/scene/Timers.h"
@@ -270,11 +268,7 @@ void World::Impl::Register(GameObject* o) {
     for (const auto& c : o->Components()) Track(c.get());
 }
 
-World::World() : impl_(std::make_unique<Impl>()) {
-    timers_ = std::make_unique<Timers>();
-    physics_ = std::make_unique<Physics>();
-    navigation_ = std::make_unique<Navigation>();
-}
+World::World() : impl_(std::make_unique<Impl>()) { timers_ = std::make_unique<Timers>(); }
 
 World::~World() {
     for (GameObject* r : impl_->roots) Destroy(r);
@@ -292,6 +286,16 @@ UiSystem& World::ui() const {
     BW_ASSERT(services_.ui, "the world belongs to a Context, which gives it a UI");
     return *services_.ui;
 }
+
+WorldSystem& World::SetSystem(SystemSlot slot, std::unique_ptr<WorldSystem> system) {
+    auto& at = systems_[static_cast<std::size_t>(slot)];
+    // Components hold on to their system for as long as the world lives.
+    BW_ASSERT(!at && system, "a world's system slot is filled once, with a system");
+    at = std::move(system);
+    return *at;
+}
+
+unsigned World::HooksHeard() const { return impl_->Heard(); }
 
 std::unique_ptr<GameObject> World::NewDetached(std::string name) {
     std::unique_ptr<GameObject> o(new GameObject());
@@ -515,7 +519,7 @@ void World::ProcessRemovals() {
     while (!impl_->pendingObjects.empty() || !impl_->pendingComponents.empty()) {
         const Impl::Removal r = impl_->TakeRemovals();
         impl_->HideRemoved(r);    // 1. OnDisable (trigger areas end their contacts)
-        EndTriggerContacts();     // 2. the objects that stay hear of the contacts that ended
+        EndSwitchedOff();         // 2. the objects that stay hear of the contacts that ended
         Impl::DestroyRemoved(r);  // 3. OnDestroy
         impl_->ForgetRemoved(r);  // 4. unlink and free, in time with what was removed, not with the world
         impl_->UnlinkRemoved(r.tops);
@@ -774,97 +778,10 @@ void World::RunComponents(void (Component::*hook)(), unsigned bit) {
     m.inPass = false;
 }
 
-namespace {
-
-// A contact's hook on every component of `obj` that has it and is enabled, in
-// the components' order. The list is read afresh at each place: a hook may
-// add components (they hear the rest), while removals wait for the frame end.
-void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned bit, TriggerArea& other) {
-    if (!(obj.ComponentHooks() & bit)) return;  // no component of it listens
-    const auto& cs = obj.Components();
-    for (std::size_t i = 0; i < cs.size(); ++i) {
-        Component* c = cs[i].get();
-        if (c->Hears(bit)) (c->*hook)(other);
-    }
-}
-
-// Speed: an event reaches its two slots, their objects and the objects'
-// components, which lie apart in memory in no order the hardware guesses.
-// Delivery asks for them a few events ahead, each stage reading what an
-// earlier one asked for: the slots 8 events ahead, the objects' hook bits and
-// component lists 4 ahead, the lists' items 2 ahead, the first components 1
-// ahead. With the pose pass's AskForPose, in one interleaved run:
-// bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
-// bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force
-// (see Prefetch.h).
-[[gnu::always_inline]] inline void AskAhead(const Physics& physics, const std::vector<trigger::Event>& list,
-                                            std::size_t k) {
-    const std::size_t n = list.size();
-    if (k + 8 < n) physics.AskForSlots(list[k + 8]);
-    for (std::size_t ahead : {4, 2, 1}) {
-        if (k + ahead >= n) continue;
-        for (std::int32_t slot : {list[k + ahead].a, list[k + ahead].b}) {
-            const GameObject& obj = physics.ObjectAt(slot);
-            const auto& cs = obj.Components();
-            if (ahead == 4) {
-                obj.AskForHooks();
-            } else if (ahead == 2) {
-                if (!cs.empty()) Prefetch(cs.data());
-            } else {
-                for (std::size_t i = 0; i < cs.size() && i < 2; ++i) Prefetch(cs[i].get());
-            }
-        }
-    }
-}
-
-// Both objects of a contact hear it: first the one whose area has the lower
-// serial (the older area), then the other.
-void Tell(Physics& physics, void (Component::*hook)(TriggerArea&), unsigned bit, const trigger::Event& e) {
-    TriggerArea& a = physics.AreaAt(e.a);
-    TriggerArea& b = physics.AreaAt(e.b);
-    TellObject(physics.ObjectAt(e.a), hook, bit, b);
-    TellObject(physics.ObjectAt(e.b), hook, bit, a);
-}
-
-}  // namespace
-
-// The leaves of areas disabled or removed since the last step, until no hook
-// switches off another one; only then are their slots given to later areas.
-void World::EndTriggerContacts() {
-    while (physics_->EndContacts()) {
-        const auto& leaves = physics_->EndedLeaves();
-        for (std::size_t k = 0; k < leaves.size(); ++k) {
-            AskAhead(*physics_, leaves, k);
-            Tell(*physics_, &Component::OnTriggerExit, kHookTriggerExit, leaves[k]);
-        }
-        physics_->FreeEnded();
-    }
-}
-
-// The step's events: leaves, then enters, then stays, each in contact order
-// (by the areas' serials). A hook may switch areas off: the later enters and
-// stays of their contacts are skipped (their leave comes at the next end of
-// contacts when their enter was delivered). Stays go only to a world where
-// some component hears them.
-void World::DeliverTriggerEvents() {
-    const trigger::Events& ev = physics_->Events();
-    for (std::size_t k = 0; k < ev.leaves.size(); ++k) {
-        AskAhead(*physics_, ev.leaves, k);
-        Tell(*physics_, &Component::OnTriggerExit, kHookTriggerExit, ev.leaves[k]);
-    }
-    for (std::size_t k = 0; k < ev.enters.size(); ++k) {
-        AskAhead(*physics_, ev.enters, k);
-        const trigger::Event e = ev.enters[k];
-        if (!physics_->StillLive(e)) continue;
-        physics_->Entered(e);
-        Tell(*physics_, &Component::OnTriggerEnter, kHookTriggerEnter, e);
-    }
-    if (!(impl_->Heard() & kHookTriggerStay)) return;
-    for (std::size_t k = 0; k < ev.stays.size(); ++k) {
-        AskAhead(*physics_, ev.stays, k);
-        const trigger::Event e = ev.stays[k];
-        if (physics_->StillLive(e)) Tell(*physics_, &Component::OnTriggerStay, kHookTriggerStay, e);
-    }
+// The systems in their slots' order: the physics, then the navigation.
+void World::EndSwitchedOff() {
+    for (auto& s : systems_)
+        if (s) s->EndSwitchedOff();
 }
 
 void World::Frame(float dt) {
@@ -892,9 +809,12 @@ void World::Frame(float dt) {
         k.fixedTime += Time::FixedDeltaTime;
         k.inFixedStep = true;
         RunComponents(&Component::FixedUpdate, kHookFixedUpdate);
-        EndTriggerContacts();
-        physics_->Step();
-        DeliverTriggerEvents();
+        // The step calls no game code; its events come after it.
+        EndSwitchedOff();
+        for (auto& s : systems_)
+            if (s) s->Step();
+        for (auto& s : systems_)
+            if (s) s->DeliverStep();
         k.inFixedStep = false;
         ++steps;
     }
@@ -903,7 +823,8 @@ void World::Frame(float dt) {
     timers_->RunDue(Clock::Real, k.unscaledTime);
 
     RunComponents(&Component::Update, kHookUpdate);
-    navigation_->KeepApart(k.deltaTime);  // after the agents' own steps
+    for (auto& s : systems_)  // the agents keep apart, after their own steps
+        if (s) s->AfterUpdate(k.deltaTime);
     RunComponents(&Component::LateUpdate, kHookLateUpdate);
 
     RunPhase(Phase::Network);
@@ -918,7 +839,7 @@ void World::Frame(float dt) {
         std::erase_if(rs, [](const Impl::Routine& r) { return !ids::Alive(r.owner); });
     }
 
-    EndTriggerContacts();
+    EndSwitchedOff();
     ProcessRemovals();
     inFrame_ = false;
     if (impl_->sceneRequest) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,13 +9,12 @@
 #include "engine/core/Math.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
+#include "engine/scene/WorldSystem.h"
 
 namespace engine {
 
 class Template;
 class Timers;
-class Physics;
-class Navigation;
 class ResourceStore;
 class Input;
 class UiSystem;
@@ -37,16 +37,18 @@ struct Services {
 // The parts of a frame that other layers fill in (input and drawing, network).
 enum class Phase { Input, Network, Draw };
 
-// Every live object, the clocks, the timers, the triggers, the navigation and
-// the scenes. Game code reaches its own world (a component's GetWorld(), or
-// the World& it is given); several worlds can run side by side.
+// Every live object, the clocks, the timers, the scenes, and the systems it
+// steps (the triggers and the navigation, see WorldSystem). Game code reaches
+// its own world (a component's GetWorld(), or the World& it is given);
+// several worlds can run side by side.
 //
 // One frame (Frame):
 //   input → UI and world pointer events (Phase::Input)
-//   → physics steps due (FixedUpdate, then trigger contacts)
-//   → timers due → Update → agents keep apart → LateUpdate
+//   → physics steps due (FixedUpdate, then the systems' EndSwitchedOff, Step
+//     and DeliverStep: trigger contacts)
+//   → timers due → Update → the systems' AfterUpdate (agents keep apart) → LateUpdate
 //   → network replies and routines (Phase::Network, then routines)
-//   → deferred removals and scene change → draw (Phase::Draw)
+//   → EndSwitchedOff, deferred removals and scene change → draw (Phase::Draw)
 class World {
 public:
     World();
@@ -100,8 +102,15 @@ public:
     Clocks& clock() { return clock_; }
     Time time() { return Time(clock_); }
     Timers& timers() { return *timers_; }
-    Physics& physics() { return *physics_; }
-    Navigation& navigation() { return *navigation_; }
+
+    // --- the systems it steps (see WorldSystem) ---
+    // The system in a slot, none until its folder made it there. The slot's
+    // folder alone fills it, with its own type (Physics::Of, Navigation::Of).
+    WorldSystem* System(SystemSlot slot) const { return systems_[static_cast<std::size_t>(slot)].get(); }
+    WorldSystem& SetSystem(SystemSlot slot, std::unique_ptr<WorldSystem> system);
+    // The hooks (kHook... bits) that some component of the world has: a
+    // system passes over the events that nobody hears.
+    unsigned HooksHeard() const;
 
     // --- the services (see Services) ---
     Services& services() { return services_; }
@@ -136,16 +145,13 @@ private:
     void ProcessRemovals();
     void RunPhase(Phase phase);
     void RunComponents(void (Component::*hook)(), unsigned bit);
-    // Trigger contacts reach components after the physics step (see Physics).
-    void EndTriggerContacts();
-    void DeliverTriggerEvents();
+    void EndSwitchedOff();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Clocks clock_;
     std::unique_ptr<Timers> timers_;
-    std::unique_ptr<Physics> physics_;
-    std::unique_ptr<Navigation> navigation_;
+    std::array<std::unique_ptr<WorldSystem>, static_cast<std::size_t>(SystemSlot::Count)> systems_;
     Services services_;
     std::vector<Camera*> cameras_;
     std::string sceneName_;
