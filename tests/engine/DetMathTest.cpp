@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/core/DetMath.h"
 #include "engine/core/Math.h"
@@ -145,6 +146,37 @@ TEST(DetMath, DegreesAreReducedExactly) {
     EXPECT_EQ(r.y, 1.0f);
     EXPECT_EQ(AngleOf({0, 1}), 90.0f);
     EXPECT_EQ(AngleOf({-1, 0}), 180.0f);
+}
+
+// A turn's rest is taken without the library's fmod for most angles: it must
+// give fmod's very bits, also next to whole turns, where the quotient rounds
+// across a whole number, and for angles a spinning object reaches.
+TEST(DetMath, DegreesReduceAsFmodDoes) {
+    std::vector<float> xs;
+    for (float turn : {0.0f, 1.0f, 2.0f, 3.0f, 7.0f, 1000.0f, 4096.0f, 65536.0f, 1.0e6f, 5.9e6f, 5.97e6f, 1.0e8f})
+        for (float sign : {1.0f, -1.0f})
+            for (float off : {0.0f, 45.0f, 90.0f, 180.0f, 359.0f}) {
+                const float x = sign * (turn * 360 + off);
+                xs.push_back(x);
+                float up = x, down = x;
+                for (int k = 0; k < 3; ++k) {
+                    up = std::nextafter(up, INFINITY);
+                    down = std::nextafter(down, -INFINITY);
+                    xs.push_back(up);
+                    xs.push_back(down);
+                }
+            }
+    for (float x : {2147483520.0f, 2147483648.0f, -3.0e9f, 3.0e38f, -0.0f, 1.0e-30f}) xs.push_back(x);
+    Random rng(5);
+    for (int i = 0; i < 20000; ++i) xs.push_back(rng.Range(-1.0f, 1.0f) * std::ldexp(1.0f, i % 40));
+    for (float x : xs) {
+        const float rest = static_cast<float>(std::fmod(static_cast<double>(x), 360.0));
+        float s, c, ws, wc;
+        SinCosDeg(x, s, c);
+        SinCosDeg(rest, ws, wc);
+        ASSERT_EQ(Bits(s), Bits(ws)) << x;
+        ASSERT_EQ(Bits(c), Bits(wc)) << x;
+    }
 }
 
 // One digest of many results' bits: a build whose arithmetic parts from the

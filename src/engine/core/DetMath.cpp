@@ -164,21 +164,51 @@ void SinCos(float x, float& s, float& c) {
     c = static_cast<float>(cd);
 }
 
+namespace {
+// fmod(d, 360) for a float's d, the very same bits, without the library's
+// general loop for the angles objects have: within a turn it is d itself,
+// and below 2^31 degrees (a spinning object's angle grows a few hundred
+// degrees a second) one quotient, corrected by a turn when its rounding
+// crossed a whole number. Every step is exact: n * 360 has at most 32 bits,
+// and d - n * 360 is a multiple of d's last bit smaller than two turns.
+// (bw_bench_sim BattleFrame/100: the library's fmod was 1.7 of the frame's
+// 8 microseconds of trigonometry.)
+double TurnRest(double d) {
+    const double a = std::fabs(d);
+    if (a < 360) return d;
+    if (a >= 2147483648.0) return std::fmod(d, 360.0);
+    const double n = std::trunc(a / 360);
+    double r = a - n * 360;
+    if (r < 0) r += 360;
+    else if (r >= 360) r -= 360;
+    return d < 0 ? -r : r;
+}
+}  // namespace
+
 void SinCosDeg(float degrees, float& s, float& c) {
     if (!std::isfinite(degrees)) {
         s = c = static_cast<float>(kNaN);
         return;
     }
-    // Both steps are exact: fmod always is, and d - 90 k has fewer bits than a double.
-    const double d = std::fmod(static_cast<double>(degrees), 360.0);
+    // Both steps are exact: the rest of a turn always is, and d - 90 k has fewer bits than a double.
+    const double d = TurnRest(static_cast<double>(degrees));
     const double k = std::floor(d / 90 + 0.5);
     const double rest = d - 90 * k;
     const int q = static_cast<int>(static_cast<std::int64_t>(k) & 3);
-    double sd, cd;
-    SinCosQuadrant(rest * kDegToRad, q, sd, cd);
+    // SinCosQuadrant's quarter turns as selects and sign flips rather than a
+    // jump by the quadrant: a spinning object's angles fall in any quadrant,
+    // and a jump guessed wrong costs as much as a series here
+    // (bw_bench_sim BattleFrame/100, the trigger areas' poses).
+    const double r = rest * kDegToRad;
+    const double sr = SinPoly(r), cr = CosPoly(r);
+    const bool odd = q & 1;
+    const double sd = odd ? cr : sr, cd = odd ? sr : cr;
+    // sin is negated in quadrants 2 and 3, cos in 1 and 2.
+    const float fs = static_cast<float>((q & 2) ? -sd : sd);
+    const float fc = static_cast<float>(((q + 1) & 2) ? -cd : cd);
     // A quarter turn's zero is +0, whatever the side it came from.
-    s = static_cast<float>(sd) + 0.0f;
-    c = static_cast<float>(cd) + 0.0f;
+    s = fs + 0.0f;
+    c = fc + 0.0f;
 }
 
 float Atan2(float yf, float xf) {
