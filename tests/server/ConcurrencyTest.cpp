@@ -1,6 +1,5 @@
 // Requests at once never spend the same currency twice.
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -9,34 +8,47 @@
 
 #include "ApiFixture.h"
 
-class ConcurrencyTest : public ApiFixture {};
+class ConcurrencyTest : public ApiFixture {
+protected:
+    struct Burst {
+        int paid = 0, refused = 0;
+        std::set<int> gold_left;  // the balance each paid upgrade answered with
+    };
+    // `clients` clients at once, each upgrading attribute 2 of the account
+    // `per_client` times; a refusal must be for want of gold, and no two paid
+    // upgrades may see the same balance.
+    Burst Upgrades(const nlohmann::json& account, int clients, int per_client) {
+        Burst burst;
+        std::mutex mutex;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < clients; ++t)
+            pool.emplace_back([&] {
+                HttpClient client(server_->Port());
+                for (int i = 0; i < per_client; ++i) {
+                    HttpResult r = client.Get("/vekt/liantixiuling?" + Credentials(account, "id=2"));
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (r.json.value("success", std::string()) == "success") {
+                        ++burst.paid;
+                        EXPECT_TRUE(burst.gold_left.insert(r.json["Gold"].get<int>()).second)
+                            << "two upgrades saw the same gold";
+                    } else {
+                        EXPECT_EQ(r.json.value("code", ""), "not_enough_gold") << r.body;
+                        ++burst.refused;
+                    }
+                }
+            });
+        for (auto& t : pool) t.join();
+        return burst;
+    }
+};
 
 TEST_P(ConcurrencyTest, ABurstOfUpgradesLeavesTheGoldExact) {
     nlohmann::json a = Login("rich");
     // 500 gold at 30 a level: exactly 16 of the 48 requests can be paid.
-    const int threads = 8, per_thread = 6;
-    std::atomic<int> paid{0}, refused{0};
-    std::mutex mutex;
-    std::set<int> gold_left;
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            HttpClient client(server_->Port());
-            for (int i = 0; i < per_thread; ++i) {
-                HttpResult r = client.Get("/vekt/liantixiuling?" + Credentials(a, "id=2"));
-                if (r.json.value("success", std::string()) == "success") {
-                    ++paid;
-                    std::lock_guard<std::mutex> lock(mutex);
-                    EXPECT_TRUE(gold_left.insert(r.json["Gold"].get<int>()).second) << "two upgrades saw the same gold";
-                } else {
-                    EXPECT_EQ(r.json.value("code", ""), "not_enough_gold") << r.body;
-                    ++refused;
-                }
-            }
-        });
-    for (auto& t : pool) t.join();
-    EXPECT_EQ(paid, 16);
-    EXPECT_EQ(refused, threads * per_thread - 16);
+    const Burst burst = Upgrades(a, 8, 6);
+    EXPECT_EQ(burst.paid, 16);
+    EXPECT_EQ(burst.refused, 8 * 6 - 16);
+    const std::set<int>& gold_left = burst.gold_left;
     EXPECT_EQ(*gold_left.begin(), 20);
     EXPECT_EQ(*gold_left.rbegin(), 470);
     EXPECT_EQ(Call("curliantixiuling", a).json["data"][1], 17);
@@ -82,29 +94,10 @@ TEST_P(ConcurrencyTest, AThousandUpgradesOfOneAccountAtOncePayExactly) {
     }
     Start(config, 4, std::move(tables));
     nlohmann::json a = Login("hot");
-    const int clients = 50, per_client = 20;
-    std::atomic<int> paid{0}, refused{0};
-    std::mutex mutex;
-    std::set<int> gold_left;
-    std::vector<std::thread> pool;
-    for (int t = 0; t < clients; ++t)
-        pool.emplace_back([&] {
-            HttpClient client(server_->Port());
-            for (int i = 0; i < per_client; ++i) {
-                HttpResult r = client.Get("/vekt/liantixiuling?" + Credentials(a, "id=2"));
-                if (r.json.value("success", std::string()) == "success") {
-                    ++paid;
-                    std::lock_guard<std::mutex> lock(mutex);
-                    EXPECT_TRUE(gold_left.insert(r.json["Gold"].get<int>()).second) << "two upgrades saw the same gold";
-                } else {
-                    EXPECT_EQ(r.json.value("code", ""), "not_enough_gold") << r.body;
-                    ++refused;
-                }
-            }
-        });
-    for (auto& t : pool) t.join();
-    EXPECT_EQ(paid, 600);
-    EXPECT_EQ(refused, clients * per_client - 600);
+    const Burst burst = Upgrades(a, 50, 20);
+    EXPECT_EQ(burst.paid, 600);
+    EXPECT_EQ(burst.refused, 50 * 20 - 600);
+    const std::set<int>& gold_left = burst.gold_left;
     EXPECT_EQ(gold_left.size(), 600u);
     EXPECT_EQ(*gold_left.begin(), 0);
     EXPECT_EQ(*gold_left.rbegin(), 599);
