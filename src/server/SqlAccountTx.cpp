@@ -198,6 +198,7 @@ bool SqlAccountTx::RenameAccount(int32_t uid, const std::string& device) {
 }
 
 bool SqlAccountTx::LockAccount(int32_t uid) {
+    if (locked_ && locked_->uid == uid) return true;
     SqlRows rows = db_.Query(Role().lock, {int64_t{uid}});
     if (rows.Count() == 0) return false;
     SqlLockedAccount& held = locked_.emplace();
