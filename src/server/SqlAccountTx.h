@@ -11,6 +11,8 @@ struct SqlLockedAccount {
     int32_t uid = 0;
     std::optional<SessionRecord> session;
     RoleBaseData role;
+    // Its attribute levels by id, once read in the transaction.
+    std::optional<std::vector<std::pair<int32_t, int32_t>>> attributes;
 };
 
 class SqlAccountTx : public AccountTx {

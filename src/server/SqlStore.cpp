@@ -80,15 +80,16 @@ bool SqlStore::GroupUndone() { return db_->Answered(); }
 // undoes the request's changes on SQLite; on PostgreSQL, whose writes
 // answer later, it may belong to an earlier request: it breaks the group.
 // On PostgreSQL the account one request locked stays locked to the
-// group's end and known as that request left it, so the next request does
-// not lock and read it again (unless a refusal undid the account's
-// changes). Carrying the lock took bench/server/pg_writes.sh (8 loops on 2
-// cores, pool 8, 16 accounts, fsync on) from 11,652 to 14,795 paid upgrades
-// a second (medians of 4 alternating rounds): a grouped upgrade sends seven
-// statements instead of eight, and PostgreSQL no longer locks again the row
-// that an earlier subtransaction changed, which made that lock one of
-// several transactions (a MultiXact). With pool 32 and 64 accounts groups
-// are rare and the figure stays (13,736 against 13,888).
+// group's end and known as that request left it (its session, role and
+// attribute levels), so the next request does not lock and read it again
+// (unless a refusal undid the account's changes). A grouped upgrade then
+// sends six statements instead of eight, and PostgreSQL no longer locks
+// again the row an earlier subtransaction changed, which made that lock
+// one of several transactions (a MultiXact). bench/server/pg_writes.sh (8
+// loops on 2 cores, pool 8, 16 accounts, fsync on), medians of 4
+// alternating rounds in one run: 7,393 paid upgrades a second before,
+// 9,168 with the lock carried, 11,636 with the attribute levels too (the
+// build before the storage pool: 3,478).
 void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
     if (!db_->InTransaction()) throw StorageError("the group's transaction has ended", false);
     if (group_failed_) throw StorageError("the group's transaction has failed", false);

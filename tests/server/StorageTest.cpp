@@ -416,7 +416,7 @@ TEST_P(StorageTest, AnAccountsQueuedWritesKeepTheirOwnOutcomesTogether) {
 }
 
 // A request of a group that is refused undoes its own changes to the
-// account, and the next request of the group finds the account as it was
+// account (its role and an attribute), and the next request of the group finds the account as it was
 // before them, not as the refused one left it.
 TEST_P(StorageTest, AGroupsRefusedRequestLeavesTheAccountAsItWasForTheNext) {
     if (GetParam() == "memory") GTEST_SKIP() << "no transactions";
@@ -438,6 +438,8 @@ TEST_P(StorageTest, AGroupsRefusedRequestLeavesTheAccountAsItWasForTheNext) {
             RoleBaseData role = tx.GetRole(uid).value();
             role.Gold += by;
             tx.PutRole(uid, role);
+            auto levels = tx.GetAttributes(uid);
+            tx.PutAttribute(uid, 3, (levels.empty() ? 0 : levels[0].second) + by);
             return keep;
         });
     };
@@ -446,6 +448,10 @@ TEST_P(StorageTest, AGroupsRefusedRequestLeavesTheAccountAsItWasForTheNext) {
     add_gold(100, true);
     store->CommitGroup();
     EXPECT_EQ(gold(*store_), start + 101);
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        EXPECT_EQ(tx.GetAttributes(uid), (std::vector<std::pair<int32_t, int32_t>>{{3, 101}}));
+        return true;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StorageTest, ::testing::Values("memory", "sqlite", "postgresql"),
