@@ -1,6 +1,7 @@
 #include "server/SqlAccountTx.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "server/RoleFields.h"
 
@@ -198,6 +199,7 @@ bool SqlAccountTx::RenameAccount(int32_t uid, const std::string& device) {
 }
 
 bool SqlAccountTx::LockAccount(int32_t uid) {
+    if (locked_ && locked_->uid == uid) return true;
     SqlRows rows = db_.Query(Role().lock, {int64_t{uid}});
     if (rows.Count() == 0) return false;
     SqlLockedAccount& held = locked_.emplace();
@@ -245,14 +247,22 @@ void SqlAccountTx::PutSession(int32_t uid, const SessionRecord& s) {
 }
 
 std::vector<std::pair<int32_t, int32_t>> SqlAccountTx::GetAttributes(int32_t uid) {
+    const bool held = locked_ && locked_->uid == uid;
+    if (held && locked_->attributes) return *locked_->attributes;
     SqlRows rows = db_.Query(kGetAttributes, {int64_t{uid}});
     std::vector<std::pair<int32_t, int32_t>> out;
     for (size_t r = 0; r < rows.Count(); ++r) out.emplace_back(I32(rows, r, 0), I32(rows, r, 1));
+    if (held) locked_->attributes = out;
     return out;
 }
 
 void SqlAccountTx::PutAttribute(int32_t uid, int32_t id, int32_t level) {
     db_.Send(kPutAttribute, {int64_t{uid}, int64_t{id}, int64_t{level}});
+    if (!locked_ || locked_->uid != uid || !locked_->attributes) return;
+    auto& known = *locked_->attributes;
+    auto it = std::lower_bound(known.begin(), known.end(), std::pair<int32_t, int32_t>{id, INT32_MIN});
+    if (it != known.end() && it->first == id) it->second = level;
+    else known.insert(it, {id, level});
 }
 
 std::vector<WeaponInfo> SqlAccountTx::GetWeapons(int32_t uid) {

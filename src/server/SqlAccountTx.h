@@ -11,11 +11,16 @@ struct SqlLockedAccount {
     int32_t uid = 0;
     std::optional<SessionRecord> session;
     RoleBaseData role;
+    // Its attribute levels by id, once read in the transaction.
+    std::optional<std::vector<std::pair<int32_t, int32_t>>> attributes;
 };
 
 class SqlAccountTx : public AccountTx {
 public:
-    explicit SqlAccountTx(SqlConnection& db) : db_(db) {}
+    // `carried` keeps the locked account past this object, for the next
+    // request in the same transaction.
+    explicit SqlAccountTx(SqlConnection& db, std::optional<SqlLockedAccount>* carried = nullptr)
+        : db_(db), locked_(carried ? *carried : own_) {}
 
     std::optional<int32_t> FindAccount(const std::string& device) override;
     std::optional<int32_t> CreateAccount(const std::string& device, const std::string& platform,
@@ -58,8 +63,10 @@ private:
 
     SqlConnection& db_;
     // The account this transaction locked, as it read it then and has
-    // written it since: its session and role need no second read.
-    std::optional<SqlLockedAccount> locked_;
+    // written it since: its session and role need no second read, and the
+    // lock, held to the transaction's end, no second statement.
+    std::optional<SqlLockedAccount> own_;
+    std::optional<SqlLockedAccount>& locked_;
 };
 
 }  // namespace server

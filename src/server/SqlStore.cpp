@@ -54,6 +54,7 @@ void SqlStore::RunOn(SqlConnection& db, Mode mode, const std::function<bool(Acco
 bool SqlStore::BeginGroup() {
     if (writer_) return false;  // writes take turns on a writer shared with others
     db_->Begin(Mode::Write);
+    group_locked_.reset();
     in_group_ = true;
     group_failed_ = false;
     return true;
@@ -78,16 +79,28 @@ bool SqlStore::GroupUndone() { return db_->Answered(); }
 // answer and go out with the request's first read (PostgreSQL). A failure
 // undoes the request's changes on SQLite; on PostgreSQL, whose writes
 // answer later, it may belong to an earlier request: it breaks the group.
+// On PostgreSQL the account one request locked stays locked to the
+// group's end and known as that request left it (its session, role and
+// attribute levels), so the next request does not lock and read it again
+// (unless a refusal undid the account's changes). A grouped upgrade then
+// sends six statements instead of eight, and PostgreSQL no longer locks
+// again the row an earlier subtransaction changed, which made that lock
+// one of several transactions (a MultiXact). bench/server/pg_writes.sh (8
+// loops on 2 cores, pool 8, 16 accounts, fsync on), medians of 4
+// alternating rounds in one run: 7,393 paid upgrades a second before,
+// 9,168 with the lock carried, 11,636 with the attribute levels too (the
+// build before the storage pool: 3,478).
 void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
     if (!db_->InTransaction()) throw StorageError("the group's transaction has ended", false);
     if (group_failed_) throw StorageError("the group's transaction has failed", false);
+    const bool postgres = db_->Kind() == SqlConnection::Dialect::Postgres;
     db_->Send(kSavepoint, {});
-    SqlAccountTx tx(*db_);
+    SqlAccountTx tx(*db_, postgres ? &group_locked_ : nullptr);
     bool keep;
     try {
         keep = body(tx);
     } catch (...) {
-        if (db_->Kind() == SqlConnection::Dialect::Postgres) {
+        if (postgres) {
             group_failed_ = true;
         } else if (db_->InTransaction()) {
             try {
@@ -97,7 +110,10 @@ void SqlStore::RunInGroup(const std::function<bool(AccountTx&)>& body) {
         }
         throw;
     }
-    if (!keep) db_->Send(kUndo, {});
+    if (!keep) {
+        db_->Send(kUndo, {});
+        group_locked_.reset();  // its lock, or the account as it left it, went with it
+    }
     db_->Send(kRelease, {});
 }
 

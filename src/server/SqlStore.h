@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "server/AccountStore.h"
+#include "server/SqlAccountTx.h"
 #include "server/SqlConnection.h"
 
 namespace server {
@@ -33,6 +34,8 @@ private:
     bool in_group_ = false;
     bool group_failed_ = false;  // a request of the group failed (PostgreSQL)
     bool in_reads_ = false;
+    // The account a request of the group locked, for the next (PostgreSQL).
+    std::optional<SqlLockedAccount> group_locked_;
 
     std::unique_ptr<SqlConnection> db_;
     SqlConnection* writer_;

@@ -415,5 +415,44 @@ TEST_P(StorageTest, AnAccountsQueuedWritesKeepTheirOwnOutcomesTogether) {
     }
 }
 
+// A request of a group that is refused undoes its own changes to the
+// account (its role and an attribute), and the next request of the group finds the account as it was
+// before them, not as the refused one left it.
+TEST_P(StorageTest, AGroupsRefusedRequestLeavesTheAccountAsItWasForTheNext) {
+    if (GetParam() == "memory") GTEST_SKIP() << "no transactions";
+    int32_t uid = NewAccount("carried");
+    auto gold = [&](AccountStore& store) {
+        int32_t g = 0;
+        store.Run(Mode::Read, [&](AccountTx& tx) {
+            g = tx.GetRole(uid)->Gold;
+            return true;
+        });
+        return g;
+    };
+    const int32_t start = gold(*store_);
+    auto store = db_->Connect();
+    if (!store->BeginGroup()) GTEST_SKIP() << "writes take turns on a shared writer";
+    auto add_gold = [&](int32_t by, bool keep) {
+        store->Run(Mode::Write, [&](AccountTx& tx) {
+            EXPECT_TRUE(tx.LockAccount(uid));
+            RoleBaseData role = tx.GetRole(uid).value();
+            role.Gold += by;
+            tx.PutRole(uid, role);
+            auto levels = tx.GetAttributes(uid);
+            tx.PutAttribute(uid, 3, (levels.empty() ? 0 : levels[0].second) + by);
+            return keep;
+        });
+    };
+    add_gold(1, true);
+    add_gold(10, false);
+    add_gold(100, true);
+    store->CommitGroup();
+    EXPECT_EQ(gold(*store_), start + 101);
+    store_->Run(Mode::Read, [&](AccountTx& tx) {
+        EXPECT_EQ(tx.GetAttributes(uid), (std::vector<std::pair<int32_t, int32_t>>{{3, 101}}));
+        return true;
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, StorageTest, ::testing::Values("memory", "sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
