@@ -343,8 +343,15 @@ void StoragePool::RunReads(AccountStore& store, std::vector<JobPtr>& jobs) {
             engine::Log(std::string("storage: ") + e.what());
         }
     }
+    RunEach(store, jobs);
+    if (together) store.EndReads();
+}
+
+// Each job on its own, in turn, answered as soon as it is done; a job whose
+// deadline came meanwhile is passed over (it was answered then).
+void StoragePool::RunEach(AccountStore& store, std::vector<JobPtr>& jobs) {
     for (auto& job : jobs) {
-        if (job->answered.load()) continue;  // its deadline came while the batch ran
+        if (job->answered.load()) continue;
         HttpReply reply;
         try {
             reply = job->work(store, job->answered);
@@ -354,7 +361,6 @@ void StoragePool::RunReads(AccountStore& store, std::vector<JobPtr>& jobs) {
         }
         Finish(job, std::move(reply));
     }
-    if (together) store.EndReads();
 }
 
 // The write jobs of one turn, each in its own savepoint of one transaction;
@@ -457,17 +463,7 @@ void StoragePool::RunAccount(AccountStore& store, std::vector<JobPtr>& jobs) {
     } else if (grouped) {
         store.RollbackGroup();
     }
-    for (auto& job : jobs) {
-        if (job->answered.load()) continue;
-        HttpReply reply;
-        try {
-            reply = job->work(store, job->answered);
-        } catch (const std::exception& e) {
-            engine::Log(std::string("storage: ") + e.what());
-            reply = job->refusal("storage_unavailable");
-        }
-        Finish(job, std::move(reply));
-    }
+    RunEach(store, jobs);
 }
 
 // A hundred times a second: answers every job whose deadline passed,

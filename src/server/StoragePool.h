@@ -94,6 +94,7 @@ private:
     void RunGroup(Lane& lane, AccountStore& store, std::vector<JobPtr>& jobs);
     void RunReads(AccountStore& store, std::vector<JobPtr>& jobs);
     void RunAccount(AccountStore& store, std::vector<JobPtr>& jobs);
+    void RunEach(AccountStore& store, std::vector<JobPtr>& jobs);
     Lane& LaneOf(const Job& job);
     static size_t Wanted(const Lane& lane);
     void Watch();
