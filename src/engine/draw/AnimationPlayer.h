@@ -120,7 +120,8 @@ private:
         Image* image = nullptr;
         RectTransform* rect = nullptr;  // on a canvas: offsets move the rectangle from its laid-out place
     };
-    const Targets& Lookup();
+    const Targets& Lookup();  // the check only, inline (AnimationPlayer.cpp)
+    const Targets& LookUpAgain();
     static void Tint(const Targets& to, Color c);
     bool TargetsChanged() const;
 
