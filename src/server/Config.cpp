@@ -140,7 +140,8 @@ Config ParseConfig(const std::string& text) {
     if (auto it = root.find("storage"); it != root.end()) {
         OnlyKeys(*it, "storage",
                  {"db", "sqlite_synchronous", "busy_timeout_ms", "workers", "deadline_ms", "health_deadline_ms",
-                  "queue_limit", "group_commit_max", "account_group_max", "pg_connect_timeout_seconds", "pg_statement_timeout_ms"});
+                  "queue_limit", "group_commit_max", "account_group_max", "pg_connect_timeout_seconds",
+                  "pg_statement_timeout_ms"});
         ReadInt(*it, "storage", "workers", c.storage_workers, 1, 1024);
         ReadInt(*it, "storage", "deadline_ms", c.storage_deadline_ms, 10, 600000);
         ReadInt(*it, "storage", "health_deadline_ms", c.health_deadline_ms, 10, 600000);

@@ -72,7 +72,7 @@ public:
     // Seconds the current state lasts at the current speeds; 0 when none.
     float CurrentLength() const;
     float CurrentTime() const { return now_.time; }  // in state seconds
-    float NormalizedTime() const;                // 0..1 through the state (past 1 while looping)
+    float NormalizedTime() const;                    // 0..1 through the state (past 1 while looping)
     bool IsPlaying() const { return !current_.empty() && !now_.finished; }
     bool Finished() const { return now_.finished; }  // the current state ran to its end
 
