@@ -61,15 +61,7 @@ start_server() {  # $1: tables folder; sets port (runs in this shell, so that it
   exit 1
 }
 
-login() {  # $1: port, $2: account; prints uid=…&session=…&time=…
-  local reply
-  reply=$(curl -sf "http://127.0.0.1:$1/vekt/login?channel=0&version=1.0&platform=PC&account=$2&device=")
-  local uid session time
-  uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")
-  session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")
-  time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")
-  echo "uid=$uid&session=$session&time=$time"
-}
+login() { bench_login "$@"; }  # $1: port, $2: account
 
 rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
 

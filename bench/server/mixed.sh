@@ -30,18 +30,9 @@ cleanup() {
 trap cleanup EXIT
 
 long_upgrade_tables "$root" "$work/tables"
-cat > "$work/server.json" << JSON
-{"threads": $threads, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
-   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
- "storage": {"workers": $workers},
- "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
-JSON
+bench_settings_form limits "$threads" "$workers" > "$work/server.json"
 
-login() {  # $1: account
-  local reply
-  reply=$(curl -sf "http://127.0.0.1:$port/vekt/login?channel=0&version=1.0&platform=PC&account=$1&device=")
-  echo "uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")&session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")&time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")"
-}
+login() { bench_login "$port" "$1"; }  # $1: account
 rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
 # CPU ticks of each thread of process $1, as "name ticks" lines.
 ticks() { for t in /proc/"$1"/task/*; do

@@ -1,4 +1,5 @@
-# Sourced by the server benchmarks: nginx beside the server, and the tables of the write runs.
+# Sourced by the server benchmarks: nginx beside the server, the server's
+# settings, logins, and the tables of the write runs.
 # SERVER_CPUS and CLIENT_CPUS (taskset lists, for example 12,13 and 14) pin
 # the server and nginx to the one, wrk to the other; PG_CPUS pins PostgreSQL
 # where a benchmark starts one (for example beside the server); unset: anywhere.
@@ -74,4 +75,48 @@ long_upgrade_tables() {  # $1: the repository, $2: the folder
     done
     printf ']}'
   } > "$2/CharUpgradeJson.json"
+}
+
+# The settings of a benchmark's server, limits off and a rich new account:
+#   bench_settings_form verify|limits|old LOOPS WORKERS
+# "verify" also turns off the check of won battles (for bursts of passes);
+# "old" is what the builds before the limits and the storage pool take.
+bench_settings_form() {
+  if [ "$1" = old ]; then
+    cat << JSON
+{"threads": $2, "limits": {"max_connections": 2000},
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
+    return
+  fi
+  local verify=""
+  [ "$1" = verify ] && verify='"verify": {"enabled": false, "pass_min_time_share": 0},'
+  cat << JSON
+{"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
+   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
+ "storage": {"workers": $3}, $verify
+ "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
+JSON
+}
+
+# The newest settings that server BIN takes, into FILE: an older build
+# refuses settings it does not know, so that two builds that know the same
+# settings run with the same ones.
+#   bench_settings BIN LOOPS WORKERS FILE
+bench_settings() {
+  local form check
+  for form in verify limits; do
+    bench_settings_form "$form" "$2" "$3" > "$4"
+    check=$("$1" --config "$4" --listen 127.0.0.1:x 2>&1 || true)
+    grep -q "unknown setting" <<< "$check" || return 0
+  done
+  bench_settings_form old "$2" "$3" > "$4"
+}
+
+# Logs ACCOUNT in on the server at PORT; prints uid=…&session=…&time=… for
+# the wrk scripts and the query strings.
+bench_login() {  # $1: port, $2: account
+  local reply
+  reply=$(curl -sf "http://127.0.0.1:$1/vekt/login?channel=0&version=1.0&platform=PC&account=$2&device=")
+  echo "uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")&session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")&time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")"
 }

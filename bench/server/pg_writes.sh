@@ -30,17 +30,12 @@ cleanup() {
 trap cleanup EXIT
 
 long_upgrade_tables "$root" "$work/tables"
-cat > "$work/server.json" << JSON
-{"threads": $threads, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
-   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
- "storage": {"workers": ${STORAGE_WORKERS:-8}},
- "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
-JSON
-# An older build refuses settings it does not know: the oldest had no limits
-# and one connection per loop, so it gets just its loops and the account.
-cat > "$work/server-old.json" << JSON
-{"threads": $threads, "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
-JSON
+# Each build gets the newest settings it takes, chosen once.
+k=0
+for bin in "$@"; do
+  k=$((k + 1))
+  bench_settings "$bin" "$threads" "${STORAGE_WORKERS:-8}" "$work/server$k.json"
+done
 BW_PG_FSYNC=on "${pg_pin[@]}" bash "$root/tests/server/pg_cluster.sh" start "$work/pgstate"
 [ -f "$work/pgstate/url" ] || { echo "pg_writes.sh: PostgreSQL is not installed" >&2; exit 1; }
 pg_url=$(cat "$work/pgstate/url")
@@ -51,30 +46,17 @@ fresh_pg() {  # $1: a new database's name
   echo "${pg_url%/*}/$1"
 }
 
-start() {  # $1: binary, $2: database name, $3: settings; sets pid and port
+run() {  # $1: binary, $2: its settings, $3: database name; prints the paid upgrades per second
   : > "$work/out"  # not the previous server's port
-  "${server_pin[@]}" "$1" --listen 127.0.0.1:0 --config "$3" --db "$(fresh_pg "$2")" \
+  "${server_pin[@]}" "$1" --listen 127.0.0.1:0 --config "$2" --db "$(fresh_pg "$3")" \
     --tables "$work/tables" > "$work/out" 2> "$work/err" &
-  pid=$!
+  local pid=$! port="" i
   pids+=($pid)
-  for _ in $(seq 200); do
-    grep -q "listening on" "$work/out" 2> /dev/null && break
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
-  done
+  for _ in $(seq 200); do grep -q "listening on" "$work/out" 2> /dev/null && break; sleep 0.05; done
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/out")
-}
-
-run() {  # $1: binary, $2: database name; prints the paid upgrades per second
-  local pid="" port="" i
-  start "$1" "$2" "$work/server.json"
-  if [ -z "$port" ] && grep -q "unknown setting" "$work/err"; then start "$1" "${2}_old" "$work/server-old.json"; fi
   [ -n "$port" ] || { cat "$work/err" >&2; exit 1; }
   : > "$work/accounts.txt"
-  for i in $(seq 1 "${WRITE_ACCOUNTS:-16}"); do
-    reply=$(curl -sf "http://127.0.0.1:$port/vekt/login?channel=0&version=1.0&platform=PC&account=writer-$i&device=")
-    echo "uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")&session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")&time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")" >> "$work/accounts.txt"
-  done
+  for i in $(seq 1 "${WRITE_ACCOUNTS:-16}"); do bench_login "$port" "writer-$i" >> "$work/accounts.txt"; done
   "${client_pin[@]}" wrk -t4 -c"${CONNECTIONS:-64}" -d"${duration}s" -s "$here/upgrade.lua" "http://127.0.0.1:$port" -- "$work/accounts.txt" |
     sed -n 's/^WRITES_PER_SECOND \([0-9]*\)$/\1/p'
   kill -0 "$pid" 2> /dev/null || { echo "pg_writes.sh: the server stopped:" >&2; tail -5 "$work/err" >&2; }
@@ -88,7 +70,7 @@ for round in $(seq "$rounds"); do
   k=0
   for bin in "$@"; do
     k=$((k + 1))
-    rate=$(run "$bin" "r${round}_b$k")
+    rate=$(run "$bin" "$work/server$k.json" "r${round}_b$k")
     printf '%d %d %s\n' "$round" "$k" "$rate" >> "$work/all"
     printf 'round %d  %d:%-24s %7s/s\n' "$round" "$k" "$(basename "$(dirname "$bin")")/$(basename "$bin")" "$rate"
   done

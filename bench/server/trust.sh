@@ -41,37 +41,10 @@ trap cleanup EXIT
 # Tables with attributes long enough that upgrades never run out.
 long_upgrade_tables "$root" "$work/tables"
 
-# An older build refuses settings it does not know: it gets the newest set
-# it takes (the oldest keeps its own limits), so that two builds that know
-# the same settings run with the same ones.
 config() {  # $1: before|after, $2: loops, $3: file
   local bin=$before
   [ "$1" = after ] && bin=$after
-  local form check
-  for form in verify limits; do
-    settings "$form" "$2" > "$3"
-    check=$("$bin" --config "$3" --listen 127.0.0.1:x 2>&1 || true)
-    grep -q "unknown setting" <<< "$check" || return 0
-  done
-  settings old "$2" > "$3"
-}
-
-settings() {  # $1: verify|limits|old, $2: loops
-  if [ "$1" = old ]; then
-    cat << JSON
-{"threads": $2, "limits": {"max_connections": 2000},
- "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
-JSON
-    return
-  fi
-  local verify=""
-  [ "$1" = verify ] && verify='"verify": {"enabled": false, "pass_min_time_share": 0},'
-  cat << JSON
-{"threads": $2, "limits": {"max_connections": 2000, "max_connections_per_address": 1024,
-   "logins_per_second": 0, "new_accounts_per_second": 0, "writes_per_second": 0},
- "storage": {"workers": ${STORAGE_WORKERS:-8}}, $verify
- "new_account": {"role": {"Gold": 1000000000, "CurChapterLv": 1}}}
-JSON
+  bench_settings "$bin" "$2" "${STORAGE_WORKERS:-8}" "$3"
 }
 
 port=0
@@ -94,11 +67,7 @@ start_server() {  # $1: binary, $2: before|after, $3: loops, $4: db url
 }
 stop_server() { kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; }
 
-login() {  # $1: account
-  local reply
-  reply=$(curl -sf "http://127.0.0.1:$port/vekt/login?channel=0&version=1.0&platform=PC&account=$1&device=")
-  echo "uid=$(sed -n 's/.*"uid":\([0-9]*\).*/\1/p' <<< "$reply")&session=$(sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p' <<< "$reply")&time=$(sed -n 's/.*"time":\([0-9]*\).*/\1/p' <<< "$reply")"
-}
+login() { bench_login "$port" "$1"; }  # $1: account
 rps_of() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
 p99_of() { sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p'; }
 writers() {  # the accounts for the write runs (WRITE_ACCOUNTS, 16)
