@@ -1,5 +1,6 @@
 #include "engine/core/DetMath.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -183,15 +184,10 @@ double TurnRest(double d) {
     else if (r >= 360) r -= 360;
     return d < 0 ? -r : r;
 }
-}  // namespace
 
-void SinCosDeg(float degrees, float& s, float& c) {
-    if (!std::isfinite(degrees)) {
-        s = c = static_cast<float>(kNaN);
-        return;
-    }
-    // Both steps are exact: the rest of a turn always is, and d - 90 k has fewer bits than a double.
-    const double d = TurnRest(static_cast<double>(degrees));
+// sin and cos of d degrees, |d| < 360.
+void SinCosTurn(double d, float& s, float& c) {
+    // Exact: d - 90 k has fewer bits than a double.
     const double k = std::floor(d / 90 + 0.5);
     const double rest = d - 90 * k;
     const int q = static_cast<int>(static_cast<std::int64_t>(k) & 3);
@@ -209,6 +205,41 @@ void SinCosDeg(float degrees, float& s, float& c) {
     // A quarter turn's zero is +0, whatever the side it came from.
     s = fs + 0.0f;
     c = fc + 0.0f;
+}
+
+// SinCosTurn of each whole degree of a turn, either way round, worked out
+// once. Things that spin turn by whole degrees a step (the tai chi ring's
+// bullets by 20), so most of a battle's angles are whole: a look-up in
+// place of the series (bw_bench_sim BattleFrame/100).
+struct SinCosPair {
+    float s, c;
+};
+constexpr int kWholeDegrees = 359;
+const SinCosPair* WholeDegrees() {
+    static const auto table = [] {
+        std::array<SinCosPair, 2 * kWholeDegrees + 1> t{};
+        for (int n = -kWholeDegrees; n <= kWholeDegrees; ++n) SinCosTurn(n, t[n + kWholeDegrees].s, t[n + kWholeDegrees].c);
+        return t;
+    }();
+    return table.data();
+}
+}  // namespace
+
+void SinCosDeg(float degrees, float& s, float& c) {
+    if (!std::isfinite(degrees)) {
+        s = c = static_cast<float>(kNaN);
+        return;
+    }
+    // Exact: the rest of a turn always is.
+    const double d = TurnRest(static_cast<double>(degrees));
+    const int whole = static_cast<int>(d);
+    if (whole == d) {
+        const SinCosPair& e = WholeDegrees()[whole + kWholeDegrees];
+        s = e.s;
+        c = e.c;
+        return;
+    }
+    SinCosTurn(d, s, c);
 }
 
 float Atan2(float yf, float xf) {
