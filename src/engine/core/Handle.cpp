@@ -6,7 +6,7 @@
 
 namespace engine::ids {
 
-std::atomic<Slot*> blocks[kMaxBlocks];
+std::atomic<Block*> blocks[kMaxBlocks];
 
 namespace {
 // Taking and giving may come from any thread (each world stays on one); the
@@ -19,9 +19,8 @@ std::uint32_t used = 0;      // slots handed out at least once; index 0 is never
 std::uint32_t freeHead = 0;  // the last freed slot's index + 1, or 0
 std::size_t live = 0;
 
-Slot& At(std::uint32_t index) {
-    return blocks[index >> kBlockBits].load(std::memory_order_relaxed)[index & (kBlockSize - 1)];
-}
+Block& BlockOf(std::uint32_t index) { return *blocks[index >> kBlockBits].load(std::memory_order_relaxed); }
+std::uint32_t InBlock(std::uint32_t index) { return index & (kBlockSize - 1); }
 }  // namespace
 
 Id Take(Object* thing) {
@@ -29,7 +28,7 @@ Id Take(Object* thing) {
     std::uint32_t index;
     if (freeHead) {
         index = freeHead - 1;
-        freeHead = At(index).nextFree;
+        freeHead = BlockOf(index).nextFree[InBlock(index)];
     } else {
         if (used == 0) used = 1;
         index = used;
@@ -39,18 +38,19 @@ Id Take(Object* thing) {
             std::abort();
         }
         if (!blocks[b].load(std::memory_order_relaxed))
-            blocks[b].store(new Slot[kBlockSize], std::memory_order_release);
+            blocks[b].store(new Block{}, std::memory_order_release);
         ++used;
     }
-    Slot& s = At(index);
-    s.thing = thing;
-    s.nextFree = 0;
+    Block& block = BlockOf(index);
+    const std::uint32_t i = InBlock(index);
+    block.thing[i] = thing;
+    block.nextFree[i] = 0;
     // A fresh slot starts at generation 1 (0 names nothing); a freed one
     // moved its generation on when it was given back.
-    std::uint32_t g = s.generation.load(std::memory_order_relaxed);
+    std::uint32_t g = block.generation[i].load(std::memory_order_relaxed);
     if (g == 0) {
         g = 1;
-        s.generation.store(g, std::memory_order_relaxed);
+        block.generation[i].store(g, std::memory_order_relaxed);
     }
     ++live;
     return Id{index, g};
@@ -59,15 +59,16 @@ Id Take(Object* thing) {
 void Give(Id id) {
     if (!id) return;
     std::lock_guard<std::mutex> hold(Lock());
-    Slot& s = At(id.index);
-    if (s.generation.load(std::memory_order_relaxed) != id.generation) return;
+    Block& block = BlockOf(id.index);
+    const std::uint32_t i = InBlock(id.index);
+    if (block.generation[i].load(std::memory_order_relaxed) != id.generation) return;
     // The generation moves on now: the id reads as gone at once, and the
     // slot's next thing gets the new generation.
     std::uint32_t g = id.generation + 1;
     if (g == 0) g = 1;
-    s.generation.store(g, std::memory_order_relaxed);
-    s.thing = nullptr;
-    s.nextFree = freeHead;
+    block.generation[i].store(g, std::memory_order_relaxed);
+    block.thing[i] = nullptr;
+    block.nextFree[i] = freeHead;
     freeHead = id.index + 1;
     --live;
 }

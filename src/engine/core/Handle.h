@@ -32,12 +32,16 @@ inline constexpr std::uint32_t kBlockBits = 12;
 inline constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
 inline constexpr std::uint32_t kMaxBlocks = 1u << 12;  // 16.7 million things at once
 
-struct Slot {
-    Object* thing = nullptr;
-    std::atomic<std::uint32_t> generation{0};
-    std::uint32_t nextFree = 0;  // the next free slot's index + 1 (free slots only)
+// A block of slots, field by field: every handle's look reads a generation,
+// so the generations lie together, four bytes a slot, and stay in the
+// processor's cache among tens of thousands of things where whole slots
+// would not (bw_bench_sim BattleFrame/10000).
+struct Block {
+    std::atomic<std::uint32_t> generation[kBlockSize];
+    Object* thing[kBlockSize];
+    std::uint32_t nextFree[kBlockSize];  // the next free slot's index + 1 (free slots only)
 };
-extern std::atomic<Slot*> blocks[kMaxBlocks];
+extern std::atomic<Block*> blocks[kMaxBlocks];
 
 // A new id for `thing`, and giving it back when the thing goes (its slot
 // becomes free and the id names nothing from then on).
@@ -49,13 +53,13 @@ std::size_t Live();
 // Whether `id` names a thing that is still there.
 inline bool Alive(Id id) {
     if (!id) return false;  // an id handed out has its block: only {0, 0} needs the test
-    const Slot* block = blocks[id.index >> kBlockBits].load(std::memory_order_relaxed);
-    return block[id.index & (kBlockSize - 1)].generation.load(std::memory_order_relaxed) == id.generation;
+    const Block* block = blocks[id.index >> kBlockBits].load(std::memory_order_relaxed);
+    return block->generation[id.index & (kBlockSize - 1)].load(std::memory_order_relaxed) == id.generation;
 }
 // The thing `id` names, or none.
 inline Object* Find(Id id) {
     if (!Alive(id)) return nullptr;
-    return blocks[id.index >> kBlockBits].load(std::memory_order_relaxed)[id.index & (kBlockSize - 1)].thing;
+    return blocks[id.index >> kBlockBits].load(std::memory_order_relaxed)->thing[id.index & (kBlockSize - 1)];
 }
 }  // namespace ids
 
