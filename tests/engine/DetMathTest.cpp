@@ -58,6 +58,17 @@ TEST(DetMath, WithinOneUlpOfTheTrueValue) {
         if (std::fabs(std::sin(r)) > 1e-6L) worst[6] = std::max(worst[6], Ulps(s, std::sin(r)));
         if (std::fabs(std::cos(r)) > 1e-6L) worst[6] = std::max(worst[6], Ulps(c, std::cos(r)));
     }
+    // Whole degrees come from a table of one turn either way round: every
+    // entry, and the turns beyond it.
+    for (int n = -1080; n <= 1080; ++n) {
+        float s, c;
+        SinCosDeg(static_cast<float>(n), s, c);
+        const long double r = (n % 360) * kPiL / 180;
+        if (std::fabs(std::sin(r)) > 1e-6L) worst[6] = std::max(worst[6], Ulps(s, std::sin(r)));
+        else EXPECT_EQ(s, 0.0f) << n;
+        if (std::fabs(std::cos(r)) > 1e-6L) worst[6] = std::max(worst[6], Ulps(c, std::cos(r)));
+        else EXPECT_EQ(c, 0.0f) << n;
+    }
     const char* names[7] = {"Sin", "Cos", "Atan2", "Exp", "Pow", "Hypot", "SinCosDeg"};
     for (int k = 0; k < 7; ++k) EXPECT_LE(worst[k], 1) << names[k];
 }
