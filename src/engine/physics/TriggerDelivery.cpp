@@ -28,7 +28,7 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
 // components, which lie apart in memory in no order the hardware guesses.
 // Delivery asks for them a few events ahead, each stage reading what an
 // earlier one asked for: the slots 8 events ahead, the objects' hook bits and
-// component lists 4 ahead, the lists' items 2 ahead, the first components 1
+// component lists 4 ahead, the lists' items 2 ahead, the components' hook bits 1
 // ahead. With the pose pass's AskForPose, in one interleaved run:
 // bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
 // bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force
@@ -47,7 +47,9 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
             } else if (ahead == 2) {
                 if (!cs.empty()) Prefetch(cs.data());
             } else {
-                for (std::size_t i = 0; i < cs.size() && i < 2; ++i) Prefetch(cs[i].get());
+                // Every component's hook bits and state: TellObject reads
+                // them all, and the one that hears is often the last.
+                for (const auto& c : cs) c->AskForHooks();
             }
         }
     }
