@@ -752,12 +752,13 @@ void World::RunComponents(void (Component::*hook)(), unsigned bit) {
         // The hooks of the running components before it.
         bool ran = false;
         while (i < n && run[i].seq < startSeq) {
-            // The hook reads its component first: ask for the one that runs
-            // a few places ahead. Asked at every place, also one that does
-            // not run, so that each running component is asked for once:
-            // an enemy's five entries, three of them running, left two of
-            // its three components unasked when only running places asked.
-            if (i + kRunAhead < n && run[i + kRunAhead].on) Prefetch(run[i + kRunAhead].c);
+            // The hook reads its component first (its type, then its object
+            // and clocks): ask for the one that runs a few places ahead.
+            // Asked at every place, also one that does not run, so that each
+            // running component is asked for once: an enemy's five entries,
+            // three of them running, left two of its three components
+            // unasked when only running places asked.
+            if (i + kRunAhead < n && run[i + kRunAhead].on) run[i + kRunAhead].c->AskForHeader();
             const Impl::Entry& e = run[i++];
             if (!e.on) continue;
             m.passSeq = e.seq;
