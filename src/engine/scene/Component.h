@@ -136,7 +136,8 @@ private:
     // run (so in one cache line wherever the heap puts the component), then
     // the object, the world and the clocks that its hooks read. The trigger
     // delivery asks for the first run (AskForHooks), the every-frame passes
-    // for all of it (AskForHeader) (bw_bench_sim BattleFrame/10000).
+    // for all of it (AskForHeader) (bw_bench_sim BattleFrame/10000, one
+    // interleaved run: 9.40 ms against 9.63 ms with the bits at bytes 40-52).
     unsigned hooks_ = kHookAll;  // unknown types get every hook
     bool enabled_ = true;
     State state_;
