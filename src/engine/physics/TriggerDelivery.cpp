@@ -27,27 +27,34 @@ void TellObject(GameObject& obj, void (Component::*hook)(TriggerArea&), unsigned
 // Speed: an event reaches its two slots, their objects and the objects'
 // components, which lie apart in memory in no order the hardware guesses.
 // Delivery asks for them a few events ahead, each stage reading what an
-// earlier one asked for: the slots 8 events ahead, the objects' hook bits and
-// component lists 4 ahead, the lists' items 2 ahead, the first components 1
-// ahead. With the pose pass's AskForPose, in one interleaved run:
+// earlier one asked for: the slots 16 events ahead, the objects' hook bits and
+// component lists 8 ahead, the lists' items 4 ahead, the components' hook bits 2
+// ahead (most events reach no listener and take a few nanoseconds, so the
+// stages lie far apart). With the pose pass's AskForPose, in one interleaved run:
 // bw_bench_engine Triggers/ours 1.81 ms against 2.11 ms without,
-// bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms. Inlined by force
-// (see Prefetch.h).
+// bw_bench_sim BattleFrame/10000 8.58 ms against 9.16 ms; these distances
+// against half of them, in one interleaved run: BattleFrame/10000 9.12 ms
+// against 9.23 ms, Triggers/ours the same within noise. Inlined by force (see Prefetch.h).
 [[gnu::always_inline]] inline void AskAhead(const Physics& physics, const std::vector<trigger::Event>& list,
                                             std::size_t k) {
     const std::size_t n = list.size();
-    if (k + 8 < n) physics.AskForSlots(list[k + 8]);
-    for (std::size_t ahead : {4, 2, 1}) {
+    if (k + 16 < n) physics.AskForSlots(list[k + 16]);
+    for (std::size_t ahead : {8, 4, 2}) {
         if (k + ahead >= n) continue;
         for (std::int32_t slot : {list[k + ahead].a, list[k + ahead].b}) {
             const GameObject& obj = physics.ObjectAt(slot);
             const auto& cs = obj.Components();
-            if (ahead == 4) {
+            if (ahead == 8) {
                 obj.AskForHooks();
-            } else if (ahead == 2) {
-                if (!cs.empty()) Prefetch(cs.data());
+            } else if (ahead == 4) {
+                if (!cs.empty()) {
+                    Prefetch(cs.data());
+                    Prefetch(&cs.back());
+                }
             } else {
-                for (std::size_t i = 0; i < cs.size() && i < 2; ++i) Prefetch(cs[i].get());
+                // Every component's hook bits and state: TellObject reads
+                // them all, and the one that hears is often the last.
+                for (const auto& c : cs) c->AskForHooks();
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Prefetch.h"
 #include "engine/scene/Time.h"
 
 namespace engine {
@@ -65,6 +66,15 @@ public:
     // Whether a hook of `bits` reaches it now: its type overrides the hook and
     // it is shown (OnEnable ran, OnDisable has not).
     bool Hears(unsigned bits) const { return (hooks_ & bits) && state_.enabledCalled; }
+    // Speed: asks for what Hears reads (the trigger delivery), and for all
+    // that a pass and the start of a hook read: the type, the hook bits and
+    // state, the object, world and clocks (the every-frame passes). See the
+    // fields' order below. Inlined by force (see Prefetch.h).
+    [[gnu::always_inline]] void AskForHooks() const { Prefetch(&hooks_); }
+    [[gnu::always_inline]] void AskForHeader() const {
+        Prefetch(this);
+        Prefetch(&clocks_);
+    }
 
     // The type name it is registered under ("" when not registered).
     const std::string& TypeName() const;
@@ -121,14 +131,21 @@ private:
     unsigned Hooks() const { return hooks_; }
     void SetHooks(unsigned hooks) { hooks_ = hooks; }
 
+    // What the frame reads of every component comes first, right after the
+    // id: the hook bits and the state that Hears reads lie in one 16-byte
+    // run (so in one cache line wherever the heap puts the component), then
+    // the object, the world and the clocks that its hooks read. The trigger
+    // delivery asks for the first run (AskForHooks), the every-frame passes
+    // for all of it (AskForHeader) (bw_bench_sim BattleFrame/10000, one
+    // interleaved run: 9.40 ms against 9.63 ms with the bits at bytes 40-52).
+    unsigned hooks_ = kHookAll;  // unknown types get every hook
+    bool enabled_ = true;
+    State state_;
     GameObject* owner_ = nullptr;
     // Its object's world, kept beside the owner: components read it (and
     // their clocks through it) every frame.
     World* world_ = nullptr;
     Clocks* clocks_ = nullptr;  // its world's, beside it
-    bool enabled_ = true;
-    State state_;
-    unsigned hooks_ = kHookAll;  // unknown types get every hook
     // The world's bookkeeping: the place in attach order, the every-frame
     // lists it was put in, and whether it waits in the list for its Start.
     std::uint64_t seq_ = 0;

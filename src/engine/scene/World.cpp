@@ -23,6 +23,9 @@ void Preorder(GameObject* o, std::vector<GameObject*>& out) {
     for (GameObject* c : o->transform().Children()) Preorder(c, out);
 }
 
+// How many places of a run list ahead a pass asks for the component (see RunComponents).
+constexpr size_t kRunAhead = 8;
+
 // The every-frame hooks, in the order a frame calls them, and their lists.
 constexpr unsigned kRunBits[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
 int RunListOf(unsigned bit) { return bit == kHookFixedUpdate ? 0 : bit == kHookUpdate ? 1 : 2; }
@@ -749,10 +752,16 @@ void World::RunComponents(void (Component::*hook)(), unsigned bit) {
         // The hooks of the running components before it.
         bool ran = false;
         while (i < n && run[i].seq < startSeq) {
+            // The hook reads its component first (its type, then its object
+            // and clocks): ask for the one that runs a few places ahead.
+            // Asked at every place, also one that does not run, so that each
+            // running component is asked for once: an enemy's five entries,
+            // three of them running, left two of its three components
+            // unasked when only running places asked (bw_bench_sim
+            // BattleFrame/10000, one interleaved run: 9.15 ms against 9.72 ms).
+            if (i + kRunAhead < n && run[i + kRunAhead].on) run[i + kRunAhead].c->AskForHeader();
             const Impl::Entry& e = run[i++];
             if (!e.on) continue;
-            // The hook reads its component first: ask for one a few places ahead.
-            if (i + 8 < n) Prefetch(run[i + 8].c);
             m.passSeq = e.seq;
             (e.c->*hook)();
             ran = true;
