@@ -32,25 +32,26 @@ int Held(const std::vector<Key>& keys, float t) {
 }
 
 // When a track that goes between keys next needs a look, from time t:
-// moving while t is between two keys of different values (kept in `span`),
-// held otherwise.
+// moving (true) while t is between two keys of different values (kept in
+// `span`), held otherwise. A held track leaves its span alone.
 template <class Key, class Span>
-void PlanTrack(const std::vector<Key>& keys, float t, float& next, Span& span) {
-    span.on = false;
-    if (keys.size() < 2) return;  // none or one key: one value throughout
+bool PlanTrack(const std::vector<Key>& keys, float t, float& next, Span& span) {
+    if (keys.size() < 2) return false;  // none or one key: one value throughout
     if (t < keys.front().t) {
         next = std::min(next, keys.front().t);
-        return;
+        return false;
     }
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (t < keys[i].t) {
             const Key& a = keys[i - 1];
             const Key& b = keys[i];
-            if (!(a.value == b.value)) span = {true, a.t, b.t - a.t, a.value, b.value};
             next = std::min(next, b.t);
-            return;
+            if (a.value == b.value) return false;
+            span = {a.t, b.t - a.t, a.value, b.value};
+            return true;
         }
     }
+    return false;
 }
 
 // A moving track's value at t, as Sample finds it.
@@ -285,16 +286,16 @@ void AnimationPlayer::ApplyPose(const AnimationState& s, float t, float previous
 
 void AnimationPlayer::Plan(const AnimationState& s, float t) {
     float next = length_;
-    PlanTrack(s.scale, t, next, scaleSpan_);
-    PlanTrack(s.rotation, t, next, rotationSpan_);
-    PlanTrack(s.color, t, next, colorSpan_);
-    PlanTrack(s.offset, t, next, offsetSpan_);
+    unsigned moving = 0;
+    if (PlanTrack(s.scale, t, next, scaleSpan_)) moving |= kMoveScale;
+    if (PlanTrack(s.rotation, t, next, rotationSpan_)) moving |= kMoveRotation;
+    if (PlanTrack(s.color, t, next, colorSpan_)) moving |= kMoveColor;
+    if (PlanTrack(s.offset, t, next, offsetSpan_)) moving |= kMoveOffset;
     PlanKeys(s.frames, t, next);
     PlanKeys(s.active, t, next);
     PlanKeys(s.events, t, next);
     now_.nextChange = next;
-    now_.moving = static_cast<std::uint8_t>((offsetSpan_.on ? kMoveOffset : 0) | (colorSpan_.on ? kMoveColor : 0) |
-                                            (scaleSpan_.on ? kMoveScale : 0) | (rotationSpan_.on ? kMoveRotation : 0));
+    now_.moving = static_cast<std::uint8_t>(moving);
 }
 
 AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s) {

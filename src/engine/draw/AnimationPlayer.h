@@ -58,8 +58,7 @@ public:
 
 private:
     template <class V>
-    struct Span {  // the two keys a moving track is between
-        bool on = false;
+    struct Span {  // the two keys a moving track is between (kept while now_.moving has its bit)
         float t0 = 0, span = 0;
         V a{}, b{};
     };
@@ -86,6 +85,19 @@ private:
     Span<Color> colorSpan_;
     Color appliedColor_;
     bool tinted_ = false;
+    // What a pose reads of the player itself, beside them: a pose comes
+    // to few players in a frame, each a miss of its own, so it finds these
+    // in the lines the frame has read already (bw_bench_engine Numbers/10000:
+    // 0.329 ms against 0.332 ms with them at the player's far end; Walk/10000:
+    // 0.761 ms against 0.779 ms).
+    bool touchesTargets_ = false;  // has colour or frame keys
+    float length_ = 0;             // read from the state at Play
+    // Bumped by Play and Stop, so that a step notices a listener that started another state.
+    std::uint32_t plays_ = 0;
+    int appliedFrame_ = -1;           // the frame key shown, by its place (-1 none)
+    std::uint32_t posedVersion_ = 0;  // the components' version the colour and frame were written for
+    // Where each track's keys were last found: scale, rotation, colour, offset.
+    std::uint16_t cursor_[4] = {};
     Targets targets_;
 
 public:
@@ -148,7 +160,6 @@ private:
     static void Tint(const Targets& to, Color c);
     bool TargetsChanged() const;
 
-    float length_ = 0;  // read from the state at Play
     // What the pose did to the rotation and scale, so it can be taken back.
     Span<Vec2> scaleSpan_;
     Span<float> rotationSpan_;
@@ -157,13 +168,6 @@ private:
 
     Vec3 baseScale_{1, 1, 1};
     bool hasBaseScale_ = false;
-    bool touchesTargets_ = false;     // has colour or frame keys
-    int appliedFrame_ = -1;           // the frame key shown, by its place (-1 none)
-    std::uint32_t posedVersion_ = 0;  // the components' version the colour and frame were written for
-    // Where each track's keys were last found: scale, rotation, colour, offset.
-    std::uint16_t cursor_[4] = {};
-    // Bumped by Play and Stop, so that a step notices a listener that started another state.
-    std::uint32_t plays_ = 0;
     std::string current_;
     // The children that switch keys show and hide, for every key of every
     // state (state i's keys from first[i] on); found by path the first time
