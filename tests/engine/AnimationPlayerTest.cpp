@@ -200,6 +200,25 @@ TEST(AnimationPlayer, TintFollowsComponentsAddedAndRemovedWhilePlaying) {
     EXPECT_EQ(image->tint.a, 1);
 }
 
+TEST(AnimationPlayer, TintReachesEveryPictureAndWidgetOfTheObject) {
+    // Two pictures and two widgets: the first of each is kept apart, the rest
+    // are tinted through the lists, also after the object changes.
+    Fixture f;
+    auto* second = f.obj->AddComponent<SpriteRenderer>();
+    auto* image = f.obj->AddComponent<Image>();
+    auto* image2 = f.obj->AddComponent<Image>();
+    f.anim->Play("Move");
+    f.anim->Advance(0.25f);
+    for (const SpriteRenderer* r : {f.sprite, second}) EXPECT_NEAR(r->tint.a, 0.75f, 1e-5f);
+    for (const Image* i : {image, image2}) EXPECT_NEAR(i->tint.a, 0.75f, 1e-5f);
+    auto* third = f.obj->AddComponent<SpriteRenderer>();
+    f.anim->Advance(0.25f);
+    for (const SpriteRenderer* r : {f.sprite, second, third}) EXPECT_NEAR(r->tint.a, 0.5f, 1e-5f);
+    f.anim->Stop();
+    for (const SpriteRenderer* r : {f.sprite, second, third}) EXPECT_EQ(r->tint.a, 1);
+    for (const Image* i : {image, image2}) EXPECT_EQ(i->tint.a, 1);
+}
+
 TEST(AnimationPlayer, SwitchesActAsTheirKeysArePassed) {
     Fixture f;
     GameObject* fx = f.world.CreateObject("BingDongFx", f.obj);

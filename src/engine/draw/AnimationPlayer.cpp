@@ -32,25 +32,26 @@ int Held(const std::vector<Key>& keys, float t) {
 }
 
 // When a track that goes between keys next needs a look, from time t:
-// moving while t is between two keys of different values (kept in `span`),
-// held otherwise.
+// moving (true) while t is between two keys of different values (kept in
+// `span`), held otherwise. A held track leaves its span alone.
 template <class Key, class Span>
-void PlanTrack(const std::vector<Key>& keys, float t, float& next, Span& span) {
-    span.on = false;
-    if (keys.size() < 2) return;  // none or one key: one value throughout
+bool PlanTrack(const std::vector<Key>& keys, float t, float& next, Span& span) {
+    if (keys.size() < 2) return false;  // none or one key: one value throughout
     if (t < keys.front().t) {
         next = std::min(next, keys.front().t);
-        return;
+        return false;
     }
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (t < keys[i].t) {
             const Key& a = keys[i - 1];
             const Key& b = keys[i];
-            if (!(a.value == b.value)) span = {true, a.t, b.t - a.t, a.value, b.value};
             next = std::min(next, b.t);
-            return;
+            if (a.value == b.value) return false;
+            span = {a.t, b.t - a.t, a.value, b.value};
+            return true;
         }
     }
+    return false;
 }
 
 // A moving track's value at t, as Sample finds it.
@@ -200,10 +201,11 @@ void AnimationPlayer::ApplyTracks(const AnimationState& s, float t, bool fresh) 
 }
 
 void AnimationPlayer::ApplyMoving(float t) {
-    if (offsetSpan_.on) WriteOffset(At(offsetSpan_, t));
-    if (rotationSpan_.on) WriteRotation(At(rotationSpan_, t));
-    if (scaleSpan_.on) WriteScale(At(scaleSpan_, t));
-    if (colorSpan_.on) WriteColor(At(colorSpan_, t), false);
+    const unsigned moving = now_.moving;
+    if (moving & kMoveOffset) WriteOffset(At(offsetSpan_, t));
+    if (moving & kMoveRotation) WriteRotation(At(rotationSpan_, t));
+    if (moving & kMoveScale) WriteScale(At(scaleSpan_, t));
+    if (moving & kMoveColor) WriteColor(At(colorSpan_, t), false);
 }
 
 // Every frame of a moving offset or colour asks (a canvas moves its
@@ -224,7 +226,7 @@ void AnimationPlayer::WriteOffset(Vec2 off) {
         appliedOffset_ = off;
         return;
     }
-    Transform& tr = transform();
+    Transform& tr = gameObject().transform();
     Vec3 p = tr.LocalPosition();
     tr.SetLocalPosition({p.x + off.x - appliedOffset_.x, p.y + off.y - appliedOffset_.y, p.z});
     appliedOffset_ = off;
@@ -232,14 +234,14 @@ void AnimationPlayer::WriteOffset(Vec2 off) {
 
 void AnimationPlayer::WriteRotation(float r) {
     if (r == appliedRotation_) return;
-    Transform& tr = transform();
+    Transform& tr = gameObject().transform();
     tr.SetLocalRotation(tr.LocalRotation() + r - appliedRotation_);
     appliedRotation_ = r;
 }
 
 void AnimationPlayer::WriteScale(Vec2 k) {
     if (hasBaseScale_ && k == appliedScale_) return;
-    Transform& tr = transform();
+    Transform& tr = gameObject().transform();
     Vec3 now = tr.LocalScale();
     // Someone else changed the scale (a flip): that becomes the base.
     if (!hasBaseScale_) {
@@ -284,15 +286,16 @@ void AnimationPlayer::ApplyPose(const AnimationState& s, float t, float previous
 
 void AnimationPlayer::Plan(const AnimationState& s, float t) {
     float next = length_;
-    PlanTrack(s.scale, t, next, scaleSpan_);
-    PlanTrack(s.rotation, t, next, rotationSpan_);
-    PlanTrack(s.color, t, next, colorSpan_);
-    PlanTrack(s.offset, t, next, offsetSpan_);
+    unsigned moving = 0;
+    if (PlanTrack(s.scale, t, next, scaleSpan_)) moving |= kMoveScale;
+    if (PlanTrack(s.rotation, t, next, rotationSpan_)) moving |= kMoveRotation;
+    if (PlanTrack(s.color, t, next, colorSpan_)) moving |= kMoveColor;
+    if (PlanTrack(s.offset, t, next, offsetSpan_)) moving |= kMoveOffset;
     PlanKeys(s.frames, t, next);
     PlanKeys(s.active, t, next);
     PlanKeys(s.events, t, next);
     now_.nextChange = next;
-    now_.moving = scaleSpan_.on || rotationSpan_.on || colorSpan_.on || offsetSpan_.on;
+    now_.moving = static_cast<std::uint8_t>(moving);
 }
 
 AnimationPlayer::Switches& AnimationPlayer::SwitchesFor(const AnimationState& s) {
@@ -354,14 +357,16 @@ const AnimationPlayer::Targets& AnimationPlayer::LookUpAgain() {
     targets_.rect = obj.GetComponent<RectTransform>();
     targets_.renderer = targets_.renderers.empty() ? nullptr : targets_.renderers.front();
     targets_.widget = targets_.widgets.empty() ? nullptr : targets_.widgets.front();
+    targets_.more = targets_.renderers.size() > 1 || targets_.widgets.size() > 1;
     return targets_;
 }
 
 void AnimationPlayer::Tint(const Targets& to, Color c) {
     // The first of each kept apart: most objects have one, and need not read the lists.
     if (to.renderer) to.renderer->tint = c;
-    for (std::size_t i = 1; i < to.renderers.size(); ++i) to.renderers[i]->tint = c;
     if (to.widget) to.widget->tint = c;
+    if (!to.more) return;
+    for (std::size_t i = 1; i < to.renderers.size(); ++i) to.renderers[i]->tint = c;
     for (std::size_t i = 1; i < to.widgets.size(); ++i) to.widgets[i]->tint = c;
 }
 

@@ -32,8 +32,8 @@ class Widget;
 // "unscaledTime" (runs while the game is paused, for UI).
 class AnimationPlayer : public Component {
     // What every frame reads comes first, side by side, right after what
-    // every component has (and before speed and unscaledTime, which it also
-    // reads): a frame with nothing due reads only these.
+    // every component has (and before speed, unscaledTime and states, which
+    // it also reads): a frame with nothing due reads only these.
     struct Now {
         // The playing state and the list it was found in, to notice a changed list.
         const AnimationState* state = nullptr;
@@ -44,8 +44,8 @@ class AnimationPlayer : public Component {
         // state's end) unless moving: a track is between two different keys,
         // kept in its span, and is posed every frame.
         float nextChange = 0;
-        float stateSpeed = 1;  // read from the state at Play
-        bool moving = false;
+        float stateSpeed = 1;     // read from the state at Play
+        std::uint8_t moving = 0;  // the tracks between two different keys (kMoves bits)
         bool finished = false;
         bool loop = false;  // read from the state at Play
     };
@@ -55,6 +55,52 @@ public:
     float speed = 1;
     bool unscaledTime = false;
     std::vector<AnimationState> states;
+
+private:
+    template <class V>
+    struct Span {  // the two keys a moving track is between (kept while now_.moving has its bit)
+        float t0 = 0, span = 0;
+        V a{}, b{};
+    };
+    // The object's pictures and widgets that colour and frame tracks change,
+    // looked up again only when the object's components change. The check
+    // and the first of each come first: most objects have one of each.
+    struct Targets {
+        bool valid = false;
+        bool more = false;  // more than one picture or widget: the lists below hold the rest
+        std::uint32_t version = 0;
+        SpriteRenderer* renderer = nullptr;  // the first of each, or nullptr
+        Widget* widget = nullptr;
+        Image* image = nullptr;
+        RectTransform* rect = nullptr;  // on a canvas: offsets move the rectangle from its laid-out place
+        std::vector<SpriteRenderer*> renderers;
+        std::vector<Widget*> widgets;
+    };
+    // What a frame between keys reads and writes for the tracks that move
+    // most (a rising, fading number), next to the clock, so that such a
+    // frame reads a few lines of the player only (bw_bench_engine
+    // Numbers/10000: 0.423 ms against 0.474 ms with them past the signals).
+    Vec2 appliedOffset_;  // what the pose added to the position, so it can be taken back
+    Span<Vec2> offsetSpan_;
+    Span<Color> colorSpan_;
+    Color appliedColor_;
+    bool tinted_ = false;
+    // What a pose reads of the player itself, beside them: a pose comes
+    // to few players in a frame, each a miss of its own, so it finds these
+    // in the lines the frame has read already (bw_bench_engine Numbers/10000:
+    // 0.329 ms against 0.332 ms with them at the player's far end; Walk/10000:
+    // 0.761 ms against 0.779 ms).
+    bool touchesTargets_ = false;  // has colour or frame keys
+    float length_ = 0;             // read from the state at Play
+    // Bumped by Play and Stop, so that a step notices a listener that started another state.
+    std::uint32_t plays_ = 0;
+    int appliedFrame_ = -1;           // the frame key shown, by its place (-1 none)
+    std::uint32_t posedVersion_ = 0;  // the components' version the colour and frame were written for
+    // Where each track's keys were last found: scale, rotation, colour, offset.
+    std::uint16_t cursor_[4] = {};
+    Targets targets_;
+
+public:
     std::string defaultState;
 
     // The name of a state that ended; a key event's name.
@@ -108,36 +154,13 @@ private:
     void Plan(const AnimationState& s, float t);
     void Revert();
 
-    // The object's pictures and widgets that colour and frame tracks change,
-    // looked up again only when the object's components change.
-    struct Targets {
-        bool valid = false;
-        std::uint32_t version = 0;
-        std::vector<SpriteRenderer*> renderers;
-        std::vector<Widget*> widgets;
-        SpriteRenderer* renderer = nullptr;  // the first of each, or nullptr
-        Widget* widget = nullptr;
-        Image* image = nullptr;
-        RectTransform* rect = nullptr;  // on a canvas: offsets move the rectangle from its laid-out place
-    };
+    enum Moves : std::uint8_t { kMoveOffset = 1, kMoveColor = 2, kMoveScale = 4, kMoveRotation = 8 };
     const Targets& Lookup();  // the check only, inline (AnimationPlayer.cpp)
     const Targets& LookUpAgain();
     static void Tint(const Targets& to, Color c);
     bool TargetsChanged() const;
 
-    template <class V>
-    struct Span {  // the two keys a moving track is between
-        bool on = false;
-        float t0 = 0, span = 0;
-        V a{}, b{};
-    };
-    float length_ = 0;  // read from the state at Play
-    bool tinted_ = false;
-    // What the pose added to the transform, so it can be taken back.
-    Vec2 appliedOffset_;
-    Span<Vec2> offsetSpan_;
-    Span<Color> colorSpan_;
-    Color appliedColor_;
+    // What the pose did to the rotation and scale, so it can be taken back.
     Span<Vec2> scaleSpan_;
     Span<float> rotationSpan_;
     float appliedRotation_ = 0;
@@ -145,14 +168,6 @@ private:
 
     Vec3 baseScale_{1, 1, 1};
     bool hasBaseScale_ = false;
-    bool touchesTargets_ = false;     // has colour or frame keys
-    int appliedFrame_ = -1;           // the frame key shown, by its place (-1 none)
-    std::uint32_t posedVersion_ = 0;  // the components' version the colour and frame were written for
-    // Where each track's keys were last found: scale, rotation, colour, offset.
-    std::uint16_t cursor_[4] = {};
-    // Bumped by Play and Stop, so that a step notices a listener that started another state.
-    std::uint32_t plays_ = 0;
-    Targets targets_;
     std::string current_;
     // The children that switch keys show and hide, for every key of every
     // state (state i's keys from first[i] on); found by path the first time
