@@ -335,6 +335,37 @@ std::vector<Vec3> Lanes(const std::vector<int>& lanes, int frames) {
     return at;
 }
 
+// An agent that leaves the crowd gives its slot to the last one, whose
+// Update then comes out of slot order: every agent still takes its own push.
+TEST(KeepApart, EachAgentTakesItsOwnPushAfterAnotherLeaves) {
+    auto run = [](bool withLeaver) {
+        World world;
+        world.CreateObject("AStar")->AddComponent<Pathfinder>();
+        GameObject* leaver = nullptr;
+        if (withLeaver) {
+            leaver = world.CreateObject("enemy");
+            leaver->transform().SetPosition({50, 0, 0});
+            leaver->AddComponent<NavAgent>();
+        }
+        // Two pairs on top of each other, one pushed harder than the other.
+        std::vector<GameObject*> pairs;
+        for (Vec2 at : {Vec2{0, 0}, Vec2{0.2f, 0.1f}, Vec2{100, 0}, Vec2{100.5f, -0.1f}}) {
+            GameObject* o = world.CreateObject("enemy");
+            o->transform().SetPosition({at.x, at.y, 0});
+            o->AddComponent<NavAgent>()->destination = {at.x, 10, 0};
+            pairs.push_back(o);
+        }
+        if (leaver) leaver->SetActive(false);
+        std::vector<Vec3> at;
+        for (int f = 0; f < 30; ++f) {
+            world.Frame(0.02f);
+            for (GameObject* o : pairs) at.push_back(o->transform().Position());
+        }
+        return at;
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
 TEST(KeepApart, AgentsSideBySideEachKeepToTheirOwnPlight) {
     std::vector<int> lanes;
     for (int lane = 0; lane < 11; ++lane) lanes.push_back(lane);

@@ -7,8 +7,8 @@
 
 namespace engine {
 
+class GameObject;
 class NavAgent;
-class Transform;
 struct GridGraph;
 
 namespace crowd {
@@ -140,9 +140,9 @@ private:
     std::vector<Keyed> byId_;
     std::int32_t SlotOf(const NavAgent& a) const;
     // The agents, in a fixed order (a removed one's slot takes the last),
-    // and their places, to be fetched ahead of their Updates.
+    // and their objects, to be fetched ahead of their Updates.
     std::vector<NavAgent*> agents_;
-    std::vector<const Transform*> places_;
+    std::vector<const GameObject*> objects_;
     std::vector<Body> bodies_;  // one per agent, in agent order
     std::vector<Touch> touches_;
     Spots spots_;

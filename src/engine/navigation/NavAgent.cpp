@@ -24,16 +24,16 @@ float NavAgent::StopRange() const {
 }
 
 void NavAgent::OnEnable() {
-    if (World* w = gameObject().GetWorld()) Navigation::Of(*w).Register(this);
+    if (World* w = GetWorld()) Navigation::Of(*w).Register(this);
 }
 
 void NavAgent::OnDisable() {
-    if (World* w = gameObject().GetWorld()) Navigation::Of(*w).Unregister(this);
+    if (World* w = GetWorld()) Navigation::Of(*w).Unregister(this);
 }
 
 void NavAgent::SearchPath() {
     onSearchPath.Emit();
-    World* w = gameObject().GetWorld();
+    World* w = GetWorld();
     straight_ = !w || !HasDestination() || Navigation::Of(*w).ClearLine(transform().Position().xy(), destination.xy());
 }
 
@@ -46,7 +46,10 @@ void NavAgent::Update() {
         SearchPath();
     }
     Transform& t = transform();
-    World* w = gameObject().GetWorld();
+    // The world as the component keeps it: its object lies elsewhere in
+    // memory, and waiting for it was a fifth of this Update's time
+    // (bw_bench_sim BattleFrame/10000, perf).
+    World* w = GetWorld();
     const Vec3 pos = t.Position();
     const Vec2 p = pos.xy();
     const float dt = time().DeltaTime();

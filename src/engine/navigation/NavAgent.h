@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
@@ -44,6 +45,12 @@ public:
     // when that is more.
     float StopRange() const;
     static constexpr float kNoDestination = __builtin_nanf("");
+    // Asks for the fields Update reads, from maxSpeed to straight_, ahead of
+    // it (the crowd does, a few agents on).
+    void FetchAhead() const {
+        Prefetch(&maxSpeed);
+        Prefetch(&straight_);
+    }
 
 protected:
     void OnEnable() override;
