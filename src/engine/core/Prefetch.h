@@ -26,4 +26,14 @@ template <class T>
     Prefetch(p + sizeof(T) - 1);
 }
 
+// Every cache line of one value (a whole GameObject, for the code that
+// reads all over it), taking lines of 64 bytes.
+template <class T>
+[[gnu::always_inline]] inline void PrefetchWhole(const T& value) {
+    constexpr std::size_t kLine = 64;
+    const char* p = reinterpret_cast<const char*>(&value);
+    for (std::size_t at = 0; at < sizeof(T); at += kLine) Prefetch(p + at);
+    Prefetch(p + sizeof(T) - 1);
+}
+
 }  // namespace engine

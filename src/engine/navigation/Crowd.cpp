@@ -17,14 +17,6 @@ namespace engine {
 using namespace crowd;  // the crowd pass's parts and tuning
 
 namespace {
-// Every cache line of one object.
-[[gnu::always_inline]] inline void PrefetchWhole(const GameObject& o) {
-    constexpr size_t kLine = 64;
-    const char* p = reinterpret_cast<const char*>(&o);
-    for (size_t at = 0; at < sizeof(GameObject); at += kLine) Prefetch(p + at);
-    Prefetch(p + sizeof(GameObject) - 1);
-}
-
 // Two agents on the very same point part along a direction fixed by the pair.
 Vec2 PartingDirection(std::int32_t a, std::int32_t b) {
     std::uint32_t lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
